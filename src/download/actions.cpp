@@ -1,0 +1,385 @@
+#include "download/actions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "checksum/crc16.h"
+#include "commands/printer_commands.h"
+#include "download/file_image.h"
+
+namespace quav {
+namespace {
+
+constexpr int kOpenOption = kOpenOptionDefault;
+constexpr std::chrono::milliseconds kCommandPause{50};
+constexpr const char* kOpenPortFailed = "Open port failed";
+constexpr const char* kCantOpenPort = "Can't open port";
+
+using Outcome = ActionResult::Outcome;
+
+// One action's use of the port: opens it, and turns the first failed or
+// cancelled write into the result and the message the user sees.
+class Session {
+public:
+    Session(ActionContext& context)
+        : context_(context),
+          device_(context.port.makeDevice()),
+          com_(*device_, context.host, context.port.findUsbPrinter, context.port.timing)
+    {
+        com_.SetObserver(context.port.observer);
+    }
+
+    bool Open(const char* failureMessage)
+    {
+        const int index = context_.port.portIndex ? context_.port.portIndex() : -1;
+        if (com_.Open(index, kOpenOption))
+            return true;
+        if (com_.Cancelled())
+            result_.outcome = Outcome::Cancelled;
+        else
+            result_.outcome = Outcome::OpenFailed;
+        context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
+        return false;
+    }
+
+    bool Write(std::string_view bytes) { return Check(com_.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()))); }
+    bool Write(const std::uint8_t* data, std::size_t count)
+    {
+        return Check(com_.Write(data, static_cast<std::int32_t>(count)));
+    }
+    bool WriteByte(std::uint8_t byte) { return Check(com_.WriteByte(byte)); }
+    bool WriteEachByte(std::string_view bytes)
+    {
+        for (char c : bytes)
+            if (!WriteByte(static_cast<std::uint8_t>(c)))
+                return false;
+        return true;
+    }
+
+    void Pause(std::chrono::milliseconds duration)
+    {
+        if (context_.port.observer)
+            context_.port.observer->OnPause(static_cast<int>(duration.count()));
+        context_.host.Pause(duration);
+    }
+
+    bool Yield()
+    {
+        if (context_.host.Yield())
+            return true;
+        return Stop(Outcome::Cancelled, "");
+    }
+
+    // Closes the port and hides the progress window.
+    ActionResult Finish()
+    {
+        com_.Close();
+        context_.host.HideProgress();
+        result_.bytesSent = com_.BytesSent();
+        return result_;
+    }
+
+    // Closes the port and leaves the progress window as it is.
+    ActionResult Result()
+    {
+        com_.Close();
+        result_.bytesSent = com_.BytesSent();
+        return result_;
+    }
+
+    DownloadHost& host() { return context_.host; }
+    DownloadState& state() { return context_.state; }
+
+private:
+    bool Check(bool written)
+    {
+        if (written)
+            return true;
+        const PortFailure& failure = com_.LastFailure();
+        return Stop(failure.kind == PortFailure::Kind::Cancelled ? Outcome::Cancelled : Outcome::WriteFailed,
+                    failure.detail);
+    }
+
+    bool Stop(Outcome outcome, const std::string& detail)
+    {
+        com_.Close();
+        context_.host.HideProgress();
+        result_.outcome = outcome;
+        const std::string sent = std::to_string(com_.BytesSent()) + " bytes were sent before it stopped.";
+        if (outcome == Outcome::Cancelled)
+            context_.host.ShowMessage("Send cancelled", sent);
+        else
+            context_.host.ShowMessage("Send failed", detail + "\n" + sent);
+        return false;
+    }
+
+    ActionContext& context_;
+    std::unique_ptr<OsDevice> device_;
+    TCom com_;
+    ActionResult result_;
+};
+
+// How a download steps through its image.
+struct PackageLoop {
+    std::size_t packageSize = 512;
+    bool firstPackageByteByByte = false;
+    bool yieldAfterPackage = false;
+    bool yieldAfterTailByte = false;
+    bool yieldAfterProgress = true;
+    std::uint16_t* crc = nullptr;  // stepped over every image byte when set
+};
+
+bool SendPackages(Session& session, const std::vector<std::uint8_t>& image, const PackageLoop& loop)
+{
+    Gauge& gauge = session.host().ProgressGauge();
+    const std::size_t size = image.size();
+    const std::size_t wholePackages = size - size % loop.packageSize;
+    std::size_t sent = 0;
+    while (sent < size) {
+        const std::uint8_t* next = image.data() + sent;
+        if (sent < wholePackages) {
+            if (loop.crc)
+                *loop.crc = Crc16Update(*loop.crc, std::span(next, loop.packageSize));
+            sent += loop.packageSize;
+            const bool firstPackage = sent == loop.packageSize;
+            if (firstPackage && loop.firstPackageByteByByte) {
+                for (std::size_t i = 0; i < loop.packageSize; ++i)
+                    if (!session.WriteByte(next[i]))
+                        return false;
+            } else if (!session.Write(next, loop.packageSize)) {
+                return false;
+            }
+            if (loop.yieldAfterPackage && !session.Yield())
+                return false;
+        } else {
+            if (loop.crc)
+                *loop.crc = Crc16Update(*loop.crc, *next);
+            sent += 1;
+            if (!session.WriteByte(*next))
+                return false;
+            if (loop.yieldAfterTailByte && !session.Yield())
+                return false;
+        }
+        // The gauge holds the position at the maximum, so the count shown
+        // after the last step is the file's size.
+        gauge.SetProgress(static_cast<int>(sent + 1));
+        session.state().byteCountText = std::to_string(gauge.Progress()) + " Bytes";
+        session.host().SetStatusText(session.state().byteCountText);
+        if (loop.yieldAfterProgress && !session.Yield())
+            return false;
+    }
+    return true;
+}
+
+std::string HexUpper(std::uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string CrcByte(std::uint16_t crc, bool high)
+{
+    return std::string(1, static_cast<char>(high ? crc >> 8 : crc & 0xFF));
+}
+
+// Picks and reads the file; the result is empty when nothing is to be sent.
+std::optional<std::vector<std::uint8_t>> ChooseImage(ActionContext& context, const FileRequest& request,
+                                                     ActionResult& result)
+{
+    const auto path = context.host.ChooseFile(request);
+    if (!path) {
+        result.outcome = Outcome::NothingChosen;
+        return std::nullopt;
+    }
+    FileImage image = LoadFileImage(*path);
+    if (!image.ok()) {
+        result.outcome = Outcome::Refused;
+        context.host.ShowMessage(image.error);
+        return std::nullopt;
+    }
+    return std::move(image.bytes);
+}
+
+ActionResult SendCommandLine(ActionContext& context, const std::string& command, const char* openFailure)
+{
+    Session session(context);
+    if (!session.Open(openFailure))
+        return session.Result();
+    if (!session.Write(command))
+        return session.Result();
+    return session.Finish();
+}
+
+}  // namespace
+
+ActionResult DownloadFirmware(ActionContext& context, int packageSize)
+{
+    ActionResult result;
+    const auto image = ChooseImage(context, {"*.bin (binary file)|*.bin|*.* |*.*", true}, result);
+    if (!image)
+        return result;
+    const auto size = static_cast<std::uint32_t>(image->size());
+
+    Session session(context);
+    if (!session.Open(kOpenPortFailed))
+        return session.Result();
+
+    const std::string preamble(20, kCR);
+    const std::string postamble(2, kCR);
+    if (!session.WriteEachByte(preamble) || !session.WriteEachByte(FirmwareMarkCommand(size)) ||
+        !session.WriteEachByte(postamble))
+        return session.Result();
+
+    std::uint16_t crc = kCrcStart;
+    DownloadHost& host = context.host;
+    host.ShowProgress();
+    host.ProgressGauge().SetForeColor(GaugeColor::Blue);
+    host.ProgressGauge().SetMaxValue(static_cast<int>(size));
+    host.ProgressGauge().SetProgress(0);
+
+    PackageLoop loop;
+    loop.packageSize = static_cast<std::size_t>(std::max(packageSize, 1));
+    loop.firstPackageByteByByte = true;
+    loop.crc = &crc;
+    if (!SendPackages(session, *image, loop))
+        return session.Result();
+
+    if (!session.WriteByte(static_cast<std::uint8_t>(crc >> 8)) || !session.WriteByte(crc & 0xFF))
+        return session.Result();
+    host.SetStatusText(context.state.byteCountText + "  CRC=" + HexUpper(crc));
+    if (!session.WriteEachByte(CountUpTrailer()))
+        return session.Result();
+    return session.Finish();
+}
+
+ActionResult DownloadDlFirmware(ActionContext& context)
+{
+    ActionResult result;
+    const auto image = ChooseImage(context, {"*.* |*.*|", false}, result);
+    if (!image)
+        return result;
+    if (image->size() > kDlModeSizeLimit) {
+        context.host.ShowMessage("DL MODE SHOW LESS THEN 128KByte",
+                                 "The file holds " + std::to_string(image->size()) + " bytes; at most " +
+                                     std::to_string(kDlModeSizeLimit) + " can be sent in DL mode.");
+        result.outcome = Outcome::Refused;
+        return result;
+    }
+    const auto size = static_cast<std::uint32_t>(image->size());
+    const std::string command = DlModeUpdateCommand(size);
+
+    Session session(context);
+    if (!session.Open(kCantOpenPort))
+        return session.Result();
+
+    const std::string carriageReturns(40, kCR);
+    if (!session.Write(std::string_view(carriageReturns).substr(0, 5)))
+        return session.Result();
+
+    DownloadHost& host = context.host;
+    Gauge& gauge = host.ProgressGauge();
+    host.ShowProgress();
+    gauge.SetForeColor(GaugeColor::Blue);
+    gauge.SetMaxValue(static_cast<int>(size));
+    gauge.SetProgress(0);
+
+    session.Pause(kCommandPause);
+    if (!session.Write(std::string_view(carriageReturns).substr(0, 20)) || !session.Write(command))
+        return session.Result();
+
+    std::uint16_t crc = kCrcStart;
+    PackageLoop loop;
+    loop.packageSize = 512;
+    loop.yieldAfterPackage = true;
+    loop.yieldAfterTailByte = true;
+    loop.crc = &crc;
+    if (!SendPackages(session, *image, loop))
+        return session.Result();
+
+    const std::string crcBytes = CrcByte(crc, true) + CrcByte(crc, false);
+    if (!session.Write(crcBytes) || !session.Write(CountUpTrailer()))
+        return session.Result();
+
+    // The red countdown: five steps, one a second, then the window hides itself.
+    gauge.SetProgress(0);
+    gauge.SetMaxValue(5);
+    gauge.SetForeColor(GaugeColor::Red);
+    host.ShowProgress();
+    host.StartCountdownTimer();
+
+    return session.Result();  // the countdown keeps the window up
+}
+
+ActionResult DownloadBinaryFile(ActionContext& context)
+{
+    ActionResult result;
+    const auto image = ChooseImage(context, {"*.* |*.*", false}, result);
+    if (!image)
+        return result;
+
+    Session session(context);
+    if (!session.Open(kOpenPortFailed))
+        return session.Result();
+    if (!context.host.ConfirmStart("ok")) {
+        result = session.Result();
+        result.outcome = Outcome::Cancelled;
+        return result;
+    }
+
+    context.host.ShowProgress();
+    context.host.ProgressGauge().SetMaxValue(static_cast<int>(image->size()));
+
+    PackageLoop loop;
+    loop.packageSize = 1024;
+    loop.yieldAfterPackage = true;
+    if (!SendPackages(session, *image, loop))
+        return session.Result();
+    return session.Finish();
+}
+
+ActionResult DownloadFont(ActionContext& context, const FontToSend& font)
+{
+    ActionResult result;
+    FileImage image = LoadFileImage(font.file);
+    if (!image.ok()) {
+        result.outcome = Outcome::Refused;
+        context.host.ShowMessage(image.error);
+        return result;
+    }
+
+    Session session(context);
+    if (!session.Open(kOpenPortFailed))
+        return session.Result();
+
+    const auto size = static_cast<std::uint32_t>(image.bytes.size());
+    const std::string command = TrueTypeFontCommand(font.letter, font.encodedName, size);
+    session.Pause(kCommandPause);
+    if (!session.WriteEachByte(command))
+        return session.Result();
+
+    context.host.ShowProgress();
+    context.host.ProgressGauge().SetMaxValue(static_cast<int>(size));
+
+    PackageLoop loop;
+    loop.packageSize = 512;
+    loop.yieldAfterPackage = true;
+    loop.yieldAfterTailByte = true;
+    if (!SendPackages(session, image.bytes, loop))
+        return session.Result();
+    context.host.ProgressGauge().SetMaxValue(128);
+    return session.Finish();
+}
+
+ActionResult InitializePrinter(ActionContext& context)
+{
+    return SendCommandLine(context, InitializePrinterCommand(), kOpenPortFailed);
+}
+
+ActionResult ChangeMode(ActionContext& context)
+{
+    return SendCommandLine(context, ChangeModeCommand(), kCantOpenPort);
+}
+
+}  // namespace quav

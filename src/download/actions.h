@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "download/download_host.h"
+#include "port/os_device.h"
+#include "port/tcom.h"
+
+namespace quav {
+
+// How an action reaches the printer: a fresh device per action, how USB
+// printers are found, and the port index chosen at the moment of opening.
+struct PortSetup {
+    std::function<std::unique_ptr<OsDevice>()> makeDevice;
+    TCom::UsbFinder findUsbPrinter;
+    std::function<int()> portIndex;
+    PortTiming timing;
+    WireObserver* observer = nullptr;
+};
+
+// State the actions share across the run: the last byte count shown.
+struct DownloadState {
+    std::string byteCountText;
+};
+
+struct ActionResult {
+    enum class Outcome {
+        Done,           // everything went out
+        NothingChosen,  // the user cancelled the choice of file or font
+        Refused,        // the file could not be sent; nothing was
+        OpenFailed,     // the port did not open; nothing was sent
+        WriteFailed,    // the device stopped taking data part of the way
+        Cancelled       // the user stopped the send
+    };
+    Outcome outcome = Outcome::Done;
+    std::uint64_t bytesSent = 0;
+    bool ok() const { return outcome == Outcome::Done; }
+};
+
+struct ActionContext {
+    DownloadHost& host;
+    DownloadState& state;
+    PortSetup& port;
+};
+
+inline constexpr int kDefaultPackageSize = 512;
+inline constexpr std::uint32_t kDlModeSizeLimit = 131072;
+
+ActionResult DownloadFirmware(ActionContext& context, int packageSize = kDefaultPackageSize);
+ActionResult DownloadDlFirmware(ActionContext& context);
+ActionResult DownloadBinaryFile(ActionContext& context);
+ActionResult InitializePrinter(ActionContext& context);
+ActionResult ChangeMode(ActionContext& context);
+
+struct FontToSend {
+    std::string encodedName;         // the name as the printer receives it
+    std::filesystem::path file;      // where the font's bytes are read from
+    char letter = 'A';
+};
+
+// Sends a font file under a font letter, announced by the TrueType font command.
+ActionResult DownloadFont(ActionContext& context, const FontToSend& font);
+
+}  // namespace quav

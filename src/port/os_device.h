@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quav {
+
+// Serial line settings in the codes the port object works with:
+// parity 0 none, 1 odd, 2 even; stop bits 0 one, 2 two.
+struct LineSettings {
+    std::uint32_t baudRate = 0;
+    std::uint8_t parity = 0;
+    std::uint8_t byteSize = 8;
+    std::uint8_t stopBits = 0;
+};
+
+// What reading the modem lines gave.
+struct ModemStatus {
+    enum class Result { Read, Unsupported, Failed };
+    Result result = Result::Failed;
+    bool clearToSend = false;
+};
+
+// One attempt to hand bytes to the device.
+struct WriteOutcome {
+    std::size_t accepted = 0;  // bytes the system took, possibly fewer than offered
+    bool failed = false;       // the device reported an error; see LastErrorText
+};
+
+// The operating system's side of one printer connection. Implementations are
+// the only places that call the system's device functions; everything above
+// them is shared by every platform.
+class OsDevice {
+public:
+    virtual ~OsDevice() = default;
+
+    // Opens the device by the name the port object chose ("COM3", "LPT1", a
+    // USB printer path). The implementation maps the name to its own node.
+    virtual bool Open(const std::string& name) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    // Event mask and write time-outs that make a write wait until the device
+    // has taken every byte; without effect where the device has no such notion.
+    virtual void PrepareEventsAndTimeouts() = 0;
+
+    // Offers the bytes once and waits at most `wait` for the device to take
+    // any of them. Accepting fewer than offered is not a failure.
+    virtual WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count,
+                                   std::chrono::milliseconds wait) = 0;
+
+    virtual bool GetLineSettings(LineSettings& settings) = 0;
+    virtual bool SetLineSettings(const LineSettings& settings) = 0;
+    virtual ModemStatus ReadModemStatus() = 0;
+
+    // True when the name is a USB printer path as this system writes them.
+    virtual bool IsUsbDevicePath(const std::string& name) const = 0;
+
+    // The system's own text for the last failed operation, as it gives it.
+    virtual std::string SystemErrorText() const = 0;
+
+    // The last failure told for a person: the device or file, the system's
+    // text and, where it helps, what to do about it.
+    virtual std::string LastErrorDetail() const = 0;
+};
+
+}  // namespace quav

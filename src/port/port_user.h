@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace quav {
+
+// What the port object asks of whoever drives it: the questions and notices a
+// user must see, and a chance to stay responsive while the device holds back.
+class PortUser {
+public:
+    virtual ~PortUser() = default;
+
+    // "Retry again?" under the caption "Time-out", Yes and No. True for Yes.
+    virtual bool AskRetryAfterTimeout() = 0;
+
+    // "USB not ready".
+    virtual void ShowUsbNotReady() = 0;
+
+    // Called again and again while the device is not taking data. Lets the
+    // front end process its events; false once the user has cancelled.
+    virtual bool KeepWaiting() = 0;
+
+    // Something the user should know once, which does not stop the send.
+    virtual void Notice(const std::string& text) = 0;
+};
+
+// Sees every write the port object makes, as one call per write.
+class WireObserver {
+public:
+    virtual ~WireObserver() = default;
+    virtual void OnWrite(const unsigned char* data, std::size_t count) = 0;
+    virtual void OnPause(int milliseconds) = 0;
+};
+
+}  // namespace quav

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quav {
+
+// Raised when a value exists but is not of the type asked for; its text names
+// the value, as the system's registry reader does.
+class RegistryReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A read-only view of one machine-wide registry tree. A reader keeps the key it
+// last opened until it opens another one.
+class RegistryReader {
+public:
+    virtual ~RegistryReader() = default;
+    // Opens a key by absolute path, never creating it.
+    virtual bool OpenKey(const std::string& path) = 0;
+    // A missing or non-integer value raises RegistryReadError.
+    virtual std::int32_t ReadInteger(const std::string& name) = 0;
+    // A missing value reads as empty text; a non-text value raises RegistryReadError.
+    virtual std::string ReadString(const std::string& name) = 0;
+    virtual std::vector<std::string> SubkeyNames() = 0;
+    virtual std::vector<std::string> ValueNames() = 0;
+};
+
+class RegistryView {
+public:
+    virtual ~RegistryView() = default;
+    virtual std::unique_ptr<RegistryReader> NewReader() const = 0;
+};
+
+// A registry held in memory: keys by absolute path (backslash separated, as
+// written on Windows), subkeys listed in the order they were added.
+class InMemoryRegistry : public RegistryView {
+public:
+    using Value = std::variant<std::int32_t, std::string>;
+
+    void AddKey(const std::string& path);
+    void SetInteger(const std::string& keyPath, const std::string& name, std::int32_t value);
+    void SetString(const std::string& keyPath, const std::string& name, const std::string& value);
+
+    std::unique_ptr<RegistryReader> NewReader() const override;
+
+    struct Key {
+        std::vector<std::string> subkeys;
+        std::vector<std::pair<std::string, Value>> values;
+    };
+
+private:
+    Key& Ensure(const std::string& path);
+    std::map<std::string, Key> keys_;
+};
+
+}  // namespace quav

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "port/os_device.h"
+
+namespace quav {
+
+// The device of this operating system; `ports` maps the connection names
+// ("COM1" .. "COM8", "LPT1") to the system's device nodes.
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports);
+
+// The device path of the first present printer of the maker, found the way
+// this system lists USB printers; empty when there is none.
+std::string FindSystemUsbPrinter(const std::string& usbVendorId);
+
+}  // namespace quav

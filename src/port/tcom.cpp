@@ -1,0 +1,278 @@
+#include "port/tcom.h"
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+namespace quav {
+namespace {
+
+constexpr int kOpenOptionThreshold = 500;
+constexpr std::uint32_t kSerialBaudRate = 115200;
+constexpr std::chrono::milliseconds kWriteSlice{100};
+constexpr std::chrono::milliseconds kClearToSendPoll{5};
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+}  // namespace
+
+TCom::TCom(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing)
+    : device_(device), user_(user), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
+{
+}
+
+TCom::~TCom()
+{
+    Close();
+}
+
+std::string TCom::FindUsbPrinter() const
+{
+    return findUsbPrinter_ ? findUsbPrinter_() : std::string();
+}
+
+bool TCom::Open(int portIndex, int openOption)
+{
+    failure_ = {};
+    std::string name;
+    if (portIndex == kPortIndexLpt1) {
+        FPortIndex = kPortIndexLpt1;
+        name = "LPT1";
+    } else if (portIndex == kPortIndexUsb) {
+        // A long path is passed on whole: cutting it could name another device.
+        name = FindUsbPrinter();
+        FPortIndex = kPortIndexUsb;
+    } else if (portIndex > 0) {
+        FPortIndex = portIndex;
+        name = "COM" + std::to_string(portIndex);
+    }
+
+    if (name.empty()) {
+        FPortName.clear();
+        Close();
+        Fail(PortFailure::Kind::OpenFailed,
+             portIndex == kPortIndexUsb ? "no USB printer was found" : "no connection port is chosen");
+        return false;
+    }
+    if (!OpenByName(name, openOption)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool TCom::OpenByName(const std::string& name, int openOption)
+{
+    Close();
+    FPortName = name;
+    if (name.empty() || !device_.Open(name)) {
+        Fail(PortFailure::Kind::OpenFailed, name.empty() ? "no device name" : device_.LastErrorDetail());
+        return false;
+    }
+    FOpenOption = openOption;
+    if (openOption < kOpenOptionThreshold)
+        device_.PrepareEventsAndTimeouts();
+
+    if (device_.IsUsbDevicePath(name))
+        return true;
+
+    SetBaudRate(kSerialBaudRate);
+    if (FPortName == "LPT1" || FPortName == "LPT2")
+        return true;
+    if (WaitClearToSend())
+        return true;
+    if (failure_.kind == PortFailure::Kind::None)
+        Fail(PortFailure::Kind::ClearToSendRefused, FPortName + ": the printer did not raise clear-to-send");
+    return false;
+}
+
+void TCom::Close()
+{
+    if (device_.IsOpen())
+        device_.Close();
+}
+
+bool TCom::Write(const void* data, std::int32_t count)
+{
+    if (count == 0)
+        return true;
+    if (count < 0 || data == nullptr)
+        return false;
+    if (IsSerialIndex() && !WaitUntilClearToSend())
+        return false;
+    if (!device_.IsOpen()) {
+        Fail(PortFailure::Kind::WriteFailed, (FPortName.empty() ? std::string("port") : FPortName) + " is not open");
+        return false;
+    }
+    return WriteAll(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count));
+}
+
+bool TCom::WriteByte(std::int32_t value)
+{
+    const std::uint8_t byte = static_cast<std::uint8_t>(value & 0xFF);
+    if (IsSerialIndex() && !WaitUntilClearToSend())
+        return false;
+    if (!device_.IsOpen()) {
+        Fail(PortFailure::Kind::WriteFailed, (FPortName.empty() ? std::string("port") : FPortName) + " is not open");
+        return false;
+    }
+    return WriteAll(&byte, 1);
+}
+
+bool TCom::WaitUntilClearToSend()
+{
+    // The answer to the "Time-out" question does not end a write: the wait
+    // goes on until the line comes on or the user cancels the whole send.
+    while (!WaitClearToSend()) {
+        if (failure_.kind == PortFailure::Kind::Cancelled)
+            return false;
+        if (!user_.KeepWaiting()) {
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " held clear-to-send off");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TCom::WriteAll(const std::uint8_t* data, std::size_t count)
+{
+    if (observer_)
+        observer_->OnWrite(data, count);
+    std::size_t done = 0;
+    for (;;) {
+        const WriteOutcome outcome = device_.WriteSome(data + done, count - done, kWriteSlice);
+        done += outcome.accepted;
+        bytesSent_ += outcome.accepted;
+        if (outcome.failed) {
+            Fail(PortFailure::Kind::WriteFailed, device_.LastErrorDetail());
+            return false;
+        }
+        if (done >= count)
+            return true;
+        // The device took part of the write or nothing yet: stay responsive,
+        // then offer the rest. What arrives is the same as one blocking write.
+        if (!user_.KeepWaiting()) {
+            Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + FPortName);
+            return false;
+        }
+        if (IsSerialIndex() && !WaitUntilClearToSend())
+            return false;
+    }
+}
+
+void TCom::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
+{
+    if (FPortIndex == 7)
+        return;
+    const std::string upperName = Upper(FPortName);
+    if (upperName.rfind("LPT", 0) == 0)
+        return;
+    if (FPortIndex == kPortIndexUsb) {
+        if (!device_.IsUsbDevicePath(FPortName))
+            user_.ShowUsbNotReady();
+        return;
+    }
+
+    LineSettings settings;
+    device_.GetLineSettings(settings);
+    settings.baudRate = baudRate;
+    settings.parity = ParityCode(parity);
+    settings.byteSize = dataBits;
+    settings.stopBits = StopBitsCode(stopBits);
+    if (device_.SetLineSettings(settings))
+        return;
+
+    const std::string systemText = SystemErrorText();
+    throw LineSettingsError("Set port state fault because " + systemText +
+                            "\nBaudrate=" + std::to_string(settings.baudRate) +
+                            ";Parity=" + std::to_string(settings.parity) +
+                            ";Data length=" + std::to_string(settings.byteSize) +
+                            ";Stop bits=" + std::to_string(settings.stopBits));
+}
+
+void TCom::SetBaudRate(std::uint32_t baudRate)
+{
+    SetLineSettings(baudRate, 'n', 8, 1);
+}
+
+std::uint8_t TCom::ParityCode(char letter)
+{
+    switch (letter) {
+    case 'E':
+    case 'e':
+        return 2;
+    case 'O':
+    case 'o':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t TCom::StopBitsCode(std::int32_t count)
+{
+    return count == 2 ? 2 : 0;
+}
+
+std::string TCom::SystemErrorText() const
+{
+    return device_.SystemErrorText();
+}
+
+bool TCom::WaitClearToSend()
+{
+    if (!device_.IsOpen())
+        return true;
+    if (FPortName.empty() || FPortName[0] != 'C')
+        return true;
+    if (clearToSendUnreadable_)
+        return true;
+
+    auto start = timing_.now();
+    for (;;) {
+        const ModemStatus status = device_.ReadModemStatus();
+        if (status.result != ModemStatus::Result::Read) {
+            // Acting on a status that was never read would be a guess either
+            // way; sending without the wait at least keeps the data moving.
+            clearToSendUnreadable_ = true;
+            user_.Notice(FPortName + " cannot report clear-to-send (" + device_.SystemErrorText() +
+                         "); sending without waiting for it");
+            return true;
+        }
+        const auto elapsed = timing_.now() - start;
+        const auto wholeSeconds =
+            std::chrono::duration_cast<std::chrono::seconds>(elapsed < elapsed.zero() ? -elapsed : elapsed);
+        if (wholeSeconds.count() > 1) {
+            if (!user_.AskRetryAfterTimeout())
+                return false;
+            start = timing_.now();
+        }
+        if (status.clearToSend)
+            return true;
+        if (!user_.KeepWaiting()) {
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " held clear-to-send off");
+            return false;
+        }
+        Sleep(kClearToSendPoll);
+    }
+}
+
+void TCom::Fail(PortFailure::Kind kind, std::string detail)
+{
+    failure_ = {kind, std::move(detail)};
+}
+
+void TCom::Sleep(std::chrono::milliseconds ms) const
+{
+    if (timing_.sleep)
+        timing_.sleep(ms);
+    else
+        std::this_thread::sleep_for(ms);
+}
+
+}  // namespace quav

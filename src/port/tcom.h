@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "port/os_device.h"
+#include "port/port_user.h"
+
+namespace quav {
+
+inline constexpr int kPortIndexUsb = 300;
+inline constexpr int kPortIndexLpt1 = 0;
+inline constexpr int kOpenOptionDefault = 100;
+
+// Raised when a serial port refuses its line settings. Its text is the one
+// the user sees.
+class LineSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why the last open or write did not succeed.
+struct PortFailure {
+    enum class Kind { None, OpenFailed, WriteFailed, Cancelled, ClearToSendRefused };
+    Kind kind = Kind::None;
+    std::string detail;  // device and the system's reason, when there is one
+};
+
+struct PortTiming {
+    std::function<std::chrono::steady_clock::time_point()> now =
+        [] { return std::chrono::steady_clock::now(); };
+    std::function<void(std::chrono::milliseconds)> sleep;  // empty: the real sleep
+};
+
+// One connection to the printer, opened per action and closed on every way
+// out. Writes never skip data: on a serial port nothing goes out while the
+// printer holds clear-to-send off.
+class TCom {
+public:
+    using UsbFinder = std::function<std::string()>;
+
+    TCom(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
+    ~TCom();
+    TCom(const TCom&) = delete;
+    TCom& operator=(const TCom&) = delete;
+
+    bool Open(int portIndex, int openOption);
+    bool OpenByName(const std::string& name, int openOption);
+    void Close();
+
+    bool Write(const void* data, std::int32_t count);
+    bool WriteByte(std::int32_t value);
+
+    void SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits);
+    void SetBaudRate(std::uint32_t baudRate);
+    static std::uint8_t ParityCode(char letter);
+    static std::uint8_t StopBitsCode(std::int32_t count);
+    std::string SystemErrorText() const;
+    bool WaitClearToSend();
+    std::string FindUsbPrinter() const;
+
+    bool IsOpen() const { return device_.IsOpen(); }
+    const std::string& PortName() const { return FPortName; }
+    std::int32_t PortIndex() const { return FPortIndex; }
+    std::int32_t OpenOption() const { return FOpenOption; }
+
+    // Bytes the device has taken since construction, partial writes included.
+    std::uint64_t BytesSent() const { return bytesSent_; }
+    const PortFailure& LastFailure() const { return failure_; }
+    bool Cancelled() const { return failure_.kind == PortFailure::Kind::Cancelled; }
+
+    void SetObserver(WireObserver* observer) { observer_ = observer; }
+
+private:
+    bool IsSerialIndex() const { return FPortIndex >= 1 && FPortIndex <= 8; }
+    bool WaitUntilClearToSend();
+    bool WriteAll(const std::uint8_t* data, std::size_t count);
+    void Fail(PortFailure::Kind kind, std::string detail);
+    void Sleep(std::chrono::milliseconds ms) const;
+
+    OsDevice& device_;
+    PortUser& user_;
+    UsbFinder findUsbPrinter_;
+    PortTiming timing_;
+    WireObserver* observer_ = nullptr;
+
+    std::string FPortName;
+    std::int32_t FPortIndex = 0;
+    std::int32_t FOpenOption = 0;
+
+    std::uint64_t bytesSent_ = 0;
+    PortFailure failure_;
+    bool clearToSendUnreadable_ = false;
+};
+
+}  // namespace quav

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quav {
+
+struct CodeWords {
+    std::string dlFirmware = "pivrus";
+    std::string changeMode = "fentowlarby";
+    std::string binaryFile = "tusk";
+};
+
+struct Settings {
+    // The printer maker's USB vendor id, four hexadecimal digits. A placeholder
+    // until the real one is set in the settings file.
+    std::string usbVendorId = "1A2B";
+    CodeWords codeWords;
+    // Connection names the user sees ("COM1" .. "COM8", "LPT1") to device nodes.
+    std::map<std::string, std::string> ports;
+    // Code page of font names inside the TrueType font command.
+    std::string fontNameEncoding = "WINDOWS-1252";
+};
+
+// The settings file cannot be used; the text names the file and the line.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The default device node of each connection name on this system.
+std::map<std::string, std::string> DefaultPortMap();
+
+// Where the settings file lives when none is named.
+std::filesystem::path DefaultSettingsPath();
+
+// Reads the file; a missing file gives the defaults. Throws SettingsError for
+// a file that is there but cannot be read or understood.
+Settings LoadSettings(const std::filesystem::path& path);
+
+}  // namespace quav

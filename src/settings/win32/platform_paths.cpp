@@ -1,0 +1,24 @@
+#include "settings/platform_paths.h"
+
+#include <cstdlib>
+
+namespace quav {
+
+std::string DefaultSerialNode(int comNumber)
+{
+    return "COM" + std::to_string(comNumber);
+}
+
+std::string DefaultParallelNode()
+{
+    return "LPT1";
+}
+
+std::filesystem::path UserConfigFolder()
+{
+    if (const char* appData = std::getenv("APPDATA"); appData && *appData)
+        return std::filesystem::path(appData) / "quav-download-tool";
+    return std::filesystem::path("quav-download-tool");
+}
+
+}  // namespace quav

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checksum/crc16.h"
+
+namespace quav {
+namespace {
+
+std::uint16_t CrcOf(const std::vector<std::uint8_t>& data)
+{
+    return Crc16Update(kCrcStart, std::span(data));
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+TEST(Crc16, CheckValues)
+{
+    struct Case {
+        std::vector<std::uint8_t> data;
+        std::uint16_t expected;
+    };
+    const Case cases[] = {
+        {{}, 0xFFFF},
+        {Bytes("123456789"), 0x374B},
+        {Bytes("abc"), 0x4957},
+        {{0x00}, 0xBF40},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CrcOf(c.data), c.expected) << c.data.size() << " bytes";
+}
+
+TEST(Crc16, TablesMatchTheReflectedPolynomial)
+{
+    for (int i = 0; i < 256; ++i) {
+        std::uint16_t t = static_cast<std::uint16_t>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            t = (t & 1) ? static_cast<std::uint16_t>((t >> 1) ^ 0xA001) : static_cast<std::uint16_t>(t >> 1);
+        EXPECT_EQ(CrcTableHi[i], t & 0xFF) << i;
+        EXPECT_EQ(CrcTableLo[i], t >> 8) << i;
+    }
+}
+
+TEST(Crc16, HighBytesAreUnsignedAndChunkingDoesNotMatter)
+{
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 1000; ++i)
+        data.push_back(static_cast<std::uint8_t>(0x80 + (i * 37) % 128));
+    std::uint16_t bytewise = kCrcStart;
+    for (auto b : data)
+        bytewise = Crc16Update(bytewise, b);
+    std::uint16_t chunked = Crc16Update(kCrcStart, std::span(data.data(), 300));
+    chunked = Crc16Update(chunked, std::span(data.data() + 300, data.size() - 300));
+    EXPECT_EQ(bytewise, chunked);
+    // Reference computed bit by bit on the conventional register, then swapped.
+    std::uint16_t m = 0xFFFF;
+    for (auto b : data) {
+        m ^= b;
+        for (int bit = 0; bit < 8; ++bit)
+            m = (m & 1) ? static_cast<std::uint16_t>((m >> 1) ^ 0xA001) : static_cast<std::uint16_t>(m >> 1);
+    }
+    EXPECT_EQ(bytewise, static_cast<std::uint16_t>((m << 8) | (m >> 8)));
+}
+
+}  // namespace
+}  // namespace quav
