@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace quav::cli {
+
+// Options every subcommand shares.
+struct GlobalOptions {
+    std::string port = "USB";
+    std::string trace;
+    std::string config;
+    bool json = false;
+    bool quiet = false;
+    double ctsTimeoutSeconds = 30;
+};
+
+class CliRun;
+
+// What a subcommand does once the command line has been parsed. Returns the
+// process exit code: 0 success, 1 failure (2 is kept for usage errors).
+using CommandRunner = std::function<int(CliRun&)>;
+
+// Each group of subcommands adds itself to the app; `select` records which
+// runner the parsed command line chose.
+using SelectRunner = std::function<void(CommandRunner)>;
+
+void AddSendCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+void AddPortCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+void AddFontCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+
+}  // namespace quav::cli

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quav {
+
+// One value of the installed-fonts key: the font's display name and its data,
+// the font's file name.
+struct FontValue {
+    std::string name;
+    std::string file;
+};
+
+// A read-only view of the installed-fonts key.
+class FontSource {
+public:
+    virtual ~FontSource() = default;
+    // Opens the key; false when it cannot be opened ("Can't open font").
+    virtual bool Open() = 0;
+    // The key's values, in the order the system lists them.
+    virtual std::vector<FontValue> Values() = 0;
+    // Where the bytes of a listed font are read from.
+    virtual std::filesystem::path PathOf(const FontValue& value) const = 0;
+};
+
+// One row of the font list: name, file, size in bytes (-1 when the file cannot
+// be opened), and where the file is.
+struct FontRow {
+    std::string name;
+    std::string file;
+    std::int64_t size = -1;
+    std::filesystem::path path;
+    std::string SizeText() const { return std::to_string(size) + " Bytes"; }
+};
+
+// The TrueType fonts of the key, ordered by name with letter case ignored;
+// empty when the key cannot be opened.
+std::optional<std::vector<FontRow>> BuildFontList(FontSource& source);
+
+// The installed fonts of this system.
+std::unique_ptr<FontSource> MakeSystemFontSource();
+
+// A font name as the printer receives it in the TrueType font command: checked
+// for control characters and converted to the code page. Either `encoded` is
+// set or `error` says why the name cannot be sent.
+struct EncodedFontName {
+    std::string encoded;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& codePage);
+
+}  // namespace quav
