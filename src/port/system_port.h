@@ -12,6 +12,11 @@ namespace quav {
 // ("COM1" .. "COM8", "LPT1") to the system's device nodes.
 std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports);
 
+// What kind of printer connection a device path names, by what the system
+// knows of it (a symlink is followed).
+enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
+DeviceKind ClassifyDevicePath(const std::string& path);
+
 // The device path of the first present printer of the maker, found the way
 // this system lists USB printers; empty when there is none.
 std::string FindSystemUsbPrinter(const std::string& usbVendorId);

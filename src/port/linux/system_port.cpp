@@ -10,6 +10,11 @@ std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::stri
     return std::make_unique<FileDevice>("/nonexistent/port");
 }
 
+DeviceKind ClassifyDevicePath(const std::string&)
+{
+    return DeviceKind::Unknown;
+}
+
 std::string FindSystemUsbPrinter(const std::string&)
 {
     return {};
