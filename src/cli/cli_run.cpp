@@ -1,0 +1,183 @@
+#include "cli/cli_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/port_choice.h"
+#include "cli/terminal_host.h"
+#include "port/registry_view.h"
+#include "port/trace_recorder.h"
+
+namespace quav::cli {
+namespace {
+
+const char* OutcomeName(ActionResult::Outcome outcome)
+{
+    switch (outcome) {
+    case ActionResult::Outcome::Done:
+        return "done";
+    case ActionResult::Outcome::NothingChosen:
+        return "nothing-chosen";
+    case ActionResult::Outcome::Refused:
+        return "refused";
+    case ActionResult::Outcome::OpenFailed:
+        return "open-failed";
+    case ActionResult::Outcome::WriteFailed:
+        return "write-failed";
+    case ActionResult::Outcome::Cancelled:
+        return "cancelled";
+    }
+    return "failed";
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+CliRun::CliRun(const GlobalOptions& options) : options_(options) {}
+
+const Settings* CliRun::settings()
+{
+    if (settings_)
+        return &*settings_;
+    if (settingsFailed_)
+        return nullptr;
+    const std::filesystem::path path =
+        options_.config.empty() ? DefaultSettingsPath() : std::filesystem::path(options_.config);
+    if (!options_.config.empty() && !std::filesystem::exists(path)) {
+        settingsFailed_ = true;
+        Fail("Can't read settings", path.string() + ": No such file or directory");
+        return nullptr;
+    }
+    try {
+        settings_ = LoadSettings(path);
+    } catch (const SettingsError& error) {
+        settingsFailed_ = true;
+        Fail("Can't read settings", error.what());
+        return nullptr;
+    }
+    return &*settings_;
+}
+
+void CliRun::Fail(const std::string& text, const std::string& detail)
+{
+    if (options_.json) {
+        EmitJson("{\"event\": \"error\", \"message\": " + JsonString(text) + ", \"detail\": " + JsonString(detail) +
+                 "}");
+        return;
+    }
+    std::cerr << "quav: " << text << '\n';
+    std::size_t start = 0;
+    while (start < detail.size()) {
+        const std::size_t end = detail.find('\n', start);
+        const std::string line = detail.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty())
+            std::cerr << "  " << line << '\n';
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+void CliRun::EmitJson(const std::string& object)
+{
+    if (!options_.json)
+        return;
+    std::cout << object << '\n' << std::flush;
+}
+
+int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
+                      const std::optional<std::filesystem::path>& file)
+{
+    const Settings* loaded = settings();
+    if (!loaded)
+        return 1;
+    PortChoice port = ResolvePort(options_.port, *loaded);
+    if (!port.ok()) {
+        Fail(port.usageError ? "Bad --port" : "Open port failed", port.error);
+        return port.usageError ? 2 : 1;
+    }
+
+    std::optional<TraceRecorder> trace;
+    if (!options_.trace.empty()) {
+        trace.emplace(options_.trace);
+        if (!trace->ok()) {
+            Fail("Can't write the trace", trace->error());
+            return 1;
+        }
+        port.setup.observer = &*trace;
+    }
+
+    TerminalHost::Options hostOptions;
+    hostOptions.interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    hostOptions.showBar = isatty(STDERR_FILENO) && !options_.quiet && !options_.json;
+    hostOptions.json = options_.json;
+    hostOptions.clearToSendTimeout =
+        std::chrono::milliseconds(static_cast<long long>(options_.ctsTimeoutSeconds * 1000));
+    TerminalHost host(*this, file, hostOptions);
+
+    DownloadState state;
+    ActionContext context{host, state, port.setup};
+    ActionResult result;
+    try {
+        result = action(context);
+    } catch (const LineSettingsError& error) {
+        Fail(error.what());
+        return 1;
+    } catch (const RegistryReadError& error) {
+        Fail("Can't read the registry", error.what());
+        return 1;
+    }
+
+    bool traceOk = true;
+    if (trace && !trace->Finish()) {
+        Fail("Can't write the trace", trace->error());
+        traceOk = false;
+    }
+
+    const bool ok = result.ok() && traceOk;
+    if (options_.json) {
+        EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") +
+                 ", \"outcome\": " + JsonString(OutcomeName(result.outcome)) +
+                 ", \"bytes_sent\": " + std::to_string(result.bytesSent) +
+                 ", \"status\": " + JsonString(host.status()) + "}");
+    } else if (result.ok() && !host.status().empty()) {
+        std::cout << host.status() << '\n';
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,63 @@
+#include <csignal>
+#include <iostream>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "cli/terminal_host.h"
+
+namespace {
+
+void OnInterrupt(int)
+{
+    quav::cli::TerminalHost::interrupted = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace quav::cli;
+
+    GlobalOptions options;
+    CLI::App app{"Send firmware, files, fonts and set-up commands to KORVA and QUAV label printers.", "quav"};
+    app.set_version_flag("--version", "quav 1.5");
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.add_option("-p,--port", options.port,
+                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, or file:PATH "
+                   "(write the stream to PATH: a dry run)")
+        ->capture_default_str();
+    app.add_option("--trace", options.trace,
+                   "record every port write (\"write N HEX\") and pause (\"pause MS\") to FILE, in order");
+    app.add_option("--config", options.config, "settings file instead of the default");
+    app.add_flag("--json", options.json, "one JSON object per line: progress events, then the result");
+    app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+    app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
+                   "without a terminal, give up once a serial printer has held clear-to-send off this long")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+
+    CommandRunner runner;
+    const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };
+    AddSendCommands(app, options, select);
+    AddPortCommands(app, options, select);
+    AddFontCommands(app, options, select);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return 2;
+    }
+
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    CliRun run(options);
+    return runner ? runner(run) : 2;
+}

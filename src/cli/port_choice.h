@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "download/actions.h"
+#include "settings/settings.h"
+
+namespace quav::cli {
+
+// How --port resolves: a connection name the window offers, a device path,
+// or file:PATH for a dry run.
+struct PortChoice {
+    PortSetup setup;
+    std::string error;     // empty when the choice can be used
+    bool usageError = false;
+    bool ok() const { return error.empty(); }
+};
+
+PortChoice ResolvePort(const std::string& port, const Settings& settings);
+
+}  // namespace quav::cli

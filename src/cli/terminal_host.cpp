@@ -1,0 +1,205 @@
+#include "cli/terminal_host.h"
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli_run.h"
+
+namespace quav::cli {
+
+std::atomic<bool> TerminalHost::interrupted{false};
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+// The port asks its question once the line has been held off this long.
+constexpr auto kQuestionDelay = std::chrono::seconds(2);
+
+std::string FormatDuration(double seconds)
+{
+    if (seconds < 0 || seconds > 359999)
+        return "--:--";
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+std::string FormatRate(double bytesPerSecond)
+{
+    char text[32];
+    if (bytesPerSecond >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
+    else if (bytesPerSecond >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
+    else
+        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
+    return text;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options)
+    : run_(run), file_(std::move(file)), options_(options)
+{
+    gauge_.SetRepaintHandler([this] { Draw(false); });
+}
+
+std::optional<std::filesystem::path> TerminalHost::ChooseFile(const FileRequest&)
+{
+    return file_;
+}
+
+void TerminalHost::ShowMessage(const std::string& text, const std::string& detail)
+{
+    ClearBar();
+    std::string fullDetail = detail;
+    if (!stopReason_.empty())
+        fullDetail = stopReason_ + (fullDetail.empty() ? "" : "\n" + fullDetail);
+    run_.Fail(text, fullDetail);
+}
+
+bool TerminalHost::ConfirmStart(const std::string& text)
+{
+    if (!options_.interactive)
+        return true;
+    ClearBar();
+    std::cerr << text << " - press Enter to start, Ctrl+C to stop: " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line) || interrupted) {
+        stopReason_ = "Stopped before sending.";
+        std::cerr << '\n';
+        return false;
+    }
+    return true;
+}
+
+void TerminalHost::ShowProgress()
+{
+    if (!progressShown_) {
+        progressShown_ = true;
+        progressStart_ = std::chrono::steady_clock::now();
+    }
+    Draw(true);
+}
+
+void TerminalHost::HideProgress()
+{
+    if (progressShown_)
+        Draw(true);
+    ClearBar();
+    progressShown_ = false;
+}
+
+void TerminalHost::Draw(bool force)
+{
+    if (!progressShown_)
+        return;
+    const int percent = gauge_.Percent();
+    if (options_.json && percent != lastJsonPercent_) {
+        lastJsonPercent_ = percent;
+        run_.EmitJson("{\"event\": \"progress\", \"bytes\": " + std::to_string(gauge_.Progress()) +
+                      ", \"total\": " + std::to_string(gauge_.MaxValue()) +
+                      ", \"percent\": " + std::to_string(percent) + "}");
+    }
+    if (!options_.showBar)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && barDrawn_ && now - lastDraw_ < kRedrawInterval)
+        return;
+    lastDraw_ = now;
+
+    const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
+    const double bytes = gauge_.Progress();
+    const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
+    const double left = rate > 0 ? (gauge_.MaxValue() - bytes) / rate : -1;
+
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%3d%%  %d/%d bytes  %s  %s left", percent, gauge_.Progress(),
+                  gauge_.MaxValue(), FormatRate(rate).c_str(), FormatDuration(left).c_str());
+    std::cerr << bar << numbers << "\x1b[K" << std::flush;
+    barDrawn_ = true;
+}
+
+void TerminalHost::ClearBar()
+{
+    if (barDrawn_) {
+        std::cerr << "\r\x1b[K" << std::flush;
+        barDrawn_ = false;
+    }
+}
+
+bool TerminalHost::StillGoing()
+{
+    if (interrupted && stopReason_.empty())
+        stopReason_ = "Interrupted (Ctrl+C).";
+    return !interrupted && stopReason_.empty();
+}
+
+bool TerminalHost::Yield()
+{
+    holdStart_.reset();
+    Draw(false);
+    return StillGoing();
+}
+
+bool TerminalHost::KeepWaiting()
+{
+    return StillGoing();
+}
+
+void TerminalHost::Pause(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+bool TerminalHost::AskRetryAfterTimeout()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!holdStart_)
+        holdStart_ = now - kQuestionDelay;
+    if (!options_.interactive) {
+        if (now - *holdStart_ < options_.clearToSendTimeout)
+            return true;
+        stopReason_ = "The printer held clear-to-send off for " +
+                      std::to_string(options_.clearToSendTimeout.count() / 1000) + " s (--cts-timeout).";
+        return false;
+    }
+    ClearBar();
+    std::cerr << "Time-out: Retry again? [y/N] " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line) || interrupted) {
+        std::cerr << '\n';
+        stopReason_ = "Stopped while waiting for clear-to-send.";
+        return false;
+    }
+    if (!line.empty() && (line[0] == 'y' || line[0] == 'Y'))
+        return true;
+    stopReason_ = "Stopped while waiting for clear-to-send.";
+    return false;
+}
+
+void TerminalHost::ShowUsbNotReady()
+{
+    ClearBar();
+    std::cerr << "quav: USB not ready\n";
+}
+
+void TerminalHost::Notice(const std::string& text)
+{
+    ClearBar();
+    if (options_.json)
+        run_.EmitJson("{\"event\": \"notice\", \"text\": " + JsonString(text) + "}");
+    else
+        std::cerr << "quav: note: " << text << '\n';
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "download/download_host.h"
+
+namespace quav::cli {
+
+class CliRun;
+
+// Drives an action from a terminal or a script: the file comes from the
+// command line, questions are asked only on a terminal, progress is a bar on
+// stderr or JSON events on stdout, and Ctrl+C cancels.
+class TerminalHost : public DownloadHost {
+public:
+    struct Options {
+        bool interactive = false;  // stdin and stderr are terminals
+        bool showBar = false;
+        bool json = false;
+        std::chrono::milliseconds clearToSendTimeout{30000};
+    };
+
+    TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options);
+
+    std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override;
+    void ShowMessage(const std::string& text, const std::string& detail) override;
+    bool ConfirmStart(const std::string& text) override;
+    Gauge& ProgressGauge() override { return gauge_; }
+    void ShowProgress() override;
+    void HideProgress() override;
+    void SetStatusText(const std::string& text) override { status_ = text; }
+    bool Yield() override;
+    void Pause(std::chrono::milliseconds duration) override;
+    void StartCountdownTimer() override {}
+
+    bool AskRetryAfterTimeout() override;
+    void ShowUsbNotReady() override;
+    bool KeepWaiting() override;
+    void Notice(const std::string& text) override;
+
+    const std::string& status() const { return status_; }
+    // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
+    const std::string& stopReason() const { return stopReason_; }
+
+    // Set from the SIGINT handler.
+    static std::atomic<bool> interrupted;
+
+private:
+    void Draw(bool force);
+    void ClearBar();
+    bool StillGoing();
+
+    CliRun& run_;
+    std::optional<std::filesystem::path> file_;
+    Options options_;
+    Gauge gauge_;
+    std::string status_;
+    std::string stopReason_;
+    bool progressShown_ = false;
+    bool barDrawn_ = false;
+    std::chrono::steady_clock::time_point progressStart_;
+    std::chrono::steady_clock::time_point lastDraw_;
+    std::optional<std::chrono::steady_clock::time_point> holdStart_;
+    int lastJsonPercent_ = -1;
+};
+
+}  // namespace quav::cli
