@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <locale>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ public:
     virtual ~FontSource() = default;
     // Opens the key; false when it cannot be opened ("Can't open font").
     virtual bool Open() = 0;
-    // The key's values, in the order the system lists them.
+    // The key's values, in the order the system lists them. A value that
+    // cannot be read as text raises an error whose text names it.
     virtual std::vector<FontValue> Values() = 0;
     // Where the bytes of a listed font are read from.
     virtual std::filesystem::path PathOf(const FontValue& value) const = 0;
@@ -38,9 +40,20 @@ struct FontRow {
     std::string SizeText() const { return std::to_string(size) + " Bytes"; }
 };
 
-// The TrueType fonts of the key, ordered by name with letter case ignored;
-// empty when the key cannot be opened.
+inline constexpr const char* kCantOpenFont = "Can't open font";
+
+// The TrueType fonts of the key, ordered by name with letter case ignored in
+// the user's collation; nullopt when the key cannot be opened.
 std::optional<std::vector<FontRow>> BuildFontList(FontSource& source);
+// The same, ordered by the given locale's collation.
+std::optional<std::vector<FontRow>> BuildFontList(FontSource& source, const std::locale& collation);
+
+// Whether a value of the key is listed as a TrueType font.
+bool IsListedTrueTypeFont(const FontValue& value);
+
+// The user's locale, or the classic one when the environment names a locale
+// this system does not have.
+std::locale UserCollationLocale();
 
 // The installed fonts of this system.
 std::unique_ptr<FontSource> MakeSystemFontSource();

@@ -1,0 +1,38 @@
+#include "fonts/registry_font_source.h"
+
+namespace quav {
+
+RegistryFontSource::RegistryFontSource(const RegistryView& registry, std::filesystem::path fontsFolder)
+    : registry_(registry), fontsFolder_(std::move(fontsFolder))
+{
+}
+
+bool RegistryFontSource::Open()
+{
+    reader_ = registry_.NewReader();
+    for (const char* path : kFontKeyPaths)
+        if (reader_->OpenKey(path))
+            return true;
+    reader_.reset();
+    return false;
+}
+
+std::vector<FontValue> RegistryFontSource::Values()
+{
+    std::vector<FontValue> values;
+    if (!reader_)
+        return values;
+    for (std::string& name : reader_->ValueNames()) {
+        std::string file = reader_->ReadString(name);  // a non-text value raises, naming it
+        values.push_back({std::move(name), std::move(file)});
+    }
+    reader_.reset();
+    return values;
+}
+
+std::filesystem::path RegistryFontSource::PathOf(const FontValue& value) const
+{
+    return fontsFolder_ / value.file;
+}
+
+}  // namespace quav
