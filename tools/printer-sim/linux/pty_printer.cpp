@@ -1,0 +1,238 @@
+#include "pty_printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "stream_parser.h"
+
+namespace quav::sim {
+
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+int SetupFailed(const std::string& what, int error)
+{
+    std::fprintf(stderr, "quav-printer-sim: %s: %s\n", what.c_str(), std::strerror(error));
+    return 2;
+}
+
+// The link names our slave; a link that names anything else is somebody
+// else's now and stays.
+void RemoveLinkIfOurs(const std::string& link, const std::string& slavePath)
+{
+    std::vector<char> target(slavePath.size() + 2);
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n >= 0 && std::string(target.data(), static_cast<std::size_t>(n)) == slavePath)
+        ::unlink(link.c_str());
+}
+
+class PtyPrinter {
+public:
+    PtyPrinter(std::string link, ItemReporter& reporter)
+        : link_(std::move(link)), reporter_(reporter),
+          parser_([this](const Item& item) { reporter_.Report(item); })
+    {
+    }
+
+    ~PtyPrinter()
+    {
+        if (linked_)
+            RemoveLinkIfOurs(link_, slavePath_);
+    }
+
+    int Run()
+    {
+        if (const int rc = Setup(); rc != 0)
+            return rc;
+        std::fprintf(stderr, "quav-printer-sim: printer ready on %s (%s)\n", link_.c_str(), slavePath_.c_str());
+        std::fflush(stderr);
+        return Loop();
+    }
+
+private:
+    int Setup()
+    {
+        // Taken as events on a descriptor, so a stop never lands in the middle
+        // of parsing or printing.
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0)
+            return SetupFailed("cannot block SIGINT and SIGTERM", errno);
+        signals_.Reset(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
+        if (signals_.get() < 0)
+            return SetupFailed("cannot watch for SIGINT and SIGTERM", errno);
+
+        termios raw{};
+        ::cfmakeraw(&raw);
+        raw.c_cflag |= CLOCAL | CREAD;
+        ::cfsetispeed(&raw, B115200);
+        ::cfsetospeed(&raw, B115200);
+        int master = -1;
+        int slave = -1;
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+            return SetupFailed("cannot create a pseudo-terminal", errno);
+        master_.Reset(master);
+        // Held open for the whole run: while it is, a sender closing its end
+        // leaves the master readable instead of hung up.
+        slave_.Reset(slave);
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        char name[256];
+        if (const int err = ::ttyname_r(slave, name, sizeof name); err != 0)
+            return SetupFailed("cannot name the pseudo-terminal", err);
+        slavePath_ = name;
+
+        if (const int rc = MakeLink(); rc != 0)
+            return rc;
+
+        // A sender that leaves the terminal in exclusive mode would lock the
+        // next one out, since our own descriptor keeps the terminal alive.
+        closes_.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (closes_.get() >= 0 &&
+            ::inotify_add_watch(closes_.get(), slavePath_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+            closes_.Reset(-1);
+        return 0;
+    }
+
+    int MakeLink()
+    {
+        struct stat st{};
+        if (::lstat(link_.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                std::fprintf(stderr, "quav-printer-sim: %s exists and is not a symbolic link; not replacing it\n",
+                             link_.c_str());
+                return 2;
+            }
+            if (::unlink(link_.c_str()) != 0 && errno != ENOENT)
+                return SetupFailed("cannot replace " + link_, errno);
+        } else if (errno != ENOENT) {
+            return SetupFailed("cannot use " + link_, errno);
+        }
+        if (::symlink(slavePath_.c_str(), link_.c_str()) != 0)
+            return SetupFailed("cannot create the link " + link_, errno);
+        linked_ = true;
+        return 0;
+    }
+
+    int Loop()
+    {
+        std::vector<std::uint8_t> buffer(1 << 16);
+        while (!reporter_.Done()) {
+            pollfd fds[3] = {
+                {master_.get(), POLLIN, 0},
+                {signals_.get(), POLLIN, 0},
+                {closes_.get(), POLLIN, 0},
+            };
+            if (::poll(fds, closes_.get() >= 0 ? 3 : 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return SetupFailed("cannot wait for data", errno);
+            }
+            if (fds[1].revents != 0)
+                return Stop(buffer);
+            if (closes_.get() >= 0 && fds[2].revents != 0)
+                ReleaseExclusive();
+            if (fds[0].revents != 0) {
+                if (const int rc = Drain(buffer); rc != 0)
+                    return rc;
+            }
+        }
+        return reporter_.AllOk() ? 0 : 1;
+    }
+
+    // Reads all that is there now; 0 or the exit code of a broken terminal.
+    int Drain(std::vector<std::uint8_t>& buffer)
+    {
+        while (!reporter_.Done()) {
+            const ssize_t n = ::read(master_.get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                parser_.Feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return 0;
+            // Cannot happen while we hold the slave open; do not spin if it does.
+            return SetupFailed("reading " + slavePath_ + " failed", n == 0 ? EIO : errno);
+        }
+        return 0;
+    }
+
+    // Bytes the sender wrote before the stop still count.
+    int Stop(std::vector<std::uint8_t>& buffer)
+    {
+        if (const int rc = Drain(buffer); rc != 0)
+            return rc;
+        if (!reporter_.Done())
+            parser_.Finish();
+        return reporter_.AllOk() ? 0 : 1;
+    }
+
+    void ReleaseExclusive()
+    {
+        char events[4096];
+        while (::read(closes_.get(), events, sizeof events) > 0) {
+        }
+        ::ioctl(slave_.get(), TIOCNXCL);
+    }
+
+    std::string link_;
+    ItemReporter& reporter_;
+    StreamParser parser_;
+    Fd master_;
+    Fd slave_;
+    Fd signals_;
+    Fd closes_;
+    std::string slavePath_;
+    bool linked_ = false;
+};
+
+}  // namespace
+
+int RunPtyPrinter(const std::string& link, ItemReporter& reporter)
+{
+    PtyPrinter printer(link, reporter);
+    return printer.Run();
+}
+
+}  // namespace quav::sim

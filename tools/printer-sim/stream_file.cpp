@@ -1,0 +1,53 @@
+#include "stream_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "stream_parser.h"
+
+namespace quav::sim {
+
+namespace {
+
+int CannotRead(const std::string& name, int error)
+{
+    std::fprintf(stderr, "quav-printer-sim: cannot read %s: %s\n", name.c_str(), std::strerror(error));
+    return 2;
+}
+
+}  // namespace
+
+int RunStreamFile(const std::string& path, ItemReporter& reporter)
+{
+    const bool useStdin = path.empty() || path == "-";
+    const std::string name = useStdin ? std::string("standard input") : "'" + path + "'";
+    std::FILE* in = useStdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return CannotRead(name, errno);
+
+    StreamParser parser([&reporter](const Item& item) { reporter.Report(item); });
+    std::vector<std::uint8_t> buffer(1 << 20);
+    int readError = 0;
+    while (!reporter.Done()) {
+        errno = 0;
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n > 0)
+            parser.Feed(std::span<const std::uint8_t>(buffer.data(), n));
+        if (n < buffer.size()) {
+            if (std::ferror(in))
+                readError = errno != 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (!useStdin)
+        std::fclose(in);
+    if (readError != 0)
+        return CannotRead(name, readError);
+    if (!reporter.Done())
+        parser.Finish();
+    return reporter.AllOk() ? 0 : 1;
+}
+
+}  // namespace quav::sim
