@@ -1,23 +1,18 @@
 #include "port/system_port.h"
 
-#include "port/file_device.h"
+#include "port/linux/linux_device.h"
+#include "port/linux/usb_printer_walk.h"
 
 namespace quav {
 
-// Placeholder until the terminal and printer back end lands.
-std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>&)
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports)
 {
-    return std::make_unique<FileDevice>("/nonexistent/port");
+    return std::make_unique<LinuxDevice>(ports);
 }
 
-DeviceKind ClassifyDevicePath(const std::string&)
+std::string FindSystemUsbPrinter(const std::string& usbVendorId)
 {
-    return DeviceKind::Unknown;
-}
-
-std::string FindSystemUsbPrinter(const std::string&)
-{
-    return {};
+    return ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId, NodeWritable).Node();
 }
 
 }  // namespace quav

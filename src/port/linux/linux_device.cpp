@@ -1,0 +1,235 @@
+#include "port/linux/linux_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "port/linux/device_errors.h"
+#include "port/linux/device_kind.h"
+#include "port/linux/line_speed.h"
+
+namespace quav {
+namespace {
+
+// The USB printer driver cancels a transfer still in flight when the node is
+// closed, so a close first waits for the last one to be taken.
+constexpr std::chrono::milliseconds kCloseDrain{10000};
+
+bool IsPrinterKind(DeviceKind kind)
+{
+    return kind == DeviceKind::Parallel || kind == DeviceKind::UsbPrinter;
+}
+
+int PollFor(int fd, short events, std::chrono::milliseconds wait)
+{
+    pollfd p{fd, events, 0};
+    const int timeout = wait.count() < 0 ? 0 : static_cast<int>(std::min<long long>(wait.count(), 1 << 30));
+    const int ready = ::poll(&p, 1, timeout);
+    return ready > 0 ? p.revents : ready;
+}
+
+}  // namespace
+
+LinuxDevice::LinuxDevice(std::map<std::string, std::string> ports) : ports_(std::move(ports)) {}
+
+LinuxDevice::~LinuxDevice()
+{
+    Close();
+}
+
+std::string LinuxDevice::NodeFor(const std::string& name) const
+{
+    const auto it = ports_.find(name);
+    return it != ports_.end() ? it->second : name;
+}
+
+bool LinuxDevice::Fail(int error, std::string detail)
+{
+    lastError_ = error;
+    detail_ = std::move(detail);
+    return false;
+}
+
+bool LinuxDevice::Open(const std::string& name)
+{
+    Close();
+    node_ = NodeFor(name);
+    kind_ = DeviceKind::Unknown;
+    terminal_ = false;
+    if (node_.empty())
+        return Fail(ENOENT, name + " is not mapped to a device node in the settings");
+
+    kind_ = ClassifyDevicePath(node_);
+    int fd = ::open(node_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(node_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return Fail(error, OpenFailureText(node_, error, kind_));
+    }
+
+    // Two senders must never interleave bytes into one printer. The lock
+    // covers every kind of node and also holds for root, whom the terminal's
+    // own exclusive mode lets through.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return Fail(EBUSY, BusyText(node_));
+    }
+
+    terminal_ = kind_ == DeviceKind::Serial || (kind_ == DeviceKind::Unknown && ::isatty(fd));
+    if (terminal_)
+        ::ioctl(fd, TIOCEXCL);
+    fd_ = fd;
+    lastError_ = 0;
+    detail_.clear();
+    return true;
+}
+
+void LinuxDevice::Close()
+{
+    if (fd_ < 0)
+        return;
+    if (IsPrinterKind(kind_))
+        Drain(kCloseDrain);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool LinuxDevice::Drain(std::chrono::milliseconds wait)
+{
+    if (fd_ < 0)
+        return true;
+    if (terminal_) {
+        // The terminal layer itself waits for its output queue on close.
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int revents = PollFor(fd_, POLLOUT, left);
+        if (revents > 0)
+            return (revents & POLLOUT) != 0;
+        if (revents == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+WriteOutcome LinuxDevice::WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait)
+{
+    WriteOutcome outcome;
+    if (fd_ < 0) {
+        Fail(EBADF, (node_.empty() ? std::string("port") : node_) + " is not open");
+        outcome.failed = true;
+        return outcome;
+    }
+    if (count == 0)
+        return outcome;
+
+    const int revents = PollFor(fd_, POLLOUT, wait);
+    if (revents == 0 || (revents < 0 && errno == EINTR))
+        return outcome;
+    // An error or hang-up is left for the write below to name.
+
+    const ssize_t written = ::write(fd_, data, count);
+    if (written >= 0) {
+        outcome.accepted = static_cast<std::size_t>(written);
+        return outcome;
+    }
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+        return outcome;
+    // A printer out of paper refuses data for now; the send waits for it
+    // like for any printer that is not taking data, and the user may cancel.
+    if (error == ENOSPC && IsPrinterKind(kind_))
+        return outcome;
+    Fail(error, WriteFailureText(node_, error));
+    outcome.failed = true;
+    return outcome;
+}
+
+bool LinuxDevice::GetLineSettings(LineSettings& settings)
+{
+    if (fd_ < 0)
+        return Fail(EBADF, node_ + " is not open");
+    if (!terminal_)
+        return Fail(ENOTTY, node_ + ": " + std::strerror(ENOTTY));
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) {
+        const int error = errno;
+        return Fail(error, node_ + ": " + std::strerror(error));
+    }
+    settings = LineSettingsFromTermios(t);
+    return true;
+}
+
+bool LinuxDevice::SetLineSettings(const LineSettings& settings)
+{
+    if (fd_ < 0)
+        return Fail(EBADF, node_ + " is not open");
+    if (!terminal_)
+        return Fail(ENOTTY, node_ + ": " + std::strerror(ENOTTY));
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) {
+        const int error = errno;
+        return Fail(error, node_ + ": " + std::strerror(error));
+    }
+    if (!ApplyLineSettings(settings, t))
+        return Fail(EINVAL, node_ + ": " + std::strerror(EINVAL));
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
+        const int error = errno;
+        return Fail(error, node_ + ": " + std::strerror(error));
+    }
+    // The system reports success when it made any of the changes; only a
+    // read-back tells whether the line runs as asked.
+    termios check{};
+    if (::tcgetattr(fd_, &check) != 0 || !SameLine(LineSettingsFromTermios(check), settings))
+        return Fail(EINVAL, node_ + ": " + std::strerror(EINVAL));
+    return true;
+}
+
+ModemStatus LinuxDevice::ReadModemStatus()
+{
+    if (fd_ < 0) {
+        Fail(EBADF, node_ + " is not open");
+        return {ModemStatus::Result::Failed, false};
+    }
+    if (!terminal_) {
+        Fail(ENOTTY, node_ + ": " + std::strerror(ENOTTY));
+        return {ModemStatus::Result::Unsupported, false};
+    }
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) != 0) {
+        const int error = errno;
+        Fail(error, node_ + ": " + std::strerror(error));
+        const bool unsupported = error == ENOTTY || error == EINVAL;
+        return {unsupported ? ModemStatus::Result::Unsupported : ModemStatus::Result::Failed, false};
+    }
+    return {ModemStatus::Result::Read, (lines & TIOCM_CTS) != 0};
+}
+
+bool LinuxDevice::IsUsbDevicePath(const std::string& name) const
+{
+    if (ports_.count(name) != 0)
+        return false;
+    if (ClassifyDevicePath(name) == DeviceKind::UsbPrinter)
+        return true;
+    return ResolveDevicePath(name).rfind("/dev/usb/", 0) == 0;
+}
+
+std::string LinuxDevice::SystemErrorText() const
+{
+    return lastError_ ? std::strerror(lastError_) : std::string();
+}
+
+std::string LinuxDevice::LastErrorDetail() const
+{
+    return detail_;
+}
+
+}  // namespace quav

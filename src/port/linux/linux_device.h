@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "port/os_device.h"
+#include "port/system_port.h"
+
+namespace quav {
+
+// A printer connection on Linux: a serial terminal, a parallel printer port
+// or a USB printer node, opened non-blocking and exclusively.
+class LinuxDevice : public OsDevice {
+public:
+    // `ports` maps connection names ("COM1", "LPT1") to device nodes; any other
+    // name is taken as a path.
+    explicit LinuxDevice(std::map<std::string, std::string> ports);
+    ~LinuxDevice() override;
+    LinuxDevice(const LinuxDevice&) = delete;
+    LinuxDevice& operator=(const LinuxDevice&) = delete;
+
+    bool Open(const std::string& name) override;
+    void Close() override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    void PrepareEventsAndTimeouts() override {}
+    WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override;
+    bool GetLineSettings(LineSettings& settings) override;
+    bool SetLineSettings(const LineSettings& settings) override;
+    ModemStatus ReadModemStatus() override;
+    bool IsUsbDevicePath(const std::string& name) const override;
+    std::string SystemErrorText() const override;
+    std::string LastErrorDetail() const override;
+
+    // Waits at most `wait` until the device has taken over everything written
+    // so far; false when it has not.
+    bool Drain(std::chrono::milliseconds wait);
+
+    // The node of the open (or last tried) connection and what kind it is.
+    const std::string& Node() const { return node_; }
+    DeviceKind Kind() const { return kind_; }
+
+private:
+    std::string NodeFor(const std::string& name) const;
+    bool Fail(int error, std::string detail);
+
+    std::map<std::string, std::string> ports_;
+    int fd_ = -1;
+    std::string node_;
+    DeviceKind kind_ = DeviceKind::Unknown;
+    bool terminal_ = false;
+    int lastError_ = 0;
+    std::string detail_;
+};
+
+}  // namespace quav

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "port/linux/usb_printer_choice.h"
+
+namespace quav {
+
+// Every USB printer node the device database lists now, with what the USB
+// device and its printer interface say of themselves.
+std::vector<UsbPrinterCandidate> CollectUsbPrinters();
+
+// True when this user may open the node for writing.
+bool NodeWritable(const std::string& node);
+
+}  // namespace quav
