@@ -1,0 +1,5 @@
+#pragma once
+
+// The window caption, the application's display name and every message
+// box's caption.
+inline constexpr const char* kAppTitle = "QUAV Download Tool  1.5";

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+
+#include "download/download_host.h"
+
+class Dialogs;
+class TForm1;
+
+// Lets pending events through for about `duration`, sleeping in the event
+// loop meanwhile, so a wait keeps the windows live without spinning.
+void WaitProcessingEvents(std::chrono::milliseconds duration);
+
+// What an action asks of the desktop: the main window's dialogs, gauge and
+// status bar, and the user's Cancel.
+class GuiHost : public quav::DownloadHost {
+public:
+    GuiHost(TForm1& form, Dialogs& dialogs);
+
+    std::optional<std::filesystem::path> ChooseFile(const quav::FileRequest& request) override;
+    void ShowMessage(const std::string& text, const std::string& detail = {}) override;
+    bool ConfirmStart(const std::string& text) override;
+    quav::Gauge& ProgressGauge() override;
+    void ShowProgress() override;
+    void HideProgress() override;
+    void SetStatusText(const std::string& text) override;
+    bool Yield() override;
+    void Pause(std::chrono::milliseconds duration) override;
+    void StartCountdownTimer() override;
+
+    bool AskRetryAfterTimeout() override;
+    void ShowUsbNotReady() override;
+    bool KeepWaiting() override;
+    void Notice(const std::string& text) override;
+
+    // From the next Yield or KeepWaiting on, the running action is told to stop.
+    void Cancel() { cancelled_ = true; }
+    void ResetCancel() { cancelled_ = false; }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    TForm1& form_;
+    Dialogs& dialogs_;
+    quav::Gauge spare_;  // drawn nowhere; stands in once the window is gone
+    bool cancelled_ = false;
+};

@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app_title.h"
+#include "display_check.h"
+#include "qt_dialogs.h"
+#include "settings/settings.h"
+#include "tform1.h"
+
+int main(int argc, char** argv)
+{
+    if (!DisplayAvailable(argc, argv)) {
+        std::fprintf(stderr,
+                     "quav-download-tool: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Use the command line tool instead, for example: quav --help\n");
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quav-download-tool"));
+
+    quav::Settings settings;
+    settings.ports = quav::DefaultPortMap();
+    std::string settingsError;
+    try {
+        settings = quav::LoadSettings(quav::DefaultSettingsPath());
+    } catch (const quav::SettingsError& error) {
+        settingsError = error.what();
+    }
+
+    auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
+    TForm1 form(settings, std::move(dialogs));
+    form.show();
+    if (!settingsError.empty()) {
+        QTimer::singleShot(0, &form, [&form, settingsError] {
+            form.dialogs().Message(&form, "The settings file cannot be used; the defaults apply.", settingsError);
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include "dialogs.h"
+#include "download/actions.h"
+#include "settings/settings.h"
+#include "tfrm_progress.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class GuiHost;
+
+// The main window: the action buttons, the Connection Port and Font Number
+// lists, the status bar, the code words typed on "Download Firmware", and the
+// progress window with its countdown timer.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    using DeviceFactory = std::function<std::unique_ptr<quav::OsDevice>()>;
+    using Action = std::function<quav::ActionResult(quav::ActionContext&)>;
+    enum class ProgressUse { ShowsProgress, NoProgress };
+
+    TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Port index of the Connection Port choice: 300 USB, 0 LPT1, n for COMn,
+    // -1 when nothing (or a typed text that names no entry) is chosen.
+    int GetPortIndex() const;
+
+    // Runs one action the way every button does: the other actions are
+    // disabled meanwhile, Cancel and closing the window stop it, and an error
+    // that escapes it is shown in a message box. A download first ends a red
+    // countdown that is still running, so the two never share the gauge.
+    quav::ActionResult RunAction(const Action& action, ProgressUse use = ProgressUse::ShowsProgress);
+
+    bool IsBusy() const { return busy_; }
+    quav::DownloadHost& Host();
+    quav::DownloadState& State() { return state_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+
+    // Where the actions' ports come from; the system's devices unless replaced.
+    void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
+    void SetUsbFinder(quav::TCom::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+
+    // The red countdown: interval 1000 ms, show the progress window, enable.
+    void StartCountdownTimer();
+
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button14 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* cbDownloadTTFont = nullptr;
+    QComboBox* Combo_size = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QPointer<TfrmProgress> frmProgress;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button8Click();
+    void Button9Click();
+    void Button14Click();
+    void Timer1Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+    void Button1KeyPress(const QString& text);
+    void SetClientHeight(int height);
+    void SetActionsEnabled(bool enabled);
+    void StopCountdown();
+    void CancelRequested();
+
+    quav::CodeWords codeWords_;
+    QString typedWord_;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::unique_ptr<GuiHost> host_;
+    quav::DownloadState state_;
+    DeviceFactory makeDevice_;
+    quav::TCom::UsbFinder findUsbPrinter_;
+    QLabel* statusText_ = nullptr;
+    bool busy_ = false;
+    bool closePending_ = false;
+    bool outerSizeApplied_ = false;
+};

@@ -1,0 +1,86 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "gui_host.h"
+#include "port/tcom.h"
+#include "tform1.h"
+
+void TForm1::Button1Click()
+{
+    bool ok = false;
+    int packageSize = Combo_size->currentText().toInt(&ok);
+    if (!ok || packageSize <= 0)
+        packageSize = quav::kDefaultPackageSize;
+    RunAction([packageSize](quav::ActionContext& context) { return quav::DownloadFirmware(context, packageSize); });
+}
+
+void TForm1::Button2Click()
+{
+    RunAction(quav::DownloadDlFirmware);
+}
+
+void TForm1::Button9Click()
+{
+    RunAction(quav::DownloadBinaryFile);
+}
+
+void TForm1::Button14Click()
+{
+    RunAction(quav::InitializePrinter, ProgressUse::NoProgress);
+}
+
+void TForm1::Button8Click()
+{
+    RunAction(quav::ChangeMode, ProgressUse::NoProgress);
+}
+
+void TForm1::SetActionsEnabled(bool enabled)
+{
+    for (QPushButton* button : {Button1, Button2, Button3, Button8, Button9, Button14})
+        button->setEnabled(enabled);
+}
+
+quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
+{
+    if (busy_)
+        return {quav::ActionResult::Outcome::Refused, 0};
+    if (use == ProgressUse::ShowsProgress)
+        StopCountdown();
+
+    busy_ = true;
+    host_->ResetCancel();
+    // Disabling the focused button would move the focus on; it comes back
+    // afterwards so that the code words keep working on "Download Firmware".
+    const QPointer<QWidget> focused = focusWidget();
+    SetActionsEnabled(false);
+
+    quav::PortSetup port;
+    port.makeDevice = makeDevice_;
+    port.findUsbPrinter = findUsbPrinter_;
+    port.portIndex = [this] { return GetPortIndex(); };
+    port.timing.sleep = WaitProcessingEvents;
+    quav::ActionContext context{*host_, state_, port};
+
+    quav::ActionResult result;
+    try {
+        result = action(context);
+    } catch (const std::exception& error) {
+        // The port object has closed the port on the way out.
+        result.outcome = quav::ActionResult::Outcome::Refused;
+        if (frmProgress && !Timer1->isActive())
+            frmProgress->hide();
+        host_->ShowMessage(error.what());
+    }
+
+    SetActionsEnabled(true);
+    busy_ = false;
+    if (closePending_) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return result;
+    }
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->setFocus();
+    return result;
+}
