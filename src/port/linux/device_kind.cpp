@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <optional>
 
@@ -38,7 +38,7 @@ DeviceKind KindOfUdevDevice(udev_device* device)
 
 // What the system's device database says of the node: by its device number,
 // or, where the number leads nowhere (a stand-in node), by its name.
-std::optional<DeviceKind> KindFromUdev(const std::string& node, dev_t number)
+std::optional<DeviceKind> KindFromUdev(const std::string& path, const std::string& resolved, dev_t number)
 {
     Udev u(udev_new());
     if (!u)
@@ -58,7 +58,7 @@ std::optional<DeviceKind> KindFromUdev(const std::string& node, dev_t number)
              entry = udev_list_entry_get_next(entry)) {
             UdevDevice device(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
             const char* devnode = device ? udev_device_get_devnode(device.get()) : nullptr;
-            if (devnode && node == devnode)
+            if (devnode && (path == devnode || resolved == devnode))
                 return KindOfUdevDevice(device.get());
         }
     }
@@ -69,20 +69,34 @@ std::optional<DeviceKind> KindFromUdev(const std::string& node, dev_t number)
 
 std::string ResolveDevicePath(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved))
-        return resolved;
+    // Followed by hand: the C library's realpath is not safe under every
+    // interposer of path functions, and device links only ever need their
+    // last component followed (/dev/serial/by-id/... -> ../../ttyUSB0).
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current.lexically_normal().string();
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            return path;
+        const std::filesystem::path next(std::string(target, static_cast<std::size_t>(n)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
     return path;
 }
 
 DeviceKind ClassifyDevicePath(const std::string& path)
 {
-    const std::string node = ResolveDevicePath(path);
+    // The device number comes from the path as given (stat follows links);
+    // the resolved path only helps to find the node by name.
     struct stat st {};
-    if (::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return DeviceKind::Unknown;
 
-    if (const auto kind = KindFromUdev(node, st.st_rdev))
+    const std::string resolved = ResolveDevicePath(path);
+    if (const auto kind = KindFromUdev(path, resolved, st.st_rdev))
         return *kind;
 
     const unsigned maj = major(st.st_rdev);
@@ -94,7 +108,7 @@ DeviceKind ClassifyDevicePath(const std::string& path)
     // Nodes the device database does not list (pseudo-terminals, adapters
     // made by other programs): a terminal is whatever answers as one. Opening
     // with O_NOCTTY and O_NONBLOCK leaves the line and its settings alone.
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return DeviceKind::Unknown;
     const bool terminal = ::isatty(fd) != 0;

@@ -174,11 +174,12 @@ bool LinuxDevice::SetLineSettings(const LineSettings& settings)
         return Fail(EBADF, node_ + " is not open");
     if (!terminal_)
         return Fail(ENOTTY, node_ + ": " + std::strerror(ENOTTY));
-    termios t{};
-    if (::tcgetattr(fd_, &t) != 0) {
+    termios before{};
+    if (::tcgetattr(fd_, &before) != 0) {
         const int error = errno;
         return Fail(error, node_ + ": " + std::strerror(error));
     }
+    termios t = before;
     if (!ApplyLineSettings(settings, t))
         return Fail(EINVAL, node_ + ": " + std::strerror(EINVAL));
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) {
@@ -186,10 +187,13 @@ bool LinuxDevice::SetLineSettings(const LineSettings& settings)
         return Fail(error, node_ + ": " + std::strerror(error));
     }
     // The system reports success when it made any of the changes; only a
-    // read-back tells whether the line runs as asked.
+    // read-back tells whether the line runs as asked. A line that runs only
+    // partly as asked goes back to how it was.
     termios check{};
-    if (::tcgetattr(fd_, &check) != 0 || !SameLine(LineSettingsFromTermios(check), settings))
+    if (::tcgetattr(fd_, &check) != 0 || !SameLine(LineSettingsFromTermios(check), settings)) {
+        ::tcsetattr(fd_, TCSANOW, &before);
         return Fail(EINVAL, node_ + ": " + std::strerror(EINVAL));
+    }
     return true;
 }
 
@@ -219,7 +223,7 @@ bool LinuxDevice::IsUsbDevicePath(const std::string& name) const
         return false;
     if (ClassifyDevicePath(name) == DeviceKind::UsbPrinter)
         return true;
-    return ResolveDevicePath(name).rfind("/dev/usb/", 0) == 0;
+    return name.rfind("/dev/usb/", 0) == 0 || ResolveDevicePath(name).rfind("/dev/usb/", 0) == 0;
 }
 
 std::string LinuxDevice::SystemErrorText() const
