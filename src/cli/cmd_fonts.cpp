@@ -1,8 +1,110 @@
-// Placeholder: the font commands are being written alongside the font list.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
 #include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "fonts/font_list.h"
+#include "port/registry_view.h"
 
 namespace quav::cli {
+namespace {
 
-void AddFontCommands(CLI::App&, GlobalOptions&, const SelectRunner&) {}
+// The installed TrueType fonts; nullopt (with the failure told) when they
+// cannot be listed.
+std::optional<std::vector<FontRow>> ListFonts(CliRun& run)
+{
+    try {
+        auto source = MakeSystemFontSource();
+        auto rows = BuildFontList(*source);
+        if (!rows)
+            run.Fail(kCantOpenFont, "The system's list of installed fonts could not be read.");
+        return rows;
+    } catch (const RegistryReadError& error) {
+        run.Fail(kCantOpenFont, error.what());
+        return std::nullopt;
+    }
+}
+
+// Characters, not bytes, so that columns line up for names in UTF-8.
+std::size_t DisplayLength(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+int PrintFonts(CliRun& run)
+{
+    const auto rows = ListFonts(run);
+    if (!rows)
+        return 1;
+    if (run.options().json) {
+        for (const FontRow& row : *rows)
+            run.EmitJson("{\"name\": " + JsonString(row.name) + ", \"file\": " + JsonString(row.file) +
+                         ", \"size\": " + std::to_string(row.size) + "}");
+        return 0;
+    }
+    std::size_t nameWidth = 0;
+    std::size_t fileWidth = 0;
+    for (const FontRow& row : *rows) {
+        nameWidth = std::max(nameWidth, DisplayLength(row.name));
+        fileWidth = std::max(fileWidth, DisplayLength(row.file));
+    }
+    for (const FontRow& row : *rows)
+        std::cout << row.name << std::string(nameWidth - DisplayLength(row.name) + 2, ' ') << row.file
+                  << std::string(fileWidth - DisplayLength(row.file) + 2, ' ') << row.SizeText() << '\n';
+    return 0;
+}
+
+int SendFont(CliRun& run, const std::string& name, char letter)
+{
+    const Settings* settings = run.settings();
+    if (!settings)
+        return 1;
+    const auto rows = ListFonts(run);
+    if (!rows)
+        return 1;
+    const auto row =
+        std::find_if(rows->begin(), rows->end(), [&](const FontRow& candidate) { return candidate.name == name; });
+    if (row == rows->end()) {
+        run.Fail("No such font",
+                 "\"" + name + "\" is not an installed TrueType font; \"quav fonts\" lists their names.");
+        return 1;
+    }
+    const EncodedFontName encoded = EncodeFontName(row->name, settings->fontNameEncoding);
+    if (!encoded.ok()) {
+        run.Fail("Can't send font", encoded.error);
+        return 1;
+    }
+    const FontToSend font{encoded.encoded, row->path, letter};
+    return run.RunAction([font](ActionContext& context) { return DownloadFont(context, font); }, row->path);
+}
+
+}  // namespace
+
+void AddFontCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
+{
+    CLI::App* list = app.add_subcommand("fonts", "List the installed TrueType fonts: name, file, size");
+    list->callback([select] { select(PrintFonts); });
+
+    auto name = std::make_shared<std::string>();
+    auto letter = std::make_shared<std::string>("A");
+    CLI::App* send = app.add_subcommand("font", "Send an installed TrueType font under a font letter");
+    send->add_option("NAME", *name, "the font's name exactly as \"quav fonts\" lists it")->required();
+    send->add_option("-l,--letter", *letter, "the font letter the printer keeps it under, A to Z")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z')
+                    value[0] = static_cast<char>(value[0] - 'a' + 'A');
+                if (value.size() == 1 && value[0] >= 'A' && value[0] <= 'Z')
+                    return {};
+                return "the font letter must be one letter from A to Z, not \"" + value + "\"";
+            },
+            "A..Z", "font letter"));
+    send->callback([select, name, letter] {
+        select([name, letter](CliRun& run) { return SendFont(run, *name, (*letter)[0]); });
+    });
+}
 
 }  // namespace quav::cli

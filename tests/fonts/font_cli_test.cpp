@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "child_process.h"
+#include "temp_folder.h"
+
+namespace quav {
+namespace {
+
+using sim::test::RunToEnd;
+
+const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The command line and the test printer as processes, over a private font set
+// of two fonts.
+class FontCliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new test::TempFolder;
+        const auto dir = folder_->path() / "fonts";
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(kDejaVuSans, dir / "DejaVuSans.ttf");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+                                   dir / "LiberationSerif-Regular.ttf");
+        folder_->Write("fonts.conf", "<fontconfig><dir>" + dir.string() + "</dir><cachedir>" +
+                                         (folder_->path() / "cache").string() + "</cachedir></fontconfig>");
+        folder_->Write("settings.toml", "");
+        setenv("FONTCONFIG_FILE", (folder_->path() / "fonts.conf").c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    static std::vector<std::string> Quav(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {QUAV_CLI, "--config", (folder_->path() / "settings.toml").string()});
+        return args;
+    }
+
+    test::TempFolder scratch;
+    static test::TempFolder* folder_;
+};
+
+test::TempFolder* FontCliTest::folder_ = nullptr;
+
+TEST_F(FontCliTest, ListsTheFonts)
+{
+    const auto json = RunToEnd(Quav({"--json", "fonts"}));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto size = std::filesystem::file_size(kDejaVuSans);
+    EXPECT_EQ(json.out, "{\"name\": \"DejaVu Sans (TrueType)\", \"file\": \"DejaVuSans.ttf\", \"size\": " +
+                            std::to_string(size) +
+                            "}\n{\"name\": \"Liberation Serif (TrueType)\", \"file\": "
+                            "\"LiberationSerif-Regular.ttf\", \"size\": " +
+                            std::to_string(std::filesystem::file_size(
+                                "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")) +
+                            "}\n");
+
+    const auto text = RunToEnd(Quav({"fonts"}));
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string firstLine = text.out.substr(0, text.out.find('\n'));
+    EXPECT_EQ(firstLine, "DejaVu Sans (TrueType)       DejaVuSans.ttf               " + std::to_string(size) + " Bytes");
+}
+
+TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
+{
+    const auto out = scratch.path() / "out.bin";
+    const auto trace = scratch.path() / "trace.txt";
+    const auto run = RunToEnd(Quav({"--port", "file:" + out.string(), "--trace", trace.string(), "font",
+                                    "DejaVu Sans (TrueType)", "--letter", "E"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string font = ReadAll(kDejaVuSans);
+    const std::string command = "\r\n~H,TTF,EDejaVu Sans (TrueType)," + std::to_string(font.size()) + "\r";
+    EXPECT_EQ(ReadAll(out), command + font);
+
+    const auto printer = RunToEnd({QUAV_PRINTER_SIM, "--json", out.string()});
+    ASSERT_EQ(printer.exitCode, 0) << printer.err;
+    for (const std::string& part : std::vector<std::string>{"\"kind\": \"font\"", "\"letter\": \"E\"", "\"name\": \"DejaVu Sans (TrueType)\"",
+                                   "\"size\": " + std::to_string(font.size()), "\"ok\": true"})
+        EXPECT_NE(printer.out.find(part), std::string::npos) << printer.out << " lacks " << part;
+
+    // The pause, the command a byte per write, whole packages in one write each,
+    // then the tail a byte per write.
+    std::istringstream lines(ReadAll(trace));
+    std::vector<std::string> writes;
+    for (std::string line; std::getline(lines, line);)
+        writes.push_back(line.substr(0, line.find(' ', 6)));
+    const std::size_t packages = font.size() / 512;
+    const std::size_t tail = font.size() % 512;
+    ASSERT_EQ(writes.size(), 1 + command.size() + packages + tail);
+    EXPECT_EQ(writes[0], "pause 50");
+    for (std::size_t i = 0; i < command.size(); ++i)
+        ASSERT_EQ(writes[1 + i], "write 1") << i;
+    for (std::size_t i = 0; i < packages; ++i)
+        ASSERT_EQ(writes[1 + command.size() + i], "write 512") << i;
+    for (std::size_t i = 0; i < tail; ++i)
+        ASSERT_EQ(writes[1 + command.size() + packages + i], "write 1") << i;
+}
+
+TEST_F(FontCliTest, TheLetterDefaultsToA)
+{
+    const auto out = scratch.path() / "out.bin";
+    const auto run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(out).rfind("\r\n~H,TTF,ALiberation Serif (TrueType),", 0), 0u);
+}
+
+TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)
+{
+    const auto out = scratch.path() / "out.bin";
+    const auto port = "file:" + out.string();
+
+    const auto unknown = RunToEnd(Quav({"--port", port, "font", "DejaVu Sans"}));
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("\"DejaVu Sans\" is not an installed TrueType font"), std::string::npos)
+        << unknown.err;
+
+    for (const char* letter : {"5", "AB", "@", ""}) {
+        const auto bad = RunToEnd(Quav({"--port", port, "font", "DejaVu Sans (TrueType)", "--letter", letter}));
+        EXPECT_EQ(bad.exitCode, 2) << letter;
+        EXPECT_NE(bad.err.find("font letter"), std::string::npos) << bad.err;
+    }
+
+    const auto settings = scratch.Write("settings.toml", "font_name_encoding = \"NO-SUCH-CODE-PAGE\"\n");
+    const auto encoding = RunToEnd(
+        {QUAV_CLI, "--config", settings.string(), "--port", port, "font", "DejaVu Sans (TrueType)"});
+    EXPECT_EQ(encoding.exitCode, 1);
+    EXPECT_NE(encoding.err.find("NO-SUCH-CODE-PAGE"), std::string::npos) << encoding.err;
+
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace quav
