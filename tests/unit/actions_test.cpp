@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "checksum/crc16.h"
+#include "commands/printer_commands.h"
+#include "download/actions.h"
+#include "fake_device.h"
+
+namespace quav {
+namespace {
+
+using testing::FakeDevice;
+using testing::RecordingHost;
+
+// Records the write boundaries the port object makes, in order.
+struct WriteLog : WireObserver {
+    std::vector<std::string> entries;
+    void OnWrite(const unsigned char* data, std::size_t count) override
+    {
+        entries.emplace_back(reinterpret_cast<const char*>(data), count);
+    }
+    void OnPause(int ms) override { entries.push_back("pause " + std::to_string(ms)); }
+};
+
+class ActionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quav-actions-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        setup_.makeDevice = [this] {
+            auto device = std::make_unique<FakeDevice>();
+            device->failAfterBytes = failAfterBytes;
+            device->openResult = [this](const std::string&) { return portOpens; };
+            devices.push_back(device.get());
+            owned_.push_back(std::move(device));
+            return std::unique_ptr<OsDevice>(std::make_unique<testing::BorrowedDevice>(*devices.back()));
+        };
+        setup_.portIndex = [] { return 0; };
+        setup_.observer = &log;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // A file of `size` bytes whose content varies, chosen in the dialog.
+    std::string ChooseFileOf(std::size_t size)
+    {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        const auto path = dir_ / ("image-" + std::to_string(size) + ".bin");
+        std::ofstream(path, std::ios::binary) << content;
+        host.file = path;
+        return content;
+    }
+
+    ActionContext Context() { return ActionContext{host, state, setup_}; }
+
+    // The run of write lengths, as "n×len" groups: "20x1 37x1" style.
+    std::string Shape() const
+    {
+        std::string shape;
+        std::size_t i = 0;
+        while (i < log.entries.size()) {
+            const std::string& e = log.entries[i];
+            std::size_t j = i;
+            if (e.rfind("pause", 0) == 0) {
+                shape += (shape.empty() ? "" : " ") + e;
+                ++i;
+                continue;
+            }
+            while (j < log.entries.size() && log.entries[j].rfind("pause", 0) != 0 &&
+                   log.entries[j].size() == e.size())
+                ++j;
+            shape += (shape.empty() ? "" : " ") + std::to_string(j - i) + "x" + std::to_string(e.size());
+            i = j;
+        }
+        return shape;
+    }
+
+    std::string Wire() const
+    {
+        std::string all;
+        for (const auto& e : log.entries)
+            if (e.rfind("pause", 0) != 0)
+                all += e;
+        return all;
+    }
+
+    RecordingHost host;
+    DownloadState state;
+    WriteLog log;
+    std::vector<FakeDevice*> devices;
+    int failAfterBytes = -1;
+    bool portOpens = true;
+
+private:
+    std::filesystem::path dir_;
+    std::vector<std::unique_ptr<FakeDevice>> owned_;
+    PortSetup setup_;
+};
+
+std::string CrcBytes(const std::string& image)
+{
+    std::uint16_t crc = kCrcStart;
+    for (unsigned char c : image)
+        crc = Crc16Update(crc, c);
+    return {static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
+}
+
+TEST_F(ActionTest, FirmwareStreamAndWriteBoundaries)
+{
+    // The first package goes out a byte per write, later packages whole,
+    // the tail a byte per write; everything around the image a byte per write.
+    for (std::size_t size : {0u, 1u, 100u, 511u, 512u, 1027u, 1536u}) {
+        log.entries.clear();
+        const std::string image = ChooseFileOf(size);
+        auto context = Context();
+        ASSERT_TRUE(DownloadFirmware(context).ok()) << size;
+
+        const std::string command = FirmwareMarkCommand(static_cast<std::uint32_t>(size));
+        EXPECT_EQ(Wire(), std::string(20, '\r') + command + "\r\r" + image + CrcBytes(image) + CountUpTrailer())
+            << size;
+
+        std::vector<std::size_t> expected(22 + command.size(), 1);
+        const std::size_t whole = size - size % 512;
+        for (std::size_t sent = 0; sent < whole; sent += 512)
+            expected.insert(expected.end(), sent == 0 ? 512 : 1, sent == 0 ? 1 : 512);
+        expected.insert(expected.end(), size % 512 + 130, 1);
+        std::vector<std::size_t> lengths;
+        for (const auto& e : log.entries)
+            lengths.push_back(e.size());
+        EXPECT_EQ(lengths, expected) << size;
+    }
+}
+
+TEST_F(ActionTest, FirmwareStatusTextsAndGauge)
+{
+    ChooseFileOf(2 * 512 + 3);
+    auto context = Context();
+    ASSERT_TRUE(DownloadFirmware(context).ok());
+    const std::vector<std::string> expected{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes", "1027 Bytes",
+                                            host.statusTexts.back()};
+    EXPECT_EQ(host.statusTexts, expected);
+    EXPECT_EQ(host.gauge.Progress(), 1027);
+    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Blue);
+    EXPECT_FALSE(host.progressVisible);
+    EXPECT_EQ(host.events.front(), "choose *.bin (binary file)|*.bin|*.* |*.*");
+}
+
+TEST_F(ActionTest, FirmwareCrcTextHasNoLeadingZeros)
+{
+    std::ofstream(std::filesystem::temp_directory_path() / "quav-nine.bin") << "123456789";
+    host.file = std::filesystem::temp_directory_path() / "quav-nine.bin";
+    auto context = Context();
+    ASSERT_TRUE(DownloadFirmware(context).ok());
+    EXPECT_EQ(host.statusTexts.back(), "9 Bytes  CRC=374B");
+
+    // An empty image keeps the previous count and sends FF FF.
+    ChooseFileOf(0);
+    state.byteCountText.clear();
+    log.entries.clear();
+    auto again = Context();
+    ASSERT_TRUE(DownloadFirmware(again).ok());
+    EXPECT_EQ(host.statusTexts.back(), "  CRC=FFFF");
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "quav-nine.bin");
+}
+
+TEST_F(ActionTest, DlModeStreamPauseAndCountdown)
+{
+    const std::string image = ChooseFileOf(1000);
+    auto context = Context();
+    ASSERT_TRUE(DownloadDlFirmware(context).ok());
+    const std::string command = DlModeUpdateCommand(1000);
+    EXPECT_EQ(Shape(), "1x5 pause 50 1x20 1x" + std::to_string(command.size()) + " 1x512 488x1 1x2 1x128");
+    EXPECT_EQ(Wire(), std::string(25, '\r') + command + image + CrcBytes(image) + CountUpTrailer());
+    EXPECT_EQ(host.statusTexts.front(), "513 Bytes");
+    EXPECT_EQ(host.statusTexts.back(), "1000 Bytes");
+    // The red countdown is left running; the window stays up.
+    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Red);
+    EXPECT_EQ(host.gauge.MaxValue(), 5);
+    EXPECT_EQ(host.gauge.Progress(), 0);
+    EXPECT_EQ(host.countdownStarts, 1);
+    EXPECT_TRUE(host.progressVisible);
+    EXPECT_FALSE(devices.back()->IsOpen());
+}
+
+TEST_F(ActionTest, DlModeSizeLimit)
+{
+    ChooseFileOf(131072);
+    auto context = Context();
+    ASSERT_TRUE(DownloadDlFirmware(context).ok());
+    EXPECT_EQ(Shape(), "1x5 pause 50 1x20 1x41 256x512 1x2 1x128");
+
+    log.entries.clear();
+    ChooseFileOf(131073);
+    auto again = Context();
+    EXPECT_EQ(DownloadDlFirmware(again).outcome, ActionResult::Outcome::Refused);
+    EXPECT_TRUE(host.Has("message DL MODE SHOW LESS THEN 128KByte"));
+    EXPECT_EQ(devices.size(), 1u);  // no port for the refused file
+}
+
+TEST_F(ActionTest, BinaryFileIsSentUnchangedAfterOk)
+{
+    const std::string image = ChooseFileOf(2500);
+    auto context = Context();
+    ASSERT_TRUE(DownloadBinaryFile(context).ok());
+    EXPECT_EQ(Shape(), "2x1024 452x1");
+    EXPECT_EQ(Wire(), image);
+    EXPECT_TRUE(host.Has("confirm ok"));
+    EXPECT_EQ(host.statusTexts.front(), "1025 Bytes");
+    EXPECT_EQ(host.statusTexts[1], "2049 Bytes");
+    EXPECT_EQ(host.statusTexts.back(), "2500 Bytes");
+    EXPECT_EQ(host.events.front(), "choose *.* |*.*");
+}
+
+TEST_F(ActionTest, BinaryFileKeepsTheColourOfTheLastDownload)
+{
+    host.gauge.SetForeColor(GaugeColor::Red);
+    host.gauge.SetMaxValue(5);
+    host.gauge.SetProgress(5);
+    ChooseFileOf(0);
+    auto context = Context();
+    ASSERT_TRUE(DownloadBinaryFile(context).ok());
+    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Red);
+    EXPECT_TRUE(host.statusTexts.empty());
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST_F(ActionTest, FontCommandThenPackagesOf512)
+{
+    const std::string image = ChooseFileOf(1300);
+    auto context = Context();
+    const FontToSend font{"DejaVu Sans (TrueType)", *host.file, 'E'};
+    ASSERT_TRUE(DownloadFont(context, font).ok());
+    const std::string command = "\r\n~H,TTF,EDejaVu Sans (TrueType),1300\r";
+    EXPECT_EQ(Wire(), command + image);
+    EXPECT_EQ(Shape(), "pause 50 " + std::to_string(command.size()) + "x1 2x512 276x1");
+    EXPECT_EQ(host.statusTexts.front(), "513 Bytes");
+    EXPECT_EQ(host.statusTexts.back(), "1300 Bytes");
+    EXPECT_EQ(host.gauge.MaxValue(), 128);
+}
+
+TEST_F(ActionTest, SetUpCommandsAreOneWriteEach)
+{
+    auto context = Context();
+    ASSERT_TRUE(InitializePrinter(context).ok());
+    ASSERT_TRUE(ChangeMode(context).ok());
+    const std::vector<std::string> expected{"^default\r\n", "~~INTERNALCOMMANDCA\r\n"};
+    EXPECT_EQ(log.entries, expected);
+    EXPECT_TRUE(host.statusTexts.empty());
+    EXPECT_EQ(devices.size(), 2u);  // a port per click
+}
+
+TEST_F(ActionTest, PortThatDoesNotOpenGetsEachActionsMessage)
+{
+    portOpens = false;
+    ChooseFileOf(10);
+    struct Case {
+        ActionResult (*action)(ActionContext&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](ActionContext& c) { return DownloadFirmware(c); }, "message Open port failed"},
+        {DownloadDlFirmware, "message Can't open port"},
+        {DownloadBinaryFile, "message Open port failed"},
+        {InitializePrinter, "message Open port failed"},
+        {ChangeMode, "message Can't open port"},
+    };
+    for (const auto& c : cases) {
+        host.events.clear();
+        auto context = Context();
+        EXPECT_EQ(c.action(context).outcome, ActionResult::Outcome::OpenFailed) << c.message;
+        EXPECT_TRUE(host.Has(c.message)) << c.message;
+        EXPECT_FALSE(host.Has("show progress")) << c.message;
+    }
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST_F(ActionTest, UnreadableFilesAreRefusedBeforeThePortOpens)
+{
+    host.file = std::filesystem::temp_directory_path();  // a folder
+    auto context = Context();
+    EXPECT_EQ(DownloadFirmware(context).outcome, ActionResult::Outcome::Refused);
+    host.file = "/nonexistent/quav/firmware.bin";
+    EXPECT_EQ(DownloadBinaryFile(context).outcome, ActionResult::Outcome::Refused);
+    EXPECT_TRUE(host.Has("message Can't read /nonexistent/quav/firmware.bin: No such file or directory"));
+    EXPECT_TRUE(devices.empty());
+
+    host.file.reset();  // the dialog was cancelled
+    EXPECT_EQ(DownloadFirmware(context).outcome, ActionResult::Outcome::NothingChosen);
+    EXPECT_TRUE(devices.empty());
+}
+
+TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
+{
+    failAfterBytes = 700;
+    ChooseFileOf(4096);
+    auto context = Context();
+    const ActionResult result = DownloadFirmware(context);
+    EXPECT_EQ(result.outcome, ActionResult::Outcome::WriteFailed);
+    EXPECT_EQ(result.bytesSent, 700u);
+    EXPECT_TRUE(host.Has("message Send failed | fake-port: Input/output error\n700 bytes were sent"));
+    EXPECT_FALSE(host.progressVisible);
+    EXPECT_FALSE(devices.back()->IsOpen());
+    // 58 bytes of preamble and command and the first package went a byte per
+    // write; the second package failed part-way, and nothing followed it.
+    EXPECT_EQ(devices.back()->CountCalls("write"), 58 + 512 + 1);
+}
+
+TEST_F(ActionTest, CancelStopsWithinOnePackage)
+{
+    ChooseFileOf(512 * 20);
+    host.yieldsBeforeCancel = 3;
+    auto context = Context();
+    const ActionResult result = DownloadFirmware(context);
+    EXPECT_EQ(result.outcome, ActionResult::Outcome::Cancelled);
+    EXPECT_TRUE(host.Has("message Send cancelled"));
+    EXPECT_FALSE(devices.back()->IsOpen());
+    EXPECT_LT(result.bytesSent, 512u * 6);
+}
+
+}  // namespace
+}  // namespace quav

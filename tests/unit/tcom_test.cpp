@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include "fake_device.h"
+#include "port/tcom.h"
+
+namespace quav {
+namespace {
+
+using testing::FakeDevice;
+using testing::ManualClock;
+using testing::RecordingHost;
+
+const std::string kUsbPath =
+    "\\\\?\\USB#VID_1A2B&PID_0001#5&2c3f7a&0&1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
+struct Fixture {
+    FakeDevice device;
+    RecordingHost host;
+    ManualClock clock;
+    std::string usbPath = kUsbPath;
+    TCom com{device, host, [this] { return usbPath; }, clock.Timing()};
+};
+
+TEST(TComOpen, PortIndexChoosesDeviceAndSetUp)
+{
+    struct Case {
+        int index;
+        bool opens;
+        std::string name;
+        int lineSets;    // line settings written
+        int lineReads;   // line settings read
+        int modemReads;  // clear-to-send readings
+    };
+    const Case cases[] = {
+        {0, true, "LPT1", 0, 0, 0},
+        {5, true, "COM5", 1, 1, 1},
+        {7, true, "COM7", 0, 0, 1},
+        {300, true, kUsbPath, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.com.Open(c.index, kOpenOptionDefault), c.opens) << c.index;
+        EXPECT_EQ(f.com.PortName(), c.name);
+        EXPECT_EQ(f.com.PortIndex(), c.index);
+        EXPECT_EQ(f.device.CountCalls("set"), c.lineSets) << c.index;
+        EXPECT_EQ(f.device.CountCalls("get"), c.lineReads) << c.index;
+        EXPECT_EQ(f.device.CountCalls("modem"), c.modemReads) << c.index;
+        EXPECT_EQ(f.device.CountCalls("prepare"), 1);
+        EXPECT_TRUE(f.host.events.empty()) << c.index;
+    }
+}
+
+TEST(TComOpen, SerialLineIs115200EightNoneOne)
+{
+    Fixture f;
+    ASSERT_TRUE(f.com.Open(3, kOpenOptionDefault));
+    EXPECT_EQ(f.device.line.baudRate, 115200u);
+    EXPECT_EQ(f.device.line.parity, 0);
+    EXPECT_EQ(f.device.line.byteSize, 8);
+    EXPECT_EQ(f.device.line.stopBits, 0);
+}
+
+TEST(TComOpen, FailuresLeaveTheObjectClosedAndSayNothing)
+{
+    {
+        Fixture f;
+        f.usbPath.clear();
+        EXPECT_FALSE(f.com.Open(300, kOpenOptionDefault));
+        EXPECT_FALSE(f.com.IsOpen());
+        EXPECT_EQ(f.com.PortIndex(), 300);
+        EXPECT_EQ(f.device.CountCalls("open"), 0);
+        EXPECT_TRUE(f.host.events.empty());
+        EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::OpenFailed);
+    }
+    {
+        Fixture f;
+        ASSERT_TRUE(f.com.Open(4, kOpenOptionDefault));
+        f.com.Close();
+        EXPECT_FALSE(f.com.Open(-1, kOpenOptionDefault));
+        EXPECT_EQ(f.com.PortIndex(), 4);
+    }
+    {
+        Fixture f;
+        f.device.openResult = [](const std::string&) { return false; };
+        EXPECT_FALSE(f.com.Open(2, kOpenOptionDefault));
+        EXPECT_EQ(f.com.PortName(), "COM2");
+        EXPECT_FALSE(f.com.IsOpen());
+        EXPECT_EQ(f.com.LastFailure().detail, "fake-port: Input/output error");
+    }
+}
+
+TEST(TComOpen, ByNameRulesForParallelAndReopen)
+{
+    Fixture f;
+    EXPECT_TRUE(f.com.OpenByName("LPT2", kOpenOptionDefault));
+    EXPECT_EQ(f.device.CountCalls("modem"), 0);
+    // A lower-case parallel name gets no line settings either.
+    EXPECT_TRUE(f.com.OpenByName("lpt3", kOpenOptionDefault));
+    EXPECT_EQ(f.device.CountCalls("set"), 0);
+    // Opening an open object releases the first handle first.
+    const std::vector<std::string> expected{"open LPT2", "prepare", "close", "open lpt3", "prepare"};
+    EXPECT_EQ(f.device.calls, expected);
+}
+
+TEST(TComOpen, OptionOf500OrMoreSkipsEventsAndTimeouts)
+{
+    Fixture f;
+    ASSERT_TRUE(f.com.Open(0, 500));
+    EXPECT_EQ(f.device.CountCalls("prepare"), 0);
+    EXPECT_EQ(f.com.OpenOption(), 500);
+}
+
+TEST(TComOpen, LongUsbPathIsUsedWhole)
+{
+    Fixture f;
+    f.usbPath = kUsbPath + std::string(120, 'x');
+    ASSERT_TRUE(f.com.Open(300, kOpenOptionDefault));
+    EXPECT_EQ(f.device.calls.front(), "open " + f.usbPath);
+}
+
+TEST(TComOpen, UsbIndexWithoutUsbPathSaysUsbNotReadyAndGoesOn)
+{
+    Fixture f;
+    f.usbPath = "COM9";
+    EXPECT_TRUE(f.com.Open(300, kOpenOptionDefault));
+    EXPECT_EQ(f.host.events, std::vector<std::string>{"USB not ready"});
+    EXPECT_EQ(f.device.CountCalls("set"), 0);
+}
+
+TEST(TComLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
+{
+    Fixture f;
+    f.device.setLineResult = false;
+    f.device.errorText = "The parameter is incorrect.\r\n";
+    try {
+        f.com.Open(1, kOpenOptionDefault);
+        FAIL() << "no error raised";
+    } catch (const LineSettingsError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Set port state fault because The parameter is incorrect.\r\n\n"
+                     "Baudrate=115200;Parity=0;Data length=8;Stop bits=0");
+    }
+    EXPECT_TRUE(f.com.IsOpen());  // the caller's destruction closes it
+}
+
+TEST(TComLineSettings, ParityAndStopBitCodes)
+{
+    const std::pair<char, int> parities[] = {{'E', 2}, {'e', 2}, {'O', 1}, {'o', 1}, {'N', 0}, {'n', 0}, {'x', 0}};
+    for (auto [letter, code] : parities)
+        EXPECT_EQ(TCom::ParityCode(letter), code) << letter;
+    const std::pair<int, int> stops[] = {{1, 0}, {2, 2}, {3, 0}, {0, 0}};
+    for (auto [count, code] : stops)
+        EXPECT_EQ(TCom::StopBitsCode(count), code) << count;
+}
+
+TEST(TComWrite, ZeroCountClosedObjectAndLowByte)
+{
+    Fixture f;
+    EXPECT_TRUE(f.com.Write("x", 0));
+    EXPECT_TRUE(f.device.calls.empty());
+    EXPECT_FALSE(f.com.Write("x", 1));
+
+    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    EXPECT_TRUE(f.com.WriteByte(0x1234));
+    EXPECT_EQ(f.device.received, "\x34");
+}
+
+TEST(TComWrite, PartialWritesContinueAsOneWrite)
+{
+    Fixture f;
+    struct Recorder : WireObserver {
+        std::vector<std::size_t> sizes;
+        void OnWrite(const unsigned char*, std::size_t count) override { sizes.push_back(count); }
+        void OnPause(int) override {}
+    } recorder;
+    f.com.SetObserver(&recorder);
+    f.device.acceptPerWrite = 3;
+    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    const std::string data = "0123456789";
+    ASSERT_TRUE(f.com.Write(data.data(), static_cast<int>(data.size())));
+    EXPECT_EQ(f.device.received, data);
+    EXPECT_EQ(recorder.sizes, std::vector<std::size_t>{10});
+    EXPECT_EQ(f.device.CountCalls("write"), 4);
+    EXPECT_EQ(f.com.BytesSent(), 10u);
+}
+
+TEST(TComWrite, FailedWriteReportsDeviceAndBytes)
+{
+    Fixture f;
+    f.device.failAfterBytes = 4;
+    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    EXPECT_FALSE(f.com.Write("abcdefgh", 8));
+    EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::WriteFailed);
+    EXPECT_EQ(f.com.LastFailure().detail, "fake-port: Input/output error");
+    EXPECT_EQ(f.com.BytesSent(), 4u);
+}
+
+TEST(TComWrite, CancelWhileTheDeviceHoldsBack)
+{
+    Fixture f;
+    f.device.acceptPerWrite = 0;
+    f.host.yieldsBeforeCancel = 3;
+    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    EXPECT_FALSE(f.com.Write("abc", 3));
+    EXPECT_TRUE(f.com.Cancelled());
+}
+
+TEST(TComClearToSend, NoWaitForClosedParallelOrUsb)
+{
+    for (int index : {0, 300}) {
+        Fixture f;
+        ASSERT_TRUE(f.com.Open(index, kOpenOptionDefault));
+        EXPECT_TRUE(f.com.WaitClearToSend());
+        EXPECT_EQ(f.device.CountCalls("modem"), 0) << index;
+    }
+    Fixture closed;
+    EXPECT_TRUE(closed.com.WaitClearToSend());
+    EXPECT_EQ(closed.device.CountCalls("modem"), 0);
+}
+
+TEST(TComClearToSend, QuestionAfterTwoWholeSecondsAndNoFailsTheOpen)
+{
+    Fixture f;
+    f.device.modem = [&] {
+        f.clock.now += std::chrono::milliseconds(100);
+        return ModemStatus{ModemStatus::Result::Read, false};
+    };
+    EXPECT_FALSE(f.com.Open(2, kOpenOptionDefault));
+    EXPECT_EQ(f.host.events, std::vector<std::string>{"Time-out"});
+    EXPECT_FALSE(f.com.IsOpen());
+    EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::ClearToSendRefused);
+    // The question came with the first reading at 2 s or later, not at 1.x s.
+    const auto elapsed = f.clock.now - std::chrono::steady_clock::time_point{};
+    EXPECT_GE(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2200));
+}
+
+TEST(TComClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
+{
+    Fixture f;
+    int readings = 0;
+    f.device.modem = [&] {
+        f.clock.now += std::chrono::milliseconds(100);
+        return ModemStatus{ModemStatus::Result::Read, ++readings > 25};
+    };
+    f.host.retryAnswers = {true};
+    EXPECT_TRUE(f.com.Open(6, kOpenOptionDefault));
+    EXPECT_EQ(f.host.events, std::vector<std::string>{"Time-out"});
+}
+
+TEST(TComClearToSend, NothingIsWrittenWhileTheLineIsOff)
+{
+    Fixture f;
+    bool clear = true;
+    f.device.modem = [&] {
+        f.clock.now += std::chrono::milliseconds(100);
+        return ModemStatus{ModemStatus::Result::Read, clear};
+    };
+    ASSERT_TRUE(f.com.Open(1, kOpenOptionDefault));
+    clear = false;
+    int waits = 0;
+    // The line comes back after a few seconds; during a write, No to the
+    // question only starts a new wait.
+    f.host.onKeepWaiting = [&] {
+        EXPECT_EQ(f.device.CountCalls("write"), 0);
+        if (++waits == 60)
+            clear = true;
+    };
+    EXPECT_TRUE(f.com.WriteByte('A'));
+    EXPECT_EQ(f.device.received, "A");
+    EXPECT_GE(f.host.events.size(), 2u);  // asked more than once, answered No
+}
+
+TEST(TComClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
+{
+    Fixture f;
+    f.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };
+    ASSERT_TRUE(f.com.Open(1, kOpenOptionDefault));
+    EXPECT_TRUE(f.com.Write("ab", 2));
+    EXPECT_TRUE(f.com.WriteByte('c'));
+    EXPECT_EQ(f.device.received, "abc");
+    ASSERT_EQ(f.host.events.size(), 1u);
+    EXPECT_EQ(f.host.events[0].rfind("notice COM1 cannot report clear-to-send", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quav
