@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "stream_builders.h"
+#include "temp_dir.h"
+
+namespace quav::sim::test {
+namespace {
+
+const std::string kSim = QUAV_PRINTER_SIM;
+
+const std::string kGoodFirmwareJson =
+    R"({"kind": "firmware", "size": 9, "preamble": 20, "crc": "374B", "crc_computed": "374B", )"
+    R"("crc_ok": true, "trailer_ok": true, "received": 9, "truncated": false, "ok": true})";
+
+struct CliCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::string stream;
+    int exitCode;
+    std::string out;
+};
+
+std::vector<CliCase> CliCases()
+{
+    std::string cut = FirmwareStream("123456789");
+    cut.resize(cut.size() - 100);
+    return {
+        {"Text", {}, FirmwareStream("123456789") + InitializePrinterCommand(), 0,
+         "firmware 9 bytes CRC=374B ok\ninit ok\n"},
+        {"Json", {"--json"}, FirmwareStream("123456789"), 0, kGoodFirmwareJson + "\n"},
+        {"CrcWrong", {}, FirmwareStream("123456789", 0x0100), 1,
+         "firmware 9 bytes CRC=364B MALFORMED: CRC wrong, computed 374B\n"},
+        {"Truncated", {"--json"}, cut, 1,
+         R"({"kind": "firmware", "size": 9, "preamble": 20, "crc": "374B", "crc_computed": "374B", )"
+         R"("crc_ok": true, "trailer_ok": false, "received": 9, "truncated": true, "ok": false})"
+         "\n"},
+        // The tool sends font names in Windows-1252.
+        {"FontNameInCodePage", {"--json"}, FontStream('E', "Caf\xE9 \x80 \"1\"", "xy"), 0,
+         R"({"kind": "font", "size": 2, "preamble": 2, "letter": "E", "name": "Café € \"1\"", )"
+         R"("received": 2, "truncated": false, "ok": true})"
+         "\n"},
+        {"CountStopsEarly", {"--count", "1"}, InitializePrinterCommand() + FirmwareStream("1", 1), 0, "init ok\n"},
+        {"RawOnly", {}, "\x1B@binary\r\n", 0, "raw 10 bytes\n"},
+    };
+}
+
+class SimCliTest : public testing::TestWithParam<CliCase> {};
+
+TEST_P(SimCliTest, FromAFile)
+{
+    const TempDir dir;
+    std::vector<std::string> argv{kSim};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    argv.push_back(dir.Write("stream.bin", GetParam().stream));
+    const Finished run = RunToEnd(argv);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(run.out, GetParam().out);
+}
+
+TEST_P(SimCliTest, FromStandardInput)
+{
+    std::vector<std::string> argv{kSim};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    const Finished run = RunToEnd(argv, GetParam().stream);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(run.out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SimCliTest, testing::ValuesIn(CliCases()),
+                         [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+
+// A large image on standard input goes through in pieces: the pipe never
+// holds it all, so the parser's chunk edges fall all over it.
+TEST(SimCli, LargeImageThroughAPipe)
+{
+    const std::string image = Image(5 * 1024 * 1024 + 3);
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "%04X", ImageCrc(image));
+    const Finished run = RunToEnd({kSim}, "noise" + FirmwareStream(image));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "raw 5 bytes\nfirmware 5242883 bytes CRC=" + std::string(crc) + " ok\n");
+}
+
+TEST(SimCli, UsageErrors)
+{
+    const TempDir dir;
+    const std::string missing = (dir / "missing.bin").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{kSim, missing}, missing + "': No such file or directory"},
+        {{kSim, (dir / ".").string()}, "Is a directory"},
+        {{kSim, "--bogus"}, "--bogus"},
+        {{kSim, "--count", "0"}, "--count"},
+        {{kSim, "--pty", (dir / "link").string(), missing}, "excludes"},
+    };
+    for (const auto& [argv, message] : cases) {
+        const Finished run = RunToEnd(argv);
+        EXPECT_EQ(run.exitCode, 2) << argv.back();
+        EXPECT_EQ(run.out, "") << argv.back();
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace quav::sim::test
