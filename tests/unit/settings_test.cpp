@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "settings/settings.h"
+
+namespace quav {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    std::filesystem::path Write(const std::string& text)
+    {
+        std::ofstream(path_) << text;
+        return path_;
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
+                                  ("quav-settings-" + std::to_string(::getpid()) + ".toml");
+};
+
+TEST_F(SettingsTest, MissingFileGivesDefaults)
+{
+    const Settings s = LoadSettings("/nonexistent/quav/settings.toml");
+    EXPECT_EQ(s.usbVendorId, "1A2B");
+    EXPECT_EQ(s.codeWords.dlFirmware, "pivrus");
+    EXPECT_EQ(s.codeWords.changeMode, "fentowlarby");
+    EXPECT_EQ(s.codeWords.binaryFile, "tusk");
+    EXPECT_EQ(s.ports.at("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(s.ports.at("COM8"), "/dev/ttyS7");
+    EXPECT_EQ(s.ports.at("LPT1"), "/dev/lp0");
+    EXPECT_EQ(s.fontNameEncoding, "WINDOWS-1252");
+}
+
+TEST_F(SettingsTest, ValuesOverrideDefaultsKeyByKey)
+{
+    const Settings s = LoadSettings(Write(R"(
+usb_vendor_id = "0a5f"
+[code_words]
+change_mode = "swap"
+[ports]
+COM3 = "/dev/ttyUSB0"
+)"));
+    EXPECT_EQ(s.usbVendorId, "0a5f");
+    EXPECT_EQ(s.codeWords.changeMode, "swap");
+    EXPECT_EQ(s.codeWords.dlFirmware, "pivrus");
+    EXPECT_EQ(s.ports.at("COM3"), "/dev/ttyUSB0");
+    EXPECT_EQ(s.ports.at("COM1"), "/dev/ttyS0");
+}
+
+TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
+{
+    struct Case {
+        std::string text;
+        std::string where;  // what the message must begin with, after the path
+        std::string says;
+    };
+    const Case cases[] = {
+        {"usb_vendor_id = \"1A2B\"\n[code_words\n", ":2", ""},
+        {"\n\nusb_vendor_id = \"12345\"\n", ":3", "four hexadecimal digits"},
+        {"usb_vendor_id = 1234\n", ":1", "text in quotes"},
+        {"[ports]\nCOM9 = \"/dev/ttyS8\"\n", ":2", "unknown port \"COM9\""},
+        {"code_words = 3\n", ":1", "must be a table"},
+    };
+    for (const auto& c : cases) {
+        try {
+            LoadSettings(Write(c.text));
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const SettingsError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(path_.string() + c.where, 0), 0u) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quav

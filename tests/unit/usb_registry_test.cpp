@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "port/registry_usb_finder.h"
+#include "port/usb_printer_rules.h"
+
+namespace quav {
+namespace {
+
+const std::string kClass = kUsbPrinterClassKey;
+const std::string kGuid = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
+// A printer interface as the USB printing support registers it.
+struct Printer {
+    std::string vendor = "1A2B";
+    std::string product = "0001";
+    std::string instance;
+    std::optional<std::string> description;  // no Device Parameters key when empty
+    bool present = true;
+};
+
+class RegistryFixture {
+public:
+    explicit RegistryFixture(const std::vector<Printer>& printers, bool withEnum = true)
+    {
+        std::vector<std::string> present;
+        registry.AddKey(kClass);
+        for (const auto& p : printers) {
+            const std::string id = "USB\\VID_" + p.vendor + "&PID_" + p.product + "\\" + p.instance;
+            std::string key = id;
+            std::replace(key.begin(), key.end(), '\\', '#');
+            key = "##?#" + key + "#" + kGuid;
+            registry.SetString(kClass + "\\" + key, "DeviceInstance", id);
+            if (p.description)
+                registry.SetString(kClass + "\\" + key + "\\#\\Device Parameters", "Port Description",
+                                   *p.description);
+            if (p.present)
+                present.push_back(id);
+        }
+        if (withEnum) {
+            registry.SetInteger(kUsbPrintEnumKey, "Count", static_cast<int>(present.size()));
+            for (std::size_t j = 0; j < present.size(); ++j)
+                registry.SetString(kUsbPrintEnumKey, std::to_string(j), present[j]);
+        }
+    }
+    std::string Find() const { return FindUsbPrinterInRegistry(registry, "1A2B"); }
+
+    InMemoryRegistry registry;
+};
+
+std::string PathOf(const std::string& instance, const std::string& product = "0001")
+{
+    return "\\\\?\\USB#VID_1A2B&PID_" + product + "#" + instance + "#" + kGuid;
+}
+
+TEST(UsbRegistryWalk, ChoosesTheFirstPresentPrinterOfOurs)
+{
+    struct Case {
+        const char* what;
+        std::vector<Printer> printers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no printers", {}, ""},
+        {"brand word first", {{.instance = "a", .description = "QUAV Q40"}}, PathOf("a")},
+        {"leading blanks, lower case brand",
+         {{.instance = "a", .description = " \t quav q40"}},
+         PathOf("a")},
+        {"maker's name anywhere passes over", {{.instance = "a", .description = "QUAV by KORVA"}}, ""},
+        {"second mark in the middle", {{.instance = "a", .description = "Label XJ-200"}}, PathOf("a")},
+        {"unrelated description", {{.instance = "a", .description = "Label printer"}}, ""},
+        {"empty description", {{.instance = "a", .description = ""}}, ""},
+        {"no Device Parameters key is taken", {{.instance = "a", .description = std::nullopt}}, PathOf("a")},
+        {"other product", {{.product = "0002", .instance = "a", .description = "QUAV"}}, ""},
+        {"other vendor", {{.vendor = "FFFF", .instance = "a", .description = "QUAV"}}, ""},
+        {"unplugged printer passed over for a later one",
+         {{.instance = "a", .description = "QUAV", .present = false}, {.instance = "b", .description = "QUAV"}},
+         PathOf("b")},
+        {"first of two qualifying wins",
+         {{.instance = "b", .description = "QUAV"}, {.instance = "a", .description = "XJ"}},
+         PathOf("b")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegistryFixture(c.printers).Find(), c.expected) << c.what;
+}
+
+TEST(UsbRegistryWalk, MissingDriverKeyMeansNoPrinter)
+{
+    EXPECT_EQ(RegistryFixture(std::vector<Printer>{{.instance = "a", .description = "QUAV"}}, false).Find(), "");
+}
+
+TEST(UsbRegistryWalk, NonIntegerCountIsARegistryError)
+{
+    RegistryFixture fixture(std::vector<Printer>{{.instance = "a", .description = "QUAV"}});
+    fixture.registry.SetString(kUsbPrintEnumKey, "Count", "one");
+    EXPECT_THROW(fixture.Find(), RegistryReadError);
+}
+
+TEST(UsbRegistryWalk, DevicePathFromKeyName)
+{
+    const std::string key = "##?#USB#VID_1A2B&PID_0001#7&1a&0&2#" + kGuid;
+    EXPECT_EQ(UsbDevicePathFromKey(key, "USB\\VID_1A2B&PID_0001\\7&1a&0&2"), PathOf("7&1a&0&2"));
+    // An instance that does not occur in the name leaves the name as it is.
+    EXPECT_EQ(UsbDevicePathFromKey(key, "USB\\VID_9999&PID_0001\\x"), key);
+}
+
+TEST(UsbIds, VendorIdsAndComparison)
+{
+    EXPECT_TRUE(IsUsbVendorId("1a2B"));
+    EXPECT_FALSE(IsUsbVendorId("1A2"));
+    EXPECT_FALSE(IsUsbVendorId("1A2G"));
+    EXPECT_TRUE(SameUsbId("1a2b", "1A2B"));
+    EXPECT_FALSE(SameUsbId("1a2b", "1a2c"));
+}
+
+}  // namespace
+}  // namespace quav
