@@ -4,26 +4,18 @@
 
 #include "port/linux/linux_device.h"
 #include "port/tcom.h"
+#include "fixtures.h"
 #include "testbed.h"
 
 namespace quav::ostest {
 namespace {
-
-constexpr const char* kSerialPort =
-    "P: /devices/platform/serial8250/tty/ttyS0\n"
-    "N: ttyS0\n"
-    "E: DEVNAME=/dev/ttyS0\n"
-    "E: SUBSYSTEM=tty\n"
-    "E: MAJOR=4\n"
-    "E: MINOR=64\n"
-    "A: dev=4:64\n";
 
 // COM1 on a fake /dev/ttyS0 whose clear-to-send wire the test holds.
 class SerialPortTest : public ::testing::Test {
 protected:
     SerialPortTest()
     {
-        bed.AddFromString(kSerialPort);
+        bed.AddFromString(kSerialPortTtyS0);
         line = std::make_unique<FakeLine>(bed, "/dev/ttyS0");
         farEnd = bed.FarEnd("/dev/ttyS0");
     }

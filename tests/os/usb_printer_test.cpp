@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "port/linux/linux_device.h"
+#include "port/port_survey.h"
+#include "port/system_port.h"
+#include "port/tcom.h"
+#include "testbed.h"
+
+namespace quav::ostest {
+namespace {
+
+constexpr const char* kVendor = "1A2B";  // as the settings file writes it; the system says 1a2b
+
+// Five USB printers, listed in this order by the device tree:
+//   lp4  ours: "XJ-100 Label", but a later printer number
+//   lp0  another maker's vendor id, though its name begins with the brand
+//   lp1  our vendor id with another product id
+//   lp2  product 0001 whose name holds the maker's name
+//   lp3  ours: no product name, its device id's model "   quav LP-200"
+class UsbPrinterTest : public ::testing::Test {
+protected:
+    UsbPrinterTest() { bed.AddFromFile(QUAV_OS_FIXTURES "/usb_printers.umockdev"); }
+
+    Testbed bed;
+    RecordingUser user;
+    SteppingClock clock;
+};
+
+TEST_F(UsbPrinterTest, FindsTheLowestNumberedPrinterOfOursAmongDecoys)
+{
+    EXPECT_EQ(FindSystemUsbPrinter(kVendor), "/dev/usb/lp3");
+    EXPECT_EQ(FindSystemUsbPrinter("1a2b"), "/dev/usb/lp3");
+    EXPECT_EQ(FindSystemUsbPrinter("FFFF"), "");
+}
+
+TEST_F(UsbPrinterTest, ListingTellsWhyEachPrinterIsTakenOrPassedOver)
+{
+    const std::vector<UsbPrinterListing> printers = ListSystemUsbPrinters(kVendor);
+    ASSERT_EQ(printers.size(), 5u);
+    struct Row {
+        const char* node;
+        const char* vendor;
+        const char* product;
+        const char* description;
+        bool qualifies;
+        bool chosen;
+        const char* verdict;
+    };
+    const Row expected[] = {
+        {"/dev/usb/lp0", "04b8", "0001", "QUAV 200", false, false, "another maker"},
+        {"/dev/usb/lp1", "1a2b", "0002", "QUAV 300", false, false, "another product"},
+        {"/dev/usb/lp2", "1a2b", "0001", "KORVA QUAV 400", false, false, "description does not fit"},
+        {"/dev/usb/lp3", "1a2b", "0001", "   quav LP-200", true, true, "description fits"},
+        {"/dev/usb/lp4", "1a2b", "0001", "XJ-100 Label", true, false, "description fits"},
+    };
+    for (std::size_t i = 0; i < printers.size(); ++i) {
+        SCOPED_TRACE(expected[i].node);
+        EXPECT_EQ(printers[i].node, expected[i].node);
+        EXPECT_EQ(printers[i].vendorId, expected[i].vendor);
+        EXPECT_EQ(printers[i].productId, expected[i].product);
+        EXPECT_EQ(printers[i].description, expected[i].description);
+        EXPECT_EQ(printers[i].qualifies, expected[i].qualifies);
+        EXPECT_EQ(printers[i].chosen, expected[i].chosen);
+        EXPECT_EQ(printers[i].verdict, expected[i].verdict);
+    }
+}
+
+TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
+{
+    const int chosen = bed.FarEnd("/dev/usb/lp3");
+    FarEndReader reader(chosen);
+    LinuxDevice device({});
+    TCom com(device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
+    ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
+    EXPECT_EQ(com.PortName(), "/dev/usb/lp3");
+    EXPECT_EQ(device.Kind(), DeviceKind::UsbPrinter);
+    EXPECT_EQ(user.usbNotReady, 0);
+
+    // More than the far end holds at once, so writes are taken in parts.
+    const std::vector<std::uint8_t> data = Pattern(70000);
+    ASSERT_TRUE(com.Write(data.data(), 1));
+    ASSERT_TRUE(com.Write(data.data() + 1, static_cast<std::int32_t>(data.size() - 2)));
+    ASSERT_TRUE(com.WriteByte(data.back()));
+    com.Close();
+
+    EXPECT_EQ(reader.Finish(data.size()), data);
+    EXPECT_EQ(com.BytesSent(), data.size());
+    for (const char* decoy : {"/dev/usb/lp0", "/dev/usb/lp1", "/dev/usb/lp2", "/dev/usb/lp4"})
+        EXPECT_EQ(BytesWaiting(bed.FarEnd(decoy)), 0u) << decoy;
+}
+
+TEST_F(UsbPrinterTest, NoPrinterOfTheMakerMeansTheUsbConnectionDoesNotOpen)
+{
+    LinuxDevice device({});
+    TCom com(device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
+    EXPECT_FALSE(com.Open(kPortIndexUsb, kOpenOptionDefault));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(com.PortIndex(), kPortIndexUsb);
+    EXPECT_EQ(user.usbNotReady, 0);
+}
+
+}  // namespace
+}  // namespace quav::ostest
