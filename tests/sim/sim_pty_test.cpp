@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,23 @@ TEST_F(SimPtyTest, RefusesToReplaceAFile)
     EXPECT_NE(run.err.find(link.string() + " exists and is not a symbolic link"), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(link));
 }
+
+#ifdef QUAV_CLI
+// The whole road: the tool's command line sends to the test printer.
+TEST_F(SimPtyTest, TakesWhatTheToolSends)
+{
+    Child& sim = Start({"--count", "2"});
+    const std::string image = Image(70000);
+    const std::string file = dir.Write("fw.bin", image);
+    EXPECT_EQ(RunToEnd({QUAV_CLI, "--port", link.string(), "-q", "firmware", file}).exitCode, 0);
+    EXPECT_EQ(RunToEnd({QUAV_CLI, "--port", link.string(), "-q", "init"}).exitCode, 0);
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "%04X", ImageCrc(image));
+    EXPECT_EQ(sim.OutLine(), "firmware 70000 bytes CRC=" + std::string(crc) + " ok");
+    EXPECT_EQ(sim.OutLine(), "init ok");
+    EXPECT_EQ(sim.Wait().exitCode, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace quav::sim::test

@@ -94,11 +94,12 @@ private:
         sigemptyset(&stops);
         sigaddset(&stops, SIGINT);
         sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGHUP);  // its terminal closed: leave no dangling link
         if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0)
-            return SetupFailed("cannot block SIGINT and SIGTERM", errno);
+            return SetupFailed("cannot block the stop signals", errno);
         signals_.Reset(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
         if (signals_.get() < 0)
-            return SetupFailed("cannot watch for SIGINT and SIGTERM", errno);
+            return SetupFailed("cannot watch for the stop signals", errno);
 
         termios raw{};
         ::cfmakeraw(&raw);
