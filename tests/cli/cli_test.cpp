@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "checksum/crc16.h"
+#include "commands/printer_commands.h"
+#include "process.h"
+
+namespace quav {
+namespace {
+
+using testing::ReadWhole;
+using testing::RunProcess;
+
+class QuavCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quav-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        // No settings file of the machine's user may leak into a test.
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string MakeFile(const std::string& name, std::size_t size)
+    {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+        std::ofstream(Path(name), std::ios::binary) << content;
+        return content;
+    }
+
+    testing::ProcessResult Quav(std::vector<std::string> args, const std::string& input = {})
+    {
+        args.insert(args.begin(), QUAV_BIN);
+        return RunProcess(args, input);
+    }
+
+    std::filesystem::path dir_;
+};
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+TEST_F(QuavCli, FirmwareIntoAFilePortWithTrace)
+{
+    const std::string image = MakeFile("fw.bin", 1027);
+    const auto run = Quav({"--port", "file:" + Path("out.bin"), "--trace", Path("trace.txt"), "firmware",
+                           Path("fw.bin")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    std::uint16_t crc = Crc16Update(kCrcStart, std::span(reinterpret_cast<const std::uint8_t*>(image.data()),
+                                                        image.size()));
+    const std::string crcBytes{static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
+    const std::string command = FirmwareMarkCommand(1027);
+    EXPECT_EQ(ReadWhole(Path("out.bin")),
+              std::string(20, '\r') + command + "\r\r" + image + crcBytes + CountUpTrailer());
+    char crcText[8];
+    std::snprintf(crcText, sizeof crcText, "%X", crc);
+    EXPECT_EQ(run.out, "1027 Bytes  CRC=" + std::string(crcText) + "\n");
+
+    // The trace: a line per write, the second package whole.
+    std::vector<std::string> lines;
+    std::istringstream trace(ReadWhole(Path("trace.txt")));
+    for (std::string line; std::getline(trace, line);)
+        lines.push_back(line);
+    const std::size_t head = 22 + command.size();
+    ASSERT_EQ(lines.size(), head + 512 + 1 + 3 + 2 + 128);
+    EXPECT_EQ(lines.front(), "write 1 0d");
+    EXPECT_EQ(lines[head + 512], "write 512 " + Hex(image.substr(1024 - 512, 512)));
+    EXPECT_EQ(lines.back(), "write 1 7f");
+}
+
+TEST_F(QuavCli, SetUpCommandsAndDlModeTrace)
+{
+    ASSERT_EQ(Quav({"-p", "file:" + Path("init.bin"), "init"}).exitCode, 0);
+    EXPECT_EQ(ReadWhole(Path("init.bin")), "^default\r\n");
+    ASSERT_EQ(Quav({"-p", "file:" + Path("mode.bin"), "--trace", Path("t.txt"), "change-mode"}).exitCode, 0);
+    EXPECT_EQ(ReadWhole(Path("t.txt")), "write 21 " + Hex("~~INTERNALCOMMANDCA\r\n") + "\n");
+
+    MakeFile("dl.bin", 600);
+    ASSERT_EQ(Quav({"-p", "file:" + Path("dl.out"), "--trace", Path("dl.txt"), "dl-firmware", Path("dl.bin")})
+                  .exitCode,
+              0);
+    const std::string trace = ReadWhole(Path("dl.txt"));
+    EXPECT_EQ(trace.rfind("write 5 0d0d0d0d0d\npause 50\nwrite 20 ", 0), 0u) << trace.substr(0, 80);
+}
+
+TEST_F(QuavCli, FailuresSayWhyAndExitNonZero)
+{
+    MakeFile("big.bin", 131073);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string stderrHas;
+    };
+    const Case cases[] = {
+        {{"-p", "file:" + Path("o"), "dl-firmware", Path("big.bin")}, 1, "DL MODE SHOW LESS THEN 128KByte"},
+        {{"-p", "file:" + Path("o"), "firmware", Path("missing.bin")}, 1,
+         Path("missing.bin") + ": No such file or directory"},
+        {{"-p", "file:" + Path("o"), "binary", Path("")}, 1, "is a folder"},
+        {{"-p", "file:" + Path("no/such/dir/o"), "init"}, 1, "Open port failed"},
+        {{"-p", "COM9", "init"}, 2, "unknown port"},
+        {{"-p", Path("big.bin"), "init"}, 1, "not a serial port or a printer"},
+        {{"firmware"}, 2, "FILE is required"},
+        {{"--config", Path("none.toml"), "init"}, 1, "none.toml: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const auto run = Quav(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    }
+    // Nothing was half-sent by the refused DL-mode image.
+    EXPECT_FALSE(std::filesystem::exists(Path("o")));
+}
+
+TEST_F(QuavCli, MalformedSettingsNameTheFileAndLine)
+{
+    std::ofstream(Path("s.toml")) << "[code_words]\ndl_firmware = pivrus\n";
+    const auto run = Quav({"--config", Path("s.toml"), "-p", "file:" + Path("o"), "init"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(Path("s.toml") + ":2"), std::string::npos) << run.err;
+}
+
+TEST_F(QuavCli, JsonGivesProgressThenResult)
+{
+    MakeFile("bin.bin", 5000);
+    const auto run = Quav({"--json", "-p", "file:" + Path("o"), "binary", Path("bin.bin")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line, last;
+    int progress = 0;
+    while (std::getline(lines, line)) {
+        progress += line.find("\"event\": \"progress\"") != std::string::npos;
+        last = line;
+    }
+    EXPECT_GT(progress, 2);
+    EXPECT_EQ(last, R"({"result": "ok", "outcome": "done", "bytes_sent": 5000, "status": "5000 Bytes"})");
+}
+
+TEST_F(QuavCli, PrinterSimulatorConfirmsWhatWasSent)
+{
+    if (std::string(QUAV_SIM_BIN).empty())
+        GTEST_SKIP() << "the test printer is not built";
+    MakeFile("fw.bin", 70000);
+    ASSERT_EQ(Quav({"-p", "file:" + Path("fw.out"), "firmware", Path("fw.bin")}).exitCode, 0);
+    const auto sim = RunProcess({QUAV_SIM_BIN, "--json", Path("fw.out")});
+    EXPECT_EQ(sim.exitCode, 0) << sim.out << sim.err;
+    EXPECT_NE(sim.out.find("\"kind\": \"firmware\""), std::string::npos) << sim.out;
+    EXPECT_NE(sim.out.find("\"crc_ok\": true"), std::string::npos) << sim.out;
+    EXPECT_NE(sim.out.find("\"trailer_ok\": true"), std::string::npos) << sim.out;
+}
+
+}  // namespace
+}  // namespace quav
