@@ -15,6 +15,7 @@
 
 #include "app_title.h"
 #include "gui_host.h"
+#include "tform2.h"
 #include "port/system_port.h"
 
 namespace {
@@ -87,7 +88,10 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 }  // namespace
 
 TForm1::TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), codeWords_(settings.codeWords), dialogs_(std::move(dialogs))
+    : QMainWindow(parent),
+      codeWords_(settings.codeWords),
+      fontNameEncoding_(settings.fontNameEncoding),
+      dialogs_(std::move(dialogs))
 {
     setObjectName(QStringLiteral("Form1"));
     BuildControls();
@@ -113,6 +117,9 @@ TForm1::TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs,
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
     frmProgress = new TfrmProgress(this, 0, 0, 0);
     connect(frmProgress, &TfrmProgress::cancelRequested, this, &TForm1::CancelRequested);
+    Form2 = new TForm2(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
+        dialogs_->Message(parent, text, detail);
+    });
 }
 
 TForm1::~TForm1()

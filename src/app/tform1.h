@@ -18,6 +18,7 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class GuiHost;
+class TForm2;
 
 // The main window: the action buttons, the Connection Port and Font Number
 // lists, the status bar, the code words typed on "Download Firmware", and the
@@ -70,6 +71,7 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
     QPointer<TfrmProgress> frmProgress;
+    QPointer<TForm2> Form2;
 
 public slots:
     void Button1Click();
@@ -95,6 +97,7 @@ private:
     void CancelRequested();
 
     quav::CodeWords codeWords_;
+    std::string fontNameEncoding_;
     QString typedWord_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<GuiHost> host_;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "fonts/font_list.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The font the user picked in the font selection dialog. Either text empty
+// means no font was chosen.
+struct ChosenFont {
+    std::string name;
+    std::string file;
+    std::filesystem::path path;  // where its bytes are read from
+    bool empty() const { return name.empty() || file.empty(); }
+};
+
+// "Select Font": lists the installed TrueType fonts, shows the highlighted one
+// drawn in its own face, and hands the chosen one to the font download. Not
+// modal; closing it only hides it.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    using SourceFactory = std::function<std::unique_ptr<quav::FontSource>()>;
+    // A message box with the application's title and OK.
+    using Message = std::function<void(QWidget* parent, const std::string& text, const std::string& detail)>;
+
+    static constexpr int kOuterWidth = 659;
+    static constexpr int kOuterHeight = 414;
+
+    TForm2(QWidget* parent, Message message, SourceFactory makeSource = quav::MakeSystemFontSource);
+
+    // Empties the chosen font, centres the dialog and rebuilds the list. False
+    // when a value of the font list could not be read (the reason has been
+    // shown); the grid then keeps its rows.
+    bool FillFontList();
+
+    // Shows the dialog, fills it and returns once the user has chosen with OK,
+    // cancelled, closed it or activated another window.
+    void ChooseFont();
+
+    const ChosenFont& Chosen() const { return chosen_; }
+    void ClearChosen() { chosen_ = {}; }
+    void SetSourceFactory(SourceFactory makeSource) { makeSource_ = std::move(makeSource); }
+
+    QTableWidget* StringGrid1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+
+signals:
+    // OK or Cancel was pressed, or the dialog was hidden.
+    void choiceEnded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FormShow();
+    void FormActivate();
+    void StringGrid1SelectCell(int column, int row);
+    void SetExample(int row);
+    void CentreOnDesktop();
+    void ApplyOuterSize();
+
+    Message message_;
+    SourceFactory makeSource_;
+    ChosenFont chosen_;
+    std::vector<quav::FontRow> rows_;  // parallel to the grid's rows
+    bool outerSizeApplied_ = false;
+};
