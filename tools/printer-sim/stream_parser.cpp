@@ -41,19 +41,6 @@ bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
 }  // namespace
 
-const char* KindName(ItemKind kind)
-{
-    switch (kind) {
-    case ItemKind::Firmware: return "firmware";
-    case ItemKind::DlFirmware: return "dl-firmware";
-    case ItemKind::Font: return "font";
-    case ItemKind::Init: return "init";
-    case ItemKind::ChangeMode: return "change-mode";
-    case ItemKind::Raw: return "raw";
-    }
-    return "raw";
-}
-
 StreamParser::StreamParser(Sink sink) : sink_(std::move(sink)) {}
 
 void StreamParser::Feed(std::span<const std::uint8_t> bytes)
