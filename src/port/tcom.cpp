@@ -240,7 +240,7 @@ bool TCom::WaitClearToSend()
             // Acting on a status that was never read would be a guess either
             // way; sending without the wait at least keeps the data moving.
             clearToSendUnreadable_ = true;
-            user_.Notice(FPortName + " cannot report clear-to-send (" + device_.SystemErrorText() +
+            user_.Notice(FPortName + " cannot report clear-to-send (" + device_.LastErrorDetail() +
                          "); sending without waiting for it");
             return true;
         }
