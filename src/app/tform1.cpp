@@ -229,6 +229,7 @@ QString TForm1::StatusText() const
 void TForm1::SetStatusText(const QString& text)
 {
     statusText_->setText(text);
+    emit statusTextChanged(text);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -73,6 +73,9 @@ public:
     QPointer<TfrmProgress> frmProgress;
     QPointer<TForm2> Form2;
 
+signals:
+    void statusTextChanged(const QString& text);
+
 public slots:
     void Button1Click();
     void Button2Click();

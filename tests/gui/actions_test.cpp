@@ -1,0 +1,327 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "gui_fixture.h"
+#include "port/tcom.h"
+
+// Every button's action end to end on a file port: what the port received,
+// what the status bar and the gauge show, and the messages.
+class ActionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firmwareDownload_data();
+    void firmwareDownload();
+    void firmwareDialogAndCancel();
+    void dlFirmwareDownloadEndsWithTheRedCountdown();
+    void dlFirmwareRefusesLargeFiles();
+    void binaryFileDownload_data();
+    void binaryFileDownload();
+    void binaryFileAfterTheCountdownIsRed();
+    void downloadDuringTheCountdownEndsItFirst();
+    void setUpCommands_data();
+    void setUpCommands();
+    void openFailureMessages_data();
+    void openFailureMessages();
+    void unreadableFileIsNamed();
+    void lineSettingsErrorIsShownAndTheProgramGoesOn();
+};
+
+namespace {
+
+std::string Crc16Modbus(const std::string& bytes, std::uint16_t* registerOut)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    // The register the tool keeps is this value with its bytes exchanged.
+    *registerOut = static_cast<std::uint16_t>((crc << 8) | (crc >> 8));
+    return std::string{static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)};
+}
+
+std::string Trailer()
+{
+    std::string trailer;
+    for (int i = 0; i < 128; ++i)
+        trailer += static_cast<char>(i);
+    return trailer;
+}
+
+std::string FirmwareStream(const std::string& image)
+{
+    std::uint16_t reg = 0;
+    const std::string crc = Crc16Modbus(image, &reg);
+    return std::string(20, '\r') + "~O\r\nKORVA_FW_MARK_STRING,\r\nD0," + std::to_string(image.size()) + "\r\n" +
+           std::string(2, '\r') + image + crc + Trailer();
+}
+
+}  // namespace
+
+void ActionsTest::firmwareDownload_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("counts");  // every status text, the last one aside
+    QTest::newRow("check string") << QByteArray("123456789") << "9 Bytes  CRC=374B"
+                                  << QStringList{"2 Bytes", "3 Bytes", "4 Bytes", "5 Bytes", "6 Bytes",
+                                                 "7 Bytes", "8 Bytes", "9 Bytes", "9 Bytes"};
+    QTest::newRow("one package") << QByteArray::fromStdString(CountingBytes(512)) << QString()
+                                 << QStringList{"512 Bytes"};
+    QTest::newRow("two packages and three") << QByteArray::fromStdString(CountingBytes(2 * 512 + 3)) << QString()
+                                            << QStringList{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes",
+                                                           "1027 Bytes"};
+    QTest::newRow("empty file") << QByteArray() << "  CRC=FFFF" << QStringList{};
+}
+
+void ActionsTest::firmwareDownload()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, status);
+    QFETCH(QStringList, counts);
+    FormFixture f;
+    const std::string bytes = image.toStdString();
+    f.dialogs->files.push_back(f.WriteFile("fw.bin", bytes));
+    QStringList shown;
+    QObject::connect(f.form.get(), &TForm1::statusTextChanged, [&shown](const QString& text) { shown << text; });
+
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+
+    QCOMPARE(f.PortBytes(), FirmwareStream(bytes));
+    std::uint16_t reg = 0;
+    Crc16Modbus(bytes, &reg);
+    if (status.isEmpty())
+        status = QStringLiteral("%1 Bytes  CRC=%2").arg(bytes.size()).arg(QString::number(reg, 16).toUpper());
+    QCOMPARE(f.form->StatusText(), status);
+    QCOMPARE(shown, counts + QStringList{status});
+    QVERIFY(f.dialogs->messages.empty());
+    QVERIFY(!f.form->frmProgress->isVisible());
+    const quav::Gauge& gauge = f.form->frmProgress->ggProgress->gauge();
+    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);
+    if (!bytes.empty()) {
+        QCOMPARE(gauge.MaxValue(), int(bytes.size()));
+        QCOMPARE(gauge.Progress(), int(bytes.size()));
+        QCOMPARE(f.form->State().byteCountText, std::to_string(bytes.size()) + " Bytes");
+    }
+    QVERIFY(f.form->Button1->isEnabled() && !f.form->IsBusy());
+}
+
+void ActionsTest::firmwareDialogAndCancel()
+{
+    FormFixture f;
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);  // the dialog is cancelled
+    QCOMPARE(f.dialogs->requests.size(), size_t(1));
+    QCOMPARE(f.dialogs->requests[0].filter, std::string("*.bin (binary file)|*.bin|*.* |*.*"));
+    QVERIFY(f.dialogs->requests[0].startInProgramFolder);
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QVERIFY(f.dialogs->messages.empty());
+    QVERIFY(!f.form->frmProgress->isVisible());
+}
+
+void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
+{
+    FormFixture f;
+    const std::string image = CountingBytes(1000);
+    f.dialogs->files.push_back(f.WriteFile("dl.bin", image));
+
+    f.form->Button2Click();
+
+    std::uint16_t reg = 0;
+    const std::string crc = Crc16Modbus(image, &reg);
+    QCOMPARE(f.PortBytes(), std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,1000\r" + image + crc +
+                                Trailer());
+    QCOMPARE(f.form->StatusText(), QStringLiteral("1000 Bytes"));
+    QCOMPARE(f.dialogs->requests.back().filter, std::string("*.* |*.*|"));
+
+    // The countdown: red, 0 of 5, one step a tick, hidden at the fifth.
+    TfrmProgress& progress = *f.form->frmProgress;
+    const quav::Gauge& gauge = progress.ggProgress->gauge();
+    QVERIFY(f.form->Timer1->isActive());
+    QCOMPARE(f.form->Timer1->interval(), 1000);
+    QVERIFY(progress.isVisible());
+    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
+    QCOMPARE(gauge.MaxValue(), 5);
+    QCOMPARE(gauge.Progress(), 0);
+    for (int tick = 1; tick <= 4; ++tick) {
+        f.form->Timer1Timer();
+        QCOMPARE(gauge.Percent(), tick * 20);
+        QVERIFY(progress.isVisible());
+        QVERIFY(f.form->Timer1->isActive());
+    }
+    f.form->Timer1Timer();
+    QCOMPARE(gauge.Progress(), 5);
+    QVERIFY(!progress.isVisible());
+    QVERIFY(!f.form->Timer1->isActive());
+}
+
+void ActionsTest::dlFirmwareRefusesLargeFiles()
+{
+    FormFixture f;
+    f.dialogs->files.push_back(f.WriteFile("big.bin", std::string(131073, 'x')));
+    f.form->Button2Click();
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QCOMPARE(f.dialogs->messages[0].text, std::string("DL MODE SHOW LESS THEN 128KByte"));
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QVERIFY(!f.form->Timer1->isActive());
+}
+
+void ActionsTest::binaryFileDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("firstCounts");
+    QTest::newRow("2500 bytes") << 2500 << QStringList{"1025 Bytes", "2049 Bytes", "2050 Bytes"};
+    QTest::newRow("exactly one package") << 1024 << QStringList{"1024 Bytes"};
+    QTest::newRow("under one package") << 100 << QStringList{"2 Bytes", "3 Bytes"};
+}
+
+void ActionsTest::binaryFileDownload()
+{
+    QFETCH(int, size);
+    QFETCH(QStringList, firstCounts);
+    FormFixture f;
+    const std::string image = CountingBytes(size);
+    f.dialogs->files.push_back(f.WriteFile("any.dat", image));
+    QStringList counts;
+    QObject::connect(f.form.get(), &TForm1::statusTextChanged, [&counts](const QString& text) { counts << text; });
+    f.dialogs->onMessage = [&f](const FakeDialogs::Shown& shown) {
+        // The "ok" box comes after the port opened and before any byte.
+        QCOMPARE(shown.text, std::string("ok"));
+        QCOMPARE(f.PortBytes(), std::string());
+    };
+
+    f.form->Button9Click();
+
+    QCOMPARE(f.PortBytes(), image);
+    QCOMPARE(counts.mid(0, firstCounts.size()), firstCounts);
+    QCOMPARE(counts.last(), QStringLiteral("%1 Bytes").arg(size));
+    QCOMPARE(f.form->StatusText(), counts.last());
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QVERIFY(!f.form->frmProgress->isVisible());
+}
+
+void ActionsTest::binaryFileAfterTheCountdownIsRed()
+{
+    FormFixture f;
+    f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
+    f.form->Button2Click();
+    for (int tick = 0; tick < 5; ++tick)
+        f.form->Timer1Timer();
+    QVERIFY(!f.form->Timer1->isActive());
+
+    f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(300)));
+    f.form->Button9Click();
+    const quav::Gauge& gauge = f.form->frmProgress->ggProgress->gauge();
+    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
+    QCOMPARE(f.form->StatusText(), QStringLiteral("300 Bytes"));
+}
+
+void ActionsTest::downloadDuringTheCountdownEndsItFirst()
+{
+    FormFixture f;
+    f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
+    f.form->Button2Click();
+    f.form->Timer1Timer();
+    QVERIFY(f.form->Timer1->isActive());
+
+    // Ticks may not move this send's gauge nor hide its window.
+    const std::string image = CountingBytes(3000);
+    f.dialogs->files.push_back(f.WriteFile("any.dat", image));
+    bool windowUpDuringSend = true;
+    f.dialogs->onMessage = [&f, &windowUpDuringSend](const FakeDialogs::Shown&) {
+        QVERIFY(!f.form->Timer1->isActive());
+        QTimer::singleShot(0, [&] { windowUpDuringSend = windowUpDuringSend && f.form->frmProgress->isVisible(); });
+    };
+    f.form->Button9Click();
+
+    QVERIFY(!f.form->Timer1->isActive());
+    QVERIFY(windowUpDuringSend);
+    QCOMPARE(f.PortBytes(), image);
+    QCOMPARE(f.form->StatusText(), QStringLiteral("3000 Bytes"));
+    QVERIFY(!f.form->frmProgress->isVisible());
+}
+
+void ActionsTest::setUpCommands_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Initializing the Printer") << "Button14" << QByteArray("^default\r\n");
+    QTest::newRow("Change Mode") << "Button8" << QByteArray("~~INTERNALCOMMANDCA\r\n");
+}
+
+void ActionsTest::setUpCommands()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, bytes);
+    FormFixture f;
+    f.form->SetStatusText(QStringLiteral("before"));
+    auto* target = f.form->findChild<QPushButton*>(button);
+    target->show();
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(f.PortBytes(), bytes.toStdString());
+    }
+    QCOMPARE(f.form->StatusText(), QStringLiteral("before"));
+    QVERIFY(f.dialogs->messages.empty());
+    QVERIFY(!f.form->frmProgress->isVisible());
+}
+
+void ActionsTest::openFailureMessages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Initializing the Printer") << "Button14Click" << "Open port failed";
+    QTest::newRow("Change Mode") << "Button8Click" << "Can't open port";
+    QTest::newRow("Download Firmware") << "Button1Click" << "Open port failed";
+    QTest::newRow("Download DL Firmware") << "Button2Click" << "Can't open port";
+    QTest::newRow("Download Binary File") << "Button9Click" << "Open port failed";
+}
+
+void ActionsTest::openFailureMessages()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    FormFixture f;
+    f.form->ComboBox1->setCurrentIndex(-1);  // no port chosen
+    f.dialogs->files.push_back(f.WriteFile("f.bin", "abc"));
+    QMetaObject::invokeMethod(f.form.get(), button.toLatin1().constData());
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f.dialogs->messages[0].text), message);
+    QVERIFY(!f.dialogs->messages[0].detail.empty());
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QVERIFY(!f.form->frmProgress->isVisible());
+}
+
+void ActionsTest::unreadableFileIsNamed()
+{
+    FormFixture f;
+    const auto missing = std::filesystem::path(f.dir.path().toStdString()) / "missing.bin";
+    f.dialogs->files.push_back(missing);
+    f.form->Button1Click();
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QVERIFY(f.dialogs->messages[0].text.find("missing.bin") != std::string::npos);
+    QCOMPARE(f.PortBytes(), std::string());
+}
+
+void ActionsTest::lineSettingsErrorIsShownAndTheProgramGoesOn()
+{
+    // A serial device that refuses its line settings: a file has none.
+    FormFixture f;
+    f.ChoosePort(QStringLiteral("COM2 115200"));
+    f.dialogs->files.push_back(f.WriteFile("fw.bin", "abc"));
+    f.form->Button1Click();
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QVERIFY(f.dialogs->messages[0].text.find("Set port state fault") != std::string::npos);
+    QVERIFY(!f.form->IsBusy());
+    QVERIFY(f.form->Button1->isEnabled());
+
+    f.ChoosePort(QStringLiteral("LPT1"));
+    f.form->Button14Click();
+    QCOMPARE(f.PortBytes(), std::string("^default\r\n"));
+}
+
+QTEST_MAIN(ActionsTest)
+#include "actions_test.moc"

@@ -1,0 +1,212 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app_title.h"
+#include "gui_fixture.h"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAsDesigned();
+    void controlsSitWhereDesigned_data();
+    void controlsSitWhereDesigned();
+    void tabOrderStartsAtDownloadFirmware();
+    void portIndexFollowsTheList_data();
+    void portIndexFollowsTheList();
+    void codeWordsRevealButtons_data();
+    void codeWordsRevealButtons();
+    void codeWordsComeFromSettings();
+};
+
+void MainWindowTest::startsAsDesigned()
+{
+    FormFixture f(FormFixture::DefaultSettings(), FormFixture::PortList::AsStarted);
+    TForm1& form = *f.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QCOMPARE(form.windowTitle(), QString::fromUtf8(kAppTitle));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kAppTitle));
+    QCOMPARE(form.frameGeometry().size(), QSize(400, 260));
+
+    QVERIFY(form.Button1->isVisible() && form.Button3->isVisible() && form.Button14->isVisible());
+    QVERIFY(!form.Button2->isVisible() && !form.Button9->isVisible() && !form.Button8->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Button1);
+
+    QCOMPARE(form.ComboBox1->count(), 10);
+    QVERIFY(form.ComboBox1->isEditable());
+    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("USB"));
+    QCOMPARE(form.ComboBox1->itemText(9), QStringLiteral("COM8 115200"));
+    QCOMPARE(form.cbDownloadTTFont->count(), 26);
+    QCOMPARE(form.cbDownloadTTFont->currentText(), QStringLiteral("TA"));
+    QCOMPARE(form.cbDownloadTTFont->itemText(25), QStringLiteral("TZ"));
+    QVERIFY(!form.Combo_size->isVisible());
+    QCOMPARE(form.Combo_size->count(), 9);
+    QCOMPARE(form.Combo_size->currentText(), QStringLiteral("512"));
+
+    QVERIFY(!form.Timer1->isActive());
+    QCOMPARE(form.Timer1->interval(), 2000);
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.StatusBar1->height(), 20);
+
+    QVERIFY(form.frmProgress);
+    QVERIFY(!form.frmProgress->isVisible());
+    QVERIFY(form.frmProgress->windowFlags() & Qt::FramelessWindowHint);
+    const quav::Gauge& gauge = form.frmProgress->ggProgress->gauge();
+    QCOMPARE(gauge.MinValue(), 0);
+    QCOMPARE(gauge.MaxValue(), 100);
+    QCOMPARE(gauge.Progress(), 0);
+    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);
+    QCOMPARE(form.frmProgress->Panel1->size(), QSize(670, 75));
+    QCOMPARE(form.frmProgress->ggProgress->size(), QSize(662, 67));
+}
+
+void MainWindowTest::controlsSitWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Button1") << "Button1" << QRect(0, 11, 177, 33) << true;
+    QTest::newRow("Button3") << "Button3" << QRect(0, 54, 177, 33) << true;
+    QTest::newRow("Button14") << "Button14" << QRect(0, 96, 177, 33) << true;
+    QTest::newRow("Button2") << "Button2" << QRect(0, 136, 176, 32) << true;
+    QTest::newRow("Button9") << "Button9" << QRect(0, 170, 176, 33) << true;
+    QTest::newRow("Button8") << "Button8" << QRect(182, 143, 118, 33) << true;
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(181, 24, 119, 21) << false;
+    QTest::newRow("cbDownloadTTFont") << "cbDownloadTTFont" << QRect(182, 67, 118, 21) << false;
+}
+
+void MainWindowTest::controlsSitWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, bold);
+    FormFixture f;
+    auto* control = f.form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().bold(), bold);
+    // The window's client area starts at the controls' origin.
+    QCOMPARE(control->mapTo(f.form.get(), QPoint(0, 0)), geometry.topLeft());
+}
+
+void MainWindowTest::tabOrderStartsAtDownloadFirmware()
+{
+    FormFixture f;
+    TForm1& form = *f.form;
+    for (QWidget* hidden : {static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.Button8),
+                            static_cast<QWidget*>(form.Button9)})
+        hidden->show();
+    const QList<QWidget*> expected{form.Button1,          form.Button2, form.Button3, form.ComboBox1,
+                                   form.cbDownloadTTFont, form.Button8, form.Button9, form.Button14};
+    for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
+        QWidget* next = expected[i]->nextInFocusChain();
+        // An editable list's line edit follows the list itself.
+        while (next->parentWidget() == expected[i])
+            next = next->nextInFocusChain();
+        QCOMPARE(next, expected[i + 1]);
+    }
+}
+
+void MainWindowTest::portIndexFollowsTheList_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("portIndex");
+    QTest::newRow("USB") << 0 << QString() << 300;
+    QTest::newRow("LPT1") << 1 << QString() << 0;
+    QTest::newRow("COM1") << 2 << QString() << 1;
+    QTest::newRow("COM3") << 4 << QString() << 3;
+    QTest::newRow("COM8") << 9 << QString() << 8;
+    QTest::newRow("none selected") << -1 << QString() << -1;
+    QTest::newRow("typed text naming no entry") << 0 << "COM9 115200" << -1;
+    QTest::newRow("typed text naming an entry") << 0 << "COM2 115200" << 2;
+}
+
+void MainWindowTest::portIndexFollowsTheList()
+{
+    QFETCH(int, item);
+    QFETCH(QString, typed);
+    QFETCH(int, portIndex);
+    FormFixture f;
+    f.form->ComboBox1->setCurrentIndex(item);
+    if (!typed.isEmpty())
+        f.form->ComboBox1->setEditText(typed);
+    QCOMPARE(f.form->GetPortIndex(), portIndex);
+}
+
+void MainWindowTest::codeWordsRevealButtons_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("focusElsewhere");
+    QTest::addColumn<bool>("dlShown");
+    QTest::addColumn<bool>("binaryShown");
+    QTest::addColumn<bool>("changeModeShown");
+    QTest::newRow("nothing") << "" << false << false << false << false;
+    QTest::newRow("pivrus") << "pivrus" << false << true << false << false;
+    QTest::newRow("tusk") << "tusk" << false << false << true << false;
+    QTest::newRow("fentowlarby") << "fentowlarby" << false << false << false << true;
+    QTest::newRow("pivrus then tusk swaps") << "pivrustusk" << false << false << true << false;
+    QTest::newRow("tusk then pivrus swaps") << "tuskpivrus" << false << true << false << false;
+    QTest::newRow("all three") << "fentowlarbytuskpivrus" << false << true << false << true;
+    QTest::newRow("one character before") << "xpivrus" << false << false << false << false;
+    QTest::newRow("backspace is a character") << "pivrux\bs" << false << false << false << false;
+    QTest::newRow("wrong case") << "Pivrus" << false << false << false << false;
+    // The 21st character empties the buffer, so the word after it works.
+    QTest::newRow("21st character resets") << QString(21, QLatin1Char('x')) + "pivrus" << false << true << false
+                                           << false;
+    QTest::newRow("20 characters do not") << QString(20, QLatin1Char('x')) + "pivrus" << false << false << false
+                                          << false;
+    QTest::newRow("another control focused") << "pivrus" << true << false << false << false;
+}
+
+void MainWindowTest::codeWordsRevealButtons()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, focusElsewhere);
+    QFETCH(bool, dlShown);
+    QFETCH(bool, binaryShown);
+    QFETCH(bool, changeModeShown);
+    FormFixture f;
+    TForm1& form = *f.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const int heightBefore = form.height();
+
+    if (focusElsewhere) {
+        form.cbDownloadTTFont->setFocus();
+        QTest::keyClicks(form.Button1, typed);
+    } else {
+        f.TypeOnButton1(typed);
+    }
+
+    QCOMPARE(form.Button2->isVisible(), dlShown);
+    QCOMPARE(form.Button9->isVisible(), binaryShown);
+    QCOMPARE(form.Button8->isVisible(), changeModeShown);
+    const bool revealed = dlShown || binaryShown || changeModeShown;
+    QCOMPARE(form.height(), revealed ? 240 : heightBefore);
+    // The key still reaches the button: nothing here opened a dialog.
+    QVERIFY(f.dialogs->requests.empty());
+}
+
+void MainWindowTest::codeWordsComeFromSettings()
+{
+    quav::Settings settings = FormFixture::DefaultSettings();
+    settings.codeWords.binaryFile = "Open Sesame";
+    FormFixture f(settings);
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    f.TypeOnButton1(QStringLiteral("tusk"));
+    QVERIFY(!f.form->Button9->isVisible());
+    // A space clicks the button as well; its file dialog is answered "cancel".
+    f.TypeOnButton1(QString(21 - 4, QLatin1Char('-')) + QStringLiteral("Open Sesame"));
+    QVERIFY(f.form->Button9->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
