@@ -135,7 +135,9 @@ TEST_F(DevicesTest, MissingDeviceIsNamed)
     EXPECT_EQ(device.LastErrorDetail(), "/dev/ttyS1: no such device");
     EXPECT_EQ(ProbeSystemPort("/dev/ttyS1").state, PortState::Missing);
 
-    RecordingUser user;
+    EXPECT_FALSE(device.Open("LPT2"));
+    EXPECT_EQ(device.LastErrorDetail(), "LPT2 is not mapped to a device node in the settings");
+
     TCom com(device, user, {}, clock.Timing());
     EXPECT_FALSE(com.Open(2, kOpenOptionDefault));
     EXPECT_EQ(com.LastFailure().detail, "/dev/ttyS1: no such device");

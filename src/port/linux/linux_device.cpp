@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "port/linux/device_errors.h"
 #include "port/linux/device_kind.h"
@@ -20,6 +22,7 @@ namespace {
 // The USB printer driver cancels a transfer still in flight when the node is
 // closed, so a close first waits for the last one to be taken.
 constexpr std::chrono::milliseconds kCloseDrain{10000};
+constexpr std::chrono::milliseconds kBusyRetryRest{10};
 
 bool IsPrinterKind(DeviceKind kind)
 {
@@ -46,7 +49,11 @@ LinuxDevice::~LinuxDevice()
 std::string LinuxDevice::NodeFor(const std::string& name) const
 {
     const auto it = ports_.find(name);
-    return it != ports_.end() ? it->second : name;
+    if (it != ports_.end())
+        return it->second;
+    // A bare name that the table does not map ("COM9", "LPT2") must not be
+    // opened as a file of that name in the current folder.
+    return name.find('/') != std::string::npos ? name : std::string();
 }
 
 bool LinuxDevice::Fail(int error, std::string detail)
@@ -142,12 +149,14 @@ WriteOutcome LinuxDevice::WriteSome(const std::uint8_t* data, std::size_t count,
         return outcome;
     }
     const int error = errno;
-    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
-        return outcome;
     // A printer out of paper refuses data for now; the send waits for it
     // like for any printer that is not taking data, and the user may cancel.
-    if (error == ENOSPC && IsPrinterKind(kind_))
+    if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || (error == ENOSPC && IsPrinterKind(kind_))) {
+        // The parallel printer driver cannot be polled: it always reads as
+        // ready. A short rest keeps the retry from spinning.
+        std::this_thread::sleep_for(std::min(wait, kBusyRetryRest));
         return outcome;
+    }
     Fail(error, WriteFailureText(node_, error));
     outcome.failed = true;
     return outcome;
