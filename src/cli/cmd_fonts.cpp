@@ -93,7 +93,7 @@ void AddFontCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
     send->add_option("NAME", *name, "the font's name exactly as \"quav fonts\" lists it")->required();
     send->add_option("-l,--letter", *letter, "the font letter the printer keeps it under, A to Z")
         ->capture_default_str()
-        ->check(CLI::Validator(
+        ->transform(CLI::Validator(
             [](std::string& value) -> std::string {
                 if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z')
                     value[0] = static_cast<char>(value[0] - 'a' + 'A');

@@ -112,12 +112,16 @@ TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
         ASSERT_EQ(writes[1 + command.size() + packages + i], "write 1") << i;
 }
 
-TEST_F(FontCliTest, TheLetterDefaultsToA)
+TEST_F(FontCliTest, TheLetterDefaultsToAAndIsSentUpperCase)
 {
     const auto out = scratch.path() / "out.bin";
-    const auto run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)"}));
+    auto run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(out).rfind("\r\n~H,TTF,ALiberation Serif (TrueType),", 0), 0u);
+
+    run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)", "-l", "z"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(out).rfind("\r\n~H,TTF,ZLiberation Serif (TrueType),", 0), 0u);
 }
 
 TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)

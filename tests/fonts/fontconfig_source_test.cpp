@@ -32,7 +32,8 @@ protected:
         copy("inconsolata/Inconsolata.otf", "Inconsolata.otf");
         copy("inconsolata/Inconsolata.otf", "cff-in-disguise.ttf");
         copy("dejavu/DejaVuSans.ttf", "sub/DejaVuSans-copy.ttf");  // the same font twice
-        folder_->Write("fonts/broken.ttf", std::string("\x00\x01\x00\x00 not really a font", 26));
+        static const char kBroken[] = "\x00\x01\x00\x00 not really a font";
+        folder_->Write("fonts/broken.ttf", std::string(kBroken, sizeof kBroken - 1));
         folder_->Write("fonts.conf", "<fontconfig><dir>" + dir.string() + "</dir><cachedir>" +
                                          (folder_->path() / "cache").string() + "</cachedir></fontconfig>");
         setenv("FONTCONFIG_FILE", (folder_->path() / "fonts.conf").c_str(), 1);
