@@ -1,0 +1,469 @@
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "fonts/registry_font_source.h"
+#include "gui_fixture.h"
+#include "port/registry_view.h"
+#include "tform2.h"
+
+namespace {
+
+const std::string kFontKey = quav::RegistryFontSource::kFontKeyPaths[0];
+const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// fontconfig reads its configuration once per process, before QApplication.
+QTemporaryDir* fontSet = nullptr;
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A font key held in memory over a folder of test files.
+struct RegistryFonts {
+    QTemporaryDir dir;
+    quav::InMemoryRegistry registry;
+
+    std::filesystem::path folder() const { return dir.path().toStdString(); }
+    void Add(const std::string& name, const std::string& file, const std::string& bytes)
+    {
+        registry.SetString(kFontKey, name, file);
+        std::ofstream(folder() / file, std::ios::binary) << bytes;
+    }
+    TForm2::SourceFactory Factory()
+    {
+        return [this] { return std::make_unique<quav::RegistryFontSource>(registry, folder()); };
+    }
+};
+
+struct Messages {
+    std::vector<std::string> shown;
+    TForm2::Message Seam()
+    {
+        return [this](QWidget*, const std::string& text, const std::string&) { shown.push_back(text); };
+    }
+};
+
+int RowNamed(const TForm2& dialog, const QString& name)
+{
+    for (int row = 0; row < dialog.StringGrid1->rowCount(); ++row)
+        if (const auto* item = dialog.StringGrid1->item(row, 0); item && item->text() == name)
+            return row;
+    return -1;
+}
+
+QString Cell(const TForm2& dialog, int row, int column)
+{
+    const auto* item = dialog.StringGrid1->item(row, column);
+    return item ? item->text() : QString();
+}
+
+}  // namespace
+
+class FontDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogIsAsDesigned();
+    void fillListsTheInstalledTrueTypeFonts();
+    void exampleFollowsTheSelectedRow();
+    void failedFillKeepsTheRows();
+    void okCancelAndCloseSetTheChoice();
+    void downloadSendsTheChosenFontUnderItsLetter_data();
+    void downloadSendsTheChosenFontUnderItsLetter();
+    void downloadOfAnInstalledFontReachesThePrinter();
+    void nothingIsSentWithoutAChoice();
+    void activatingAnotherWindowEndsTheWait();
+    void aNameTheCodePageCannotHoldIsRefused();
+};
+
+void FontDialogTest::dialogIsAsDesigned()
+{
+    Messages messages;
+    TForm2 dialog(nullptr, messages.Seam());
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Font"));
+    QCOMPARE(dialog.frameGeometry().size(), QSize(659, 414));
+    QVERIFY(!dialog.isModal());
+    QCOMPARE(dialog.StringGrid1->columnCount(), 3);
+    QVERIFY(dialog.StringGrid1->horizontalHeader()->isHidden());
+    QVERIFY(dialog.StringGrid1->verticalHeader()->isHidden());
+    QVERIFY(dialog.StringGrid1->showGrid());
+    QCOMPARE(dialog.StringGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(dialog.StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(dialog.StringGrid1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(dialog.GroupBox1->title(), QStringLiteral("Example"));
+    QCOMPARE(dialog.Label1->font().pixelSize(), 23);
+    QCOMPARE(dialog.Label1->text(), QString());  // nothing listed before the first fill
+    QCOMPARE(QApplication::focusWidget(), dialog.StringGrid1);
+
+    const struct {
+        QWidget* widget;
+        QRect geometry;
+    } activated[] = {
+        {dialog.StringGrid1, {9, 9, 633, 300}},
+        {dialog.GroupBox1, {8, 312, 449, 49}},
+        {dialog.Label1, {32, 16, 409, 29}},
+        {dialog.Button1, {472, 320, 80, 40}},
+        {dialog.Button2, {560, 320, 80, 40}},
+    };
+    for (const auto& control : activated)
+        QCOMPARE(control.widget->geometry(), control.geometry);
+
+    const std::pair<QPushButton*, QString> buttons[] = {{dialog.Button1, "OK"}, {dialog.Button2, "Cancel"}};
+    for (const auto& [button, caption] : buttons) {
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font().pixelSize(), 17);
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+    // Enter and Escape press neither button.
+    QTest::keyClick(dialog.StringGrid1, Qt::Key_Escape);
+    QTest::keyClick(dialog.StringGrid1, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+}
+
+void FontDialogTest::fillListsTheInstalledTrueTypeFonts()
+{
+    Messages messages;
+    TForm2 dialog(nullptr, messages.Seam());
+    dialog.show();
+    QVERIFY(dialog.FillFontList());
+    QVERIFY(messages.shown.empty());
+
+    QCOMPARE(dialog.StringGrid1->rowCount(), 3);
+    const QString expected[][3] = {
+        {"DejaVu Sans (TrueType)", "DejaVuSans.ttf", QString::number(std::filesystem::file_size(kDejaVuSans)) + " Bytes"},
+        {"DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf", ""},
+        {"Liberation Serif (TrueType)", "LiberationSerif-Regular.ttf", ""},
+    };
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(Cell(dialog, row, 0), expected[row][0]);
+        QCOMPARE(Cell(dialog, row, 1), expected[row][1]);
+        QVERIFY(Cell(dialog, row, 2).endsWith(" Bytes"));
+    }
+    QCOMPARE(Cell(dialog, 0, 2), expected[0][2]);
+    QCOMPARE(dialog.StringGrid1->columnWidth(0), 280);
+    QCOMPARE(dialog.StringGrid1->columnWidth(1), 150);
+    QCOMPARE(dialog.StringGrid1->columnWidth(2), 150);
+    // The example waits for the user's selection.
+    QCOMPARE(dialog.Label1->text(), QString());
+}
+
+void FontDialogTest::exampleFollowsTheSelectedRow()
+{
+    RegistryFonts fonts;
+    fonts.Add("Arial (TrueType)", "arial.ttf", "a");
+    fonts.Add("Lucida TrueType Sans", "lucida.ttf", "l");
+    fonts.Add(" (TrueType)", "blank.ttf", "b");
+    fonts.Add("X (TrueType)", "x.ttf", "x");
+    Messages messages;
+    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    dialog.show();
+    QVERIFY(dialog.FillFontList());
+
+    const struct {
+        const char* row;
+        const char* caption;
+        const char* face;
+    } steps[] = {
+        {"Arial (TrueType)", "Arial ", "Arial"},
+        {"Lucida TrueType Sans", "", "Arial"},  // no "(TrueType)": the face stays
+        {"X (TrueType)", "X ", "X"},
+        {" (TrueType)", " ", "X"},  // a caption of one blank leaves no face
+    };
+    for (const auto& step : steps) {
+        const int row = RowNamed(dialog, step.row);
+        QVERIFY2(row >= 0, step.row);
+        dialog.StringGrid1->setCurrentCell(row, 1);
+        QCOMPARE(dialog.Label1->text(), QString::fromUtf8(step.caption));
+        QCOMPARE(dialog.Label1->font().family(), QString::fromUtf8(step.face));
+        QCOMPARE(dialog.Label1->font().pixelSize(), 23);
+    }
+
+    // Shown again, the example comes from the current row.
+    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
+    dialog.hide();
+    dialog.Label1->clear();
+    dialog.show();
+    QCOMPARE(dialog.Label1->text(), QStringLiteral("Arial "));
+}
+
+void FontDialogTest::failedFillKeepsTheRows()
+{
+    RegistryFonts fonts;
+    fonts.Add("Arial (TrueType)", "arial.ttf", "a");
+    Messages messages;
+    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    dialog.show();
+    QVERIFY(dialog.FillFontList());
+    QCOMPARE(dialog.StringGrid1->rowCount(), 1);
+
+    // Neither font key opens.
+    quav::InMemoryRegistry empty;
+    dialog.SetSourceFactory([&] { return std::make_unique<quav::RegistryFontSource>(empty, fonts.folder()); });
+    QVERIFY(dialog.FillFontList());
+    QCOMPARE(messages.shown, std::vector<std::string>{"Can't open font"});
+    QCOMPARE(Cell(dialog, 0, 0), QStringLiteral("Arial (TrueType)"));
+
+    // A value that is not text: the fill stops and says which value.
+    fonts.registry.SetInteger(kFontKey, "Broken (TrueType)", 1);
+    dialog.SetSourceFactory(fonts.Factory());
+    QVERIFY(!dialog.FillFontList());
+    QCOMPARE(messages.shown.size(), 2u);
+    QVERIFY(messages.shown[1].find("Broken (TrueType)") != std::string::npos);
+    QCOMPARE(Cell(dialog, 0, 0), QStringLiteral("Arial (TrueType)"));
+
+    // A key that opens with nothing to list leaves one empty row, which is no choice.
+    quav::InMemoryRegistry noTrueType;
+    noTrueType.SetString(kFontKey, "Modern", "modern.fon");
+    dialog.SetSourceFactory([&] { return std::make_unique<quav::RegistryFontSource>(noTrueType, fonts.folder()); });
+    QVERIFY(dialog.FillFontList());
+    QCOMPARE(dialog.StringGrid1->rowCount(), 1);
+    QCOMPARE(Cell(dialog, 0, 0), QString());
+    dialog.StringGrid1->setCurrentCell(0, 0);
+    dialog.Button1->click();
+    QVERIFY(dialog.Chosen().empty());
+}
+
+void FontDialogTest::okCancelAndCloseSetTheChoice()
+{
+    RegistryFonts fonts;
+    fonts.Add("Arial (TrueType)", "arial.ttf", "a");
+    fonts.Add("Calibri (TrueType)", "calibri.ttf", "c");
+    Messages messages;
+    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    int ended = 0;
+    connect(&dialog, &TForm2::choiceEnded, [&] { ++ended; });
+
+    dialog.show();
+    dialog.FillFontList();
+    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Calibri (TrueType)"), 2);
+    dialog.Button1->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(ended, 1);
+    QCOMPARE(dialog.Chosen().name, "Calibri (TrueType)");
+    QCOMPARE(dialog.Chosen().file, "calibri.ttf");
+    QCOMPARE(dialog.Chosen().path, fonts.folder() / "calibri.ttf");
+
+    // The close button changes nothing; the next fill empties the choice.
+    dialog.show();
+    dialog.close();
+    QCOMPARE(ended, 2);
+    QCOMPARE(dialog.Chosen().name, "Calibri (TrueType)");
+    dialog.show();
+    dialog.FillFontList();
+    QVERIFY(dialog.Chosen().empty());
+
+    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
+    dialog.Button1->click();
+    dialog.show();
+    dialog.Button2->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(ended, 4);
+    QVERIFY(dialog.Chosen().name.empty() && dialog.Chosen().file.empty());
+}
+
+namespace {
+
+// Presses Button3 and, once the dialog is up, picks `row` with OK.
+void DownloadWithOk(FormFixture& f, const QString& row)
+{
+    QTimer::singleShot(0, f.form.get(), [&f, row] {
+        TForm2* dialog = f.form->Form2;
+        const int index = RowNamed(*dialog, row);
+        if (!QTest::qWaitForWindowActive(dialog) || index < 0) {
+            dialog->close();
+            QFAIL("the dialog did not become active with the font listed");
+        }
+        dialog->StringGrid1->setCurrentCell(index, 0);
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+}
+
+void ShowForm(FormFixture& f)
+{
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+}
+
+}  // namespace
+
+void FontDialogTest::downloadSendsTheChosenFontUnderItsLetter_data()
+{
+    QTest::addColumn<QString>("listText");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<char>("letter");
+    QTest::newRow("TA") << "TA" << false << 'A';
+    QTest::newRow("TE") << "TE" << false << 'E';
+    QTest::newRow("TZ") << "TZ" << false << 'Z';
+    QTest::newRow("edited, no item") << "T?" << true << '@';
+}
+
+void FontDialogTest::downloadSendsTheChosenFontUnderItsLetter()
+{
+    QFETCH(QString, listText);
+    QFETCH(bool, edited);
+    QFETCH(char, letter);
+
+    FormFixture f;
+    ShowForm(f);
+    RegistryFonts fonts;
+    const std::string font = CountingBytes(1300);
+    fonts.Add("Caf\xC3\xA9 (TrueType)", "cafe.ttf", font);
+    f.form->Form2->SetSourceFactory(fonts.Factory());
+    if (edited)
+        f.form->cbDownloadTTFont->setEditText(listText);
+    else
+        f.form->cbDownloadTTFont->setCurrentText(listText);
+
+    DownloadWithOk(f, QString::fromUtf8("Caf\xC3\xA9 (TrueType)"));
+
+    QVERIFY(f.dialogs->messages.empty());
+    QCOMPARE(f.PortBytes(), std::string("\r\n~H,TTF,") + letter + "Caf\xE9 (TrueType),1300\r" + font);
+    QCOMPARE(f.form->StatusText(), QStringLiteral("1300 Bytes"));
+    QCOMPARE(f.form->frmProgress->ggProgress->gauge().MaxValue(), 128);
+    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->Form2->isVisible());
+    QVERIFY(f.form->Form2->Chosen().empty());
+    QVERIFY(f.form->Button3->isEnabled());
+}
+
+void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
+{
+    FormFixture f;
+    ShowForm(f);
+    f.form->cbDownloadTTFont->setCurrentText(QStringLiteral("TE"));
+    DownloadWithOk(f, QStringLiteral("DejaVu Sans (TrueType)"));
+
+    const std::string font = ReadAll(kDejaVuSans);
+    QCOMPARE(f.PortBytes(), "\r\n~H,TTF,EDejaVu Sans (TrueType)," + std::to_string(font.size()) + "\r" + font);
+
+    QProcess printer;
+    printer.start(QStringLiteral(QUAV_PRINTER_SIM), {QStringLiteral("--json"), QString::fromStdString(f.portFile.string())});
+    QVERIFY(printer.waitForFinished(60000));
+    QCOMPARE(printer.exitCode(), 0);
+    const QString report = QString::fromUtf8(printer.readAllStandardOutput());
+    for (const QString& part : {QStringLiteral("\"kind\": \"font\""), QStringLiteral("\"letter\": \"E\""),
+                                QStringLiteral("\"name\": \"DejaVu Sans (TrueType)\""),
+                                QStringLiteral("\"size\": %1").arg(font.size()), QStringLiteral("\"ok\": true")})
+        QVERIFY2(report.contains(part), qPrintable(report));
+}
+
+void FontDialogTest::nothingIsSentWithoutAChoice()
+{
+    FormFixture f;
+    ShowForm(f);
+    f.form->SetStatusText(QStringLiteral("before"));
+
+    // Cancel.
+    QTimer::singleShot(0, f.form.get(), [&f] {
+        (void)QTest::qWaitForWindowActive(f.form->Form2);  // the click ends the wait either way
+        QTest::mouseClick(f.form->Form2->Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+    // The dialog's close button.
+    QTimer::singleShot(0, f.form.get(), [&f] {
+        (void)QTest::qWaitForWindowActive(f.form->Form2);  // the click ends the wait either way
+        f.form->Form2->close();
+    });
+    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QCOMPARE(f.form->StatusText(), QStringLiteral("before"));
+    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(f.dialogs->messages.empty());
+}
+
+void FontDialogTest::activatingAnotherWindowEndsTheWait()
+{
+    FormFixture f;
+    ShowForm(f);
+    bool returned = false;
+    QTimer::singleShot(0, f.form.get(), [&] {
+        // Armed first, so that it runs while the click waits for the choice.
+        QTimer::singleShot(0, f.form.get(), [&] {
+            if (!QTest::qWaitForWindowActive(f.form->Form2)) {
+                f.form->Form2->close();
+                QFAIL("the dialog did not become active");
+            }
+            f.form->activateWindow();
+            // Should the wait miss the activation, the test fails rather than hangs.
+            QTimer::singleShot(10000, f.form->Form2, [&] {
+                if (!returned)
+                    f.form->Form2->close();
+            });
+        });
+        f.form->Button3Click();
+        returned = true;
+    });
+    QTRY_VERIFY(returned);
+    QVERIFY(f.form->Form2->isVisible());
+    QVERIFY(!std::filesystem::exists(f.portFile));
+
+    // OK in the dialog left open starts nothing.
+    TForm2* dialog = f.form->Form2;
+    dialog->StringGrid1->setCurrentCell(RowNamed(*dialog, "DejaVu Sans (TrueType)"), 0);
+    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    QCOMPARE(dialog->Chosen().name, "DejaVu Sans (TrueType)");
+    QTest::qWait(0);
+    QVERIFY(!std::filesystem::exists(f.portFile));
+}
+
+void FontDialogTest::aNameTheCodePageCannotHoldIsRefused()
+{
+    quav::Settings settings = FormFixture::DefaultSettings();
+    settings.fontNameEncoding = "ASCII";
+    FormFixture f(settings);
+    ShowForm(f);
+    RegistryFonts fonts;
+    fonts.Add("Caf\xC3\xA9 (TrueType)", "cafe.ttf", "font");
+    f.form->Form2->SetSourceFactory(fonts.Factory());
+
+    DownloadWithOk(f, QString::fromUtf8("Caf\xC3\xA9 (TrueType)"));
+
+    QCOMPARE(f.dialogs->messages.size(), 1u);
+    QCOMPARE(f.dialogs->messages[0].text, "Can't send font");
+    QVERIFY(f.dialogs->messages[0].detail.find("Caf\xC3\xA9 (TrueType)") != std::string::npos);
+    QVERIFY(f.dialogs->messages[0].detail.find("ASCII") != std::string::npos);
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QVERIFY(f.form->Form2->Chosen().empty());
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    fontSet = &dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::create_directories(root / "fonts");
+    for (const char* font : {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Bold.ttf",
+                             "liberation/LiberationSerif-Regular.ttf", "wqy/wqy-microhei.ttc"})
+        std::filesystem::copy_file(std::filesystem::path("/usr/share/fonts/truetype") / font,
+                                   root / "fonts" / std::filesystem::path(font).filename());
+    std::ofstream(root / "fonts.conf") << "<fontconfig><dir>" << (root / "fonts").string() << "</dir><cachedir>"
+                                       << (root / "cache").string() << "</cachedir></fontconfig>";
+    setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
+
+    QApplication app(argc, argv);
+    FontDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "font_dialog_test.moc"
