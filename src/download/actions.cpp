@@ -71,9 +71,15 @@ public:
         return Stop(Outcome::Cancelled, "");
     }
 
+    // Waits for the device to pass on the last bytes; a printer driver may
+    // drop what is still in flight when its node is closed.
+    bool Flush() { return Check(com_.Flush()); }
+
     // Closes the port and hides the progress window.
     ActionResult Finish()
     {
+        if (!Flush())
+            return Result();
         com_.Close();
         context_.host.HideProgress();
         result_.bytesSent = com_.BytesSent();
@@ -299,7 +305,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
         return session.Result();
 
     const std::string crcBytes = CrcByte(crc, true) + CrcByte(crc, false);
-    if (!session.Write(crcBytes) || !session.Write(CountUpTrailer()))
+    if (!session.Write(crcBytes) || !session.Write(CountUpTrailer()) || !session.Flush())
         return session.Result();
 
     // The red countdown: five steps, one a second, then the window hides itself.

@@ -19,6 +19,7 @@ public:
     bool IsOpen() const override { return file_ != nullptr; }
     void PrepareEventsAndTimeouts() override {}
     WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override;
+    DrainResult WaitWritten(std::chrono::milliseconds) override { return DrainResult::Done; }
     bool GetLineSettings(LineSettings& settings) override;
     bool SetLineSettings(const LineSettings& settings) override;
     ModemStatus ReadModemStatus() override;

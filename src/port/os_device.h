@@ -24,6 +24,9 @@ struct ModemStatus {
     bool clearToSend = false;
 };
 
+// Whether the device has passed on everything written so far.
+enum class DrainResult { Done, Pending, Failed };
+
 // One attempt to hand bytes to the device.
 struct WriteOutcome {
     std::size_t accepted = 0;  // bytes the system took, possibly fewer than offered
@@ -51,6 +54,10 @@ public:
     // any of them. Accepting fewer than offered is not a failure.
     virtual WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count,
                                    std::chrono::milliseconds wait) = 0;
+
+    // Waits at most `wait` for the device to pass on what it has taken. Some
+    // drivers drop data still in flight when the device is closed.
+    virtual DrainResult WaitWritten(std::chrono::milliseconds wait) = 0;
 
     virtual bool GetLineSettings(LineSettings& settings) = 0;
     virtual bool SetLineSettings(const LineSettings& settings) = 0;

@@ -97,6 +97,25 @@ void TCom::Close()
         device_.Close();
 }
 
+bool TCom::Flush()
+{
+    for (;;) {
+        switch (device_.WaitWritten(kWriteSlice)) {
+        case DrainResult::Done:
+            return true;
+        case DrainResult::Failed:
+            Fail(PortFailure::Kind::WriteFailed, device_.LastErrorDetail());
+            return false;
+        case DrainResult::Pending:
+            break;
+        }
+        if (!user_.KeepWaiting()) {
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " was still taking data");
+            return false;
+        }
+    }
+}
+
 bool TCom::Write(const void* data, std::int32_t count)
 {
     if (count == 0)

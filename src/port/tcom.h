@@ -50,6 +50,9 @@ public:
     bool Open(int portIndex, int openOption);
     bool OpenByName(const std::string& name, int openOption);
     void Close();
+    // Waits, staying responsive, until the device has passed on everything
+    // written; false when it failed or the user cancelled.
+    bool Flush();
 
     bool Write(const void* data, std::int32_t count);
     bool WriteByte(std::int32_t value);

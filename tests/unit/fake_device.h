@@ -58,6 +58,11 @@ public:
         outcome.accepted = take;
         return outcome;
     }
+    DrainResult WaitWritten(std::chrono::milliseconds) override
+    {
+        calls.push_back("drain");
+        return DrainResult::Done;
+    }
     bool GetLineSettings(LineSettings& settings) override
     {
         calls.push_back("get");
@@ -105,6 +110,7 @@ public:
     {
         return device_.WriteSome(data, count, wait);
     }
+    DrainResult WaitWritten(std::chrono::milliseconds wait) override { return device_.WaitWritten(wait); }
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return device_.ReadModemStatus(); }

@@ -21,7 +21,6 @@ namespace {
 
 // The USB printer driver cancels a transfer still in flight when the node is
 // closed, so a close first waits for the last one to be taken.
-constexpr std::chrono::milliseconds kCloseDrain{10000};
 constexpr std::chrono::milliseconds kBusyRetryRest{10};
 
 bool IsPrinterKind(DeviceKind kind)
@@ -102,29 +101,29 @@ void LinuxDevice::Close()
 {
     if (fd_ < 0)
         return;
-    if (IsPrinterKind(kind_))
-        Drain(kCloseDrain);
     ::close(fd_);
     fd_ = -1;
 }
 
-bool LinuxDevice::Drain(std::chrono::milliseconds wait)
+DrainResult LinuxDevice::WaitWritten(std::chrono::milliseconds wait)
 {
-    if (fd_ < 0)
-        return true;
-    if (terminal_) {
-        // The terminal layer itself waits for its output queue on close.
-        return true;
+    // The terminal layer itself waits for its output queue on close; a USB
+    // printer node drops a block still in flight, so wait until it is out.
+    if (fd_ < 0 || terminal_ || !IsPrinterKind(kind_))
+        return DrainResult::Done;
+    const int revents = PollFor(fd_, POLLOUT, wait);
+    if (revents < 0 && errno != EINTR) {
+        const int error = errno;
+        Fail(error, WriteFailureText(node_, error));
+        return DrainResult::Failed;
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int revents = PollFor(fd_, POLLOUT, left);
-        if (revents > 0)
-            return (revents & POLLOUT) != 0;
-        if (revents == 0 || errno != EINTR)
-            return false;
+    if (revents <= 0)
+        return DrainResult::Pending;
+    if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        Fail(EIO, WriteFailureText(node_, EIO));
+        return DrainResult::Failed;
     }
+    return DrainResult::Done;
 }
 
 WriteOutcome LinuxDevice::WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait)

@@ -32,9 +32,7 @@ public:
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
 
-    // Waits at most `wait` until the device has taken over everything written
-    // so far; false when it has not.
-    bool Drain(std::chrono::milliseconds wait);
+    DrainResult WaitWritten(std::chrono::milliseconds wait) override;
 
     // The node of the open (or last tried) connection and what kind it is.
     const std::string& Node() const { return node_; }
