@@ -80,6 +80,10 @@ quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return result;
     }
+    // The progress window took the keyboard for its Esc; hand it back.
+    const QWidget* active = QApplication::activeWindow();
+    if (isVisible() && (!active || active == frmProgress))
+        activateWindow();
     if (focused && focused->isEnabled() && focused->isVisible())
         focused->setFocus();
     return result;

@@ -21,6 +21,7 @@ private slots:
     void codeWordsRevealButtons_data();
     void codeWordsRevealButtons();
     void codeWordsComeFromSettings();
+    void focusReturnsToDownloadFirmwareAfterASend();
 };
 
 void MainWindowTest::startsAsDesigned()
@@ -206,6 +207,22 @@ void MainWindowTest::codeWordsComeFromSettings()
     // A space clicks the button as well; its file dialog is answered "cancel".
     f.TypeOnButton1(QString(21 - 4, QLatin1Char('-')) + QStringLiteral("Open Sesame"));
     QVERIFY(f.form->Button9->isVisible());
+}
+
+void MainWindowTest::focusReturnsToDownloadFirmwareAfterASend()
+{
+    FormFixture f;
+    TForm1& form = *f.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    f.dialogs->files.push_back(f.WriteFile("fw.bin", CountingBytes(700)));
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(form.StatusText().left(10), QStringLiteral("700 Bytes "));
+
+    // The buttons were disabled during the send; the code words still work.
+    QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
+    QTest::keyClicks(form.Button1, QStringLiteral("tusk"));
+    QVERIFY(form.Button9->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)
