@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,8 @@ public:
     // Where the actions' ports come from; the system's devices unless replaced.
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
     void SetUsbFinder(quav::TCom::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+    // The port's clock; its waits always let events through.
+    void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
 
     // The red countdown: interval 1000 ms, show the progress window, enable.
     void StartCountdownTimer();
@@ -107,6 +110,7 @@ private:
     quav::DownloadState state_;
     DeviceFactory makeDevice_;
     quav::TCom::UsbFinder findUsbPrinter_;
+    std::function<std::chrono::steady_clock::time_point()> portClock_;
     QLabel* statusText_ = nullptr;
     bool busy_ = false;
     bool closePending_ = false;

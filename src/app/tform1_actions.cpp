@@ -60,6 +60,8 @@ quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
     port.portIndex = [this] { return GetPortIndex(); };
+    if (portClock_)
+        port.timing.now = portClock_;
     port.timing.sleep = WaitProcessingEvents;
     quav::ActionContext context{*host_, state_, port};
 

@@ -13,6 +13,7 @@ private slots:
     void escapeStopsAStalledSend();
     void otherActionsWaitWhileASendRuns();
     void escapeOnTheMainWindowStopsAClearToSendWait();
+    void timeOutQuestionAnsweredNoEndsTheAction();
     void closingDuringASendCancelsItThenCloses();
     void closingDuringTheCountdownStopsIt();
     void cancelWithoutASendEndsTheCountdown();
@@ -133,6 +134,26 @@ void CancelTest::escapeOnTheMainWindowStopsAClearToSendWait()
     QVERIFY(f.dialogs->messages[0].detail.find("cancelled") != std::string::npos);
     QCOMPARE(f.PortBytes(), std::string());
     QVERIFY(f.dialogs->questions.empty());
+}
+
+void CancelTest::timeOutQuestionAnsweredNoEndsTheAction()
+{
+    FormFixture f;
+    const auto path = f.portFile;
+    f.form->SetDeviceFactory([path] { return std::make_unique<ClearToSendOffDevice>(path); });
+    // Each look at the clock finds a second gone.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    f.form->SetPortClock([now] { return *now += std::chrono::seconds(1); });
+    f.dialogs->answerYes = false;
+    f.ChoosePort(QStringLiteral("COM3 115200"));
+
+    f.form->Button8Click();
+
+    QCOMPARE(f.dialogs->questions, std::vector<std::string>{"Time-out: Retry again?"});
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QCOMPARE(f.dialogs->messages[0].text, std::string("Can't open port"));
+    QCOMPARE(f.PortBytes(), std::string());
+    QVERIFY(!f.form->IsBusy());
 }
 
 void CancelTest::closingDuringASendCancelsItThenCloses()
