@@ -2,16 +2,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "checksum/crc16.h"
 #include "commands/printer_commands.h"
-#include "process.h"
+#include "child_process.h"
 
 namespace quav {
 namespace {
 
-using testing::ReadWhole;
-using testing::RunProcess;
+using testing::RunToEnd;
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class QuavCli : public ::testing::Test {
 protected:
@@ -37,10 +45,10 @@ protected:
         return content;
     }
 
-    testing::ProcessResult Quav(std::vector<std::string> args, const std::string& input = {})
+    testing::Finished Quav(std::vector<std::string> args, const std::string& input = {})
     {
         args.insert(args.begin(), QUAV_BIN);
-        return RunProcess(args, input);
+        return RunToEnd(args, input);
     }
 
     std::filesystem::path dir_;
@@ -159,7 +167,7 @@ TEST_F(QuavCli, PrinterSimulatorConfirmsWhatWasSent)
         GTEST_SKIP() << "the test printer is not built";
     MakeFile("fw.bin", 70000);
     ASSERT_EQ(Quav({"-p", "file:" + Path("fw.out"), "firmware", Path("fw.bin")}).exitCode, 0);
-    const auto sim = RunProcess({QUAV_SIM_BIN, "--json", Path("fw.out")});
+    const auto sim = RunToEnd({QUAV_SIM_BIN, "--json", Path("fw.out")});
     EXPECT_EQ(sim.exitCode, 0) << sim.out << sim.err;
     EXPECT_NE(sim.out.find("\"kind\": \"firmware\""), std::string::npos) << sim.out;
     EXPECT_NE(sim.out.find("\"crc_ok\": true"), std::string::npos) << sim.out;

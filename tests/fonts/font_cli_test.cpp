@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "child_process.h"
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace quav {
 namespace {
 
-using sim::test::RunToEnd;
+using testing::RunToEnd;
 
 const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -28,7 +28,7 @@ class FontCliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder_ = new test::TempFolder;
+        folder_ = new testing::TempDir;
         const auto dir = folder_->path() / "fonts";
         std::filesystem::create_directories(dir);
         std::filesystem::copy_file(kDejaVuSans, dir / "DejaVuSans.ttf");
@@ -51,11 +51,11 @@ protected:
         return args;
     }
 
-    test::TempFolder scratch;
-    static test::TempFolder* folder_;
+    testing::TempDir scratch;
+    static testing::TempDir* folder_;
 };
 
-test::TempFolder* FontCliTest::folder_ = nullptr;
+testing::TempDir* FontCliTest::folder_ = nullptr;
 
 TEST_F(FontCliTest, ListsTheFonts)
 {
@@ -142,7 +142,7 @@ TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)
 
     const auto settings = scratch.Write("settings.toml", "font_name_encoding = \"NO-SUCH-CODE-PAGE\"\n");
     const auto encoding = RunToEnd(
-        {QUAV_CLI, "--config", settings.string(), "--port", port, "font", "DejaVu Sans (TrueType)"});
+        {QUAV_CLI, "--config", settings, "--port", port, "font", "DejaVu Sans (TrueType)"});
     EXPECT_EQ(encoding.exitCode, 1);
     EXPECT_NE(encoding.err.find("NO-SUCH-CODE-PAGE"), std::string::npos) << encoding.err;
 

@@ -5,7 +5,7 @@
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
 #include "port/registry_view.h"
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace quav {
 namespace {
@@ -35,7 +35,7 @@ void PrintTo(const Listed& row, std::ostream* os)
 
 class FontListTest : public ::testing::Test {
 protected:
-    test::TempFolder fonts;
+    testing::TempDir fonts;
     InMemoryRegistry registry;
     RegistryFontSource source{registry, fonts.path()};
 };

@@ -6,7 +6,7 @@
 #include "fonts/font_file_kind.h"
 #include "fonts/font_list.h"
 #include "fonts/linux/fontconfig_font_source.h"
-#include "temp_folder.h"
+#include "temp_dir.h"
 
 namespace quav {
 namespace {
@@ -18,7 +18,7 @@ class FontconfigSourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder_ = new test::TempFolder;
+        folder_ = new testing::TempDir;
         const auto dir = folder_->path() / "fonts";
         std::filesystem::create_directories(dir / "sub");
         const auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -45,11 +45,11 @@ protected:
         folder_ = nullptr;
     }
 
-    static test::TempFolder* folder_;
+    static testing::TempDir* folder_;
     static std::filesystem::path fontDir_;
 };
 
-test::TempFolder* FontconfigSourceTest::folder_ = nullptr;
+testing::TempDir* FontconfigSourceTest::folder_ = nullptr;
 std::filesystem::path FontconfigSourceTest::fontDir_;
 
 TEST_F(FontconfigSourceTest, ListsEachTrueTypeFileOnceUnderItsWindowsName)

@@ -8,6 +8,11 @@
 #include "temp_dir.h"
 
 namespace quav::sim::test {
+
+using quav::testing::Child;
+using quav::testing::Finished;
+using quav::testing::RunToEnd;
+using quav::testing::TempDir;
 namespace {
 
 const std::string kSim = QUAV_PRINTER_SIM;
@@ -48,7 +53,7 @@ std::vector<CliCase> CliCases()
     };
 }
 
-class SimCliTest : public testing::TestWithParam<CliCase> {};
+class SimCliTest : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(SimCliTest, FromAFile)
 {
@@ -70,8 +75,8 @@ TEST_P(SimCliTest, FromStandardInput)
     EXPECT_EQ(run.out, GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, SimCliTest, testing::ValuesIn(CliCases()),
-                         [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Streams, SimCliTest, ::testing::ValuesIn(CliCases()),
+                         [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 
 // A large image on standard input goes through in pieces: the pipe never
 // holds it all, so the parser's chunk edges fall all over it.

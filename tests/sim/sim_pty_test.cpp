@@ -16,6 +16,11 @@
 #include "temp_dir.h"
 
 namespace quav::sim::test {
+
+using quav::testing::Child;
+using quav::testing::Finished;
+using quav::testing::RunToEnd;
+using quav::testing::TempDir;
 namespace {
 
 const std::string kSim = QUAV_PRINTER_SIM;
@@ -32,7 +37,7 @@ void Send(const std::filesystem::path& link, const std::string& bytes, bool excl
     ::close(fd);
 }
 
-class SimPtyTest : public testing::Test {
+class SimPtyTest : public ::testing::Test {
 protected:
     // Starts the printer and waits until it says it is ready.
     Child& Start(std::vector<std::string> options)

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quav::sim::test {
+namespace quav::testing {
 
 namespace {
 
@@ -160,4 +160,4 @@ Finished Child::Wait()
     return done;
 }
 
-}  // namespace quav::sim::test
+}  // namespace quav::testing

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <string>
 
-namespace quav::sim::test {
+namespace quav::testing {
 
 // A private folder for one test, removed with everything in it.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quav-sim-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quav-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         path_ = pattern;
@@ -25,11 +25,14 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
+    // Writes a file below the folder, making its folders; returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const
     {
         const std::filesystem::path file = path_ / name;
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << bytes;
         return file.string();
     }
@@ -38,4 +41,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace quav::sim::test
+}  // namespace quav::testing

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quav::sim::test {
+namespace quav::testing {
 
 struct Finished {
     int exitCode = -1;  // -1 when it did not exit normally
@@ -45,4 +45,4 @@ private:
     std::string errPending_;
 };
 
-}  // namespace quav::sim::test
+}  // namespace quav::testing
