@@ -126,6 +126,19 @@ TEST_F(SimPtyTest, RefusesToReplaceAFile)
     EXPECT_TRUE(std::filesystem::is_regular_file(link));
 }
 
+TEST_F(SimPtyTest, RawDataIsReportedWhenTheSenderCloses)
+{
+    Child& sim = Start({"--count", "2"});
+    Send(link, "raw bytes of a binary file\r\n");
+    EXPECT_EQ(sim.OutLine(), "raw 28 bytes");
+    // A firmware split over sessions is still one item.
+    const std::string stream = FirmwareStream("123456789");
+    Send(link, stream.substr(0, 40));
+    Send(link, stream.substr(40));
+    EXPECT_EQ(sim.OutLine(), "firmware 9 bytes CRC=374B ok");
+    EXPECT_EQ(sim.Wait().exitCode, 0);
+}
+
 #ifdef QUAV_CLI
 // The whole road: the tool's command line sends to the test printer.
 TEST_F(SimPtyTest, TakesWhatTheToolSends)

@@ -333,6 +333,19 @@ void StreamParser::Emit()
     sink_(done);
 }
 
+void StreamParser::EndOfBurst()
+{
+    if (state_ != State::Between || !match_.empty() || raw_ == 0)
+        return;
+    AddRaw(0);
+    Item raw;
+    raw.kind = ItemKind::Raw;
+    raw.size = raw.received = raw_;
+    raw_ = 0;
+    crlf_ = 0;
+    sink_(raw);
+}
+
 void StreamParser::Finish()
 {
     finishing_ = true;

@@ -27,6 +27,11 @@ public:
     // stream.
     void Finish();
 
+    // The sender closed the connection. Raw data waiting for whatever comes
+    // next is reported now, so a binary file shows up when it has arrived;
+    // anything else in progress goes on with the next connection.
+    void EndOfBurst();
+
     // The largest declared size a command may carry (the tool counts in 32 bits).
     static constexpr std::uint64_t kMaxSize = 0xFFFFFFFFu;
     static constexpr std::uint64_t kDlModeLimit = 131072;

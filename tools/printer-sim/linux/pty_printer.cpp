@@ -170,11 +170,17 @@ private:
             }
             if (fds[1].revents != 0)
                 return Stop(buffer);
-            if (closes_.get() >= 0 && fds[2].revents != 0)
-                ReleaseExclusive();
             if (fds[0].revents != 0) {
                 if (const int rc = Drain(buffer); rc != 0)
                     return rc;
+            }
+            if (closes_.get() >= 0 && fds[2].revents != 0) {
+                // Whatever the sender wrote before closing is read first.
+                if (const int rc = Drain(buffer); rc != 0)
+                    return rc;
+                ReleaseExclusive();
+                if (!reporter_.Done())
+                    parser_.EndOfBurst();
             }
         }
         return reporter_.AllOk() ? 0 : 1;
