@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
@@ -119,12 +122,46 @@ void CliRun::EmitJson(const std::string& object)
     std::cout << object << '\n' << std::flush;
 }
 
+bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
+{
+    // Compared as files, not names: "./a.bin" and a link to it are a.bin too.
+    std::vector<std::pair<std::string, std::filesystem::path>> paths;
+    if (file)
+        paths.emplace_back("the file to send", *file);
+    if (options_.port.rfind("file:", 0) == 0)
+        paths.emplace_back("the --port file", options_.port.substr(5));
+    if (!options_.trace.empty())
+        paths.emplace_back("the --trace file", options_.trace);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = i + 1; j < paths.size(); ++j) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(paths[i].second, paths[j].second, ec) && !ec) {
+                Fail("Refused: " + paths[i].first + " and " + paths[j].first + " are the same file",
+                     paths[i].second.string() + " would be overwritten while it is used.");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int CliRun::Conclude(int exitCode)
+{
+    if (options_.json && !resultEmitted_ && exitCode != 0) {
+        resultEmitted_ = true;
+        EmitJson("{\"result\": \"failed\", \"exit_code\": " + std::to_string(exitCode) + "}");
+    }
+    return exitCode;
+}
+
 int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
                       const std::optional<std::filesystem::path>& file)
 {
     const Settings* loaded = settings();
     if (!loaded)
         return 1;
+    if (WouldOverwrite(file))
+        return 2;
     PortChoice port = ResolvePort(options_.port, *loaded);
     if (!port.ok()) {
         Fail(port.usageError ? "Bad --port" : "Open port failed", port.error);
@@ -170,6 +207,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
 
     const bool ok = result.ok() && traceOk;
     if (options_.json) {
+        resultEmitted_ = true;
         EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") +
                  ", \"outcome\": " + JsonString(OutcomeName(result.outcome)) +
                  ", \"bytes_sent\": " + std::to_string(result.bytesSent) +

@@ -35,10 +35,18 @@ public:
     int RunAction(const std::function<ActionResult(ActionContext&)>& action,
                   const std::optional<std::filesystem::path>& file);
 
+    // Ends the run: with --json a failure that gave no result object yet gets
+    // one, so a script always finds the result on the last line.
+    int Conclude(int exitCode);
+
 private:
     GlobalOptions options_;
+    // True when the file to send is also written by this run.
+    bool WouldOverwrite(const std::optional<std::filesystem::path>& file);
+
     std::optional<Settings> settings_;
     bool settingsFailed_ = false;
+    bool resultEmitted_ = false;
 };
 
 // JSON text of a string, quotes included.

@@ -1,5 +1,7 @@
 #include <csignal>
+#include <cmath>
 #include <iostream>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
@@ -7,9 +9,35 @@
 
 namespace {
 
-void OnInterrupt(int)
+void OnInterrupt(int signal)
 {
+    quav::cli::TerminalHost::interruptSignal = signal;
     quav::cli::TerminalHost::interrupted = true;
+}
+
+// Without SA_RESTART, so that a prompt waiting for a line gives up at once.
+void CatchInterrupts()
+{
+    struct sigaction action{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string CheckSeconds(std::string& text)
+{
+    const std::string problem = "must be a number of seconds above 0 and at most 86400";
+    try {
+        std::size_t used = 0;
+        const double seconds = std::stod(text, &used);
+        if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+            return problem;
+    } catch (const std::exception&) {
+        return problem;
+    }
+    return {};
 }
 
 }  // namespace
@@ -35,7 +63,7 @@ int main(int argc, char** argv)
     app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 
     CommandRunner runner;
     const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };
@@ -56,8 +84,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    CatchInterrupts();
     CliRun run(options);
-    return runner ? runner(run) : 2;
+    return run.Conclude(runner ? runner(run) : 2);
 }

@@ -69,6 +69,8 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
     std::error_code ec;
     if (!std::filesystem::exists(port, ec))
         return Refuse(port + ": no such device", false);
+    if (std::filesystem::is_directory(port, ec))
+        return Refuse(port + " is a folder, not a device", false);
 
     // A device given by path keeps the rules of its kind: a terminal is a
     // serial port, a printer node a parallel or USB printer.

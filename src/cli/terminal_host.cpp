@@ -1,5 +1,6 @@
 #include "cli/terminal_host.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -9,6 +10,7 @@
 namespace quav::cli {
 
 std::atomic<bool> TerminalHost::interrupted{false};
+std::atomic<int> TerminalHost::interruptSignal{0};
 
 namespace {
 
@@ -46,7 +48,9 @@ std::string FormatRate(double bytesPerSecond)
 TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options)
     : run_(run), file_(std::move(file)), options_(options)
 {
-    gauge_.SetRepaintHandler([this] { Draw(false); });
+    // The gauge goes through set-up values (the last maximum, colour first)
+    // before a send starts; what it shows is drawn when the send yields.
+    gauge_.SetRepaintHandler([this] { dirty_ = true; });
 }
 
 std::optional<std::filesystem::path> TerminalHost::ChooseFile(const FileRequest&)
@@ -68,11 +72,15 @@ bool TerminalHost::ConfirmStart(const std::string& text)
     if (!options_.interactive)
         return true;
     ClearBar();
-    std::cerr << text << " - press Enter to start, Ctrl+C to stop: " << std::flush;
+    std::cerr << text << " - press Enter to send, or n to stop: " << std::flush;
     std::string line;
     if (!std::getline(std::cin, line) || interrupted) {
-        stopReason_ = "Stopped before sending.";
         std::cerr << '\n';
+        stopReason_ = "Stopped at the \"" + text + "\" question.";
+        return false;
+    }
+    if (!line.empty() && line != "y" && line != "Y" && line != "yes" && line != "ok") {
+        stopReason_ = "Stopped at the \"" + text + "\" question.";
         return false;
     }
     return true;
@@ -84,20 +92,25 @@ void TerminalHost::ShowProgress()
         progressShown_ = true;
         progressStart_ = std::chrono::steady_clock::now();
     }
-    Draw(true);
+    dirty_ = true;
 }
 
 void TerminalHost::HideProgress()
 {
+    EndProgress();
+}
+
+void TerminalHost::EndProgress()
+{
     if (progressShown_)
-        Draw(true);
+        Refresh(true);
     ClearBar();
     progressShown_ = false;
 }
 
-void TerminalHost::Draw(bool force)
+void TerminalHost::Refresh(bool force)
 {
-    if (!progressShown_)
+    if (!progressShown_ || !(dirty_ || force))
         return;
     const int percent = gauge_.Percent();
     if (options_.json && percent != lastJsonPercent_) {
@@ -106,12 +119,16 @@ void TerminalHost::Draw(bool force)
                       ", \"total\": " + std::to_string(gauge_.MaxValue()) +
                       ", \"percent\": " + std::to_string(percent) + "}");
     }
-    if (!options_.showBar)
+    if (!options_.showBar) {
+        dirty_ = false;
         return;
+    }
     const auto now = std::chrono::steady_clock::now();
+    // While the printer holds back, the rate keeps falling and is redrawn.
     if (!force && barDrawn_ && now - lastDraw_ < kRedrawInterval)
         return;
     lastDraw_ = now;
+    dirty_ = false;
 
     const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
     const double bytes = gauge_.Progress();
@@ -140,19 +157,21 @@ void TerminalHost::ClearBar()
 bool TerminalHost::StillGoing()
 {
     if (interrupted && stopReason_.empty())
-        stopReason_ = "Interrupted (Ctrl+C).";
+        stopReason_ = interruptSignal == SIGTERM ? "Stopped (SIGTERM)." : "Interrupted (Ctrl+C).";
     return !interrupted && stopReason_.empty();
 }
 
 bool TerminalHost::Yield()
 {
     holdStart_.reset();
-    Draw(false);
+    Refresh(false);
     return StillGoing();
 }
 
 bool TerminalHost::KeepWaiting()
 {
+    dirty_ = true;
+    Refresh(false);
     return StillGoing();
 }
 

@@ -36,7 +36,8 @@ public:
     void SetStatusText(const std::string& text) override { status_ = text; }
     bool Yield() override;
     void Pause(std::chrono::milliseconds duration) override;
-    void StartCountdownTimer() override {}
+    // The window's red countdown has no place on a terminal: the send is over.
+    void StartCountdownTimer() override { EndProgress(); }
 
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
@@ -47,11 +48,13 @@ public:
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
     const std::string& stopReason() const { return stopReason_; }
 
-    // Set from the SIGINT handler.
+    // Set from the SIGINT and SIGTERM handler.
     static std::atomic<bool> interrupted;
+    static std::atomic<int> interruptSignal;
 
 private:
-    void Draw(bool force);
+    void Refresh(bool force);
+    void EndProgress();
     void ClearBar();
     bool StillGoing();
 
@@ -63,6 +66,7 @@ private:
     std::string stopReason_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
+    bool dirty_ = false;
     std::chrono::steady_clock::time_point progressStart_;
     std::chrono::steady_clock::time_point lastDraw_;
     std::optional<std::chrono::steady_clock::time_point> holdStart_;

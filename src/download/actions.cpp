@@ -331,6 +331,7 @@ ActionResult DownloadBinaryFile(ActionContext& context)
     if (!context.host.ConfirmStart("ok")) {
         result = session.Result();
         result.outcome = Outcome::Cancelled;
+        context.host.ShowMessage("Send cancelled", "Nothing was sent.");
         return result;
     }
 

@@ -259,8 +259,8 @@ bool TCom::WaitClearToSend()
             // Acting on a status that was never read would be a guess either
             // way; sending without the wait at least keeps the data moving.
             clearToSendUnreadable_ = true;
-            user_.Notice(FPortName + " cannot report clear-to-send (" + device_.LastErrorDetail() +
-                         "); sending without waiting for it");
+            user_.Notice(device_.LastErrorDetail() +
+                         "; this port cannot report clear-to-send, so the data goes out without waiting for it");
             return true;
         }
         const auto elapsed = timing_.now() - start;

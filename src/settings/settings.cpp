@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,29 @@ std::string TextSetting(const toml::table& table, std::string_view key, const st
     throw SettingsError(Where(path, node->source()) + ": " + std::string(key) + " must be a text in quotes");
 }
 
+// A misspelt key would otherwise be ignored without a word.
+void RejectUnknownKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                       const std::string& prefix, const std::filesystem::path& path)
+{
+    for (const auto& [key, value] : table) {
+        if (std::find(known.begin(), known.end(), key.str()) == known.end())
+            throw SettingsError(Where(path, value.source()) + ": unknown setting \"" + prefix +
+                                std::string(key.str()) + "\"");
+    }
+}
+
+// The typed-word buffer holds at most 20 characters, so a longer or empty
+// word could never be typed.
+std::string CodeWord(const toml::table& words, std::string_view key, const std::string& fallback,
+                     const std::filesystem::path& path)
+{
+    std::string word = TextSetting(words, key, fallback, path);
+    if (word.empty() || word.size() > 20)
+        throw SettingsError(Where(path, words.get(key)->source()) + ": code_words." + std::string(key) +
+                            " must be 1 to 20 characters long, or it can never be typed");
+    return word;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> DefaultPortMap()
@@ -57,6 +82,8 @@ Settings LoadSettings(const std::filesystem::path& path)
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return settings;
+    if (std::filesystem::is_directory(path, ec))
+        throw SettingsError(path.string() + ": is a folder, not a settings file");
 
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -71,6 +98,7 @@ Settings LoadSettings(const std::filesystem::path& path)
         throw SettingsError(Where(path, error.source()) + ": " + std::string(error.description()));
     }
 
+    RejectUnknownKeys(root, {"usb_vendor_id", "font_name_encoding", "code_words", "ports"}, "", path);
     settings.usbVendorId = TextSetting(root, "usb_vendor_id", settings.usbVendorId, path);
     if (!IsUsbVendorId(settings.usbVendorId))
         throw SettingsError(Where(path, root.get("usb_vendor_id")->source()) +
@@ -81,9 +109,10 @@ Settings LoadSettings(const std::filesystem::path& path)
         const toml::table* words = node->as_table();
         if (!words)
             throw SettingsError(Where(path, node->source()) + ": code_words must be a table");
-        settings.codeWords.dlFirmware = TextSetting(*words, "dl_firmware", settings.codeWords.dlFirmware, path);
-        settings.codeWords.changeMode = TextSetting(*words, "change_mode", settings.codeWords.changeMode, path);
-        settings.codeWords.binaryFile = TextSetting(*words, "binary_file", settings.codeWords.binaryFile, path);
+        RejectUnknownKeys(*words, {"dl_firmware", "change_mode", "binary_file"}, "code_words.", path);
+        settings.codeWords.dlFirmware = CodeWord(*words, "dl_firmware", settings.codeWords.dlFirmware, path);
+        settings.codeWords.changeMode = CodeWord(*words, "change_mode", settings.codeWords.changeMode, path);
+        settings.codeWords.binaryFile = CodeWord(*words, "binary_file", settings.codeWords.binaryFile, path);
     }
 
     if (const toml::node* node = root.get("ports")) {

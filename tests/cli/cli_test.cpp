@@ -137,6 +137,45 @@ TEST_F(QuavCli, FailuresSayWhyAndExitNonZero)
     EXPECT_FALSE(std::filesystem::exists(Path("o")));
 }
 
+TEST_F(QuavCli, NeverWritesOverTheFileItSends)
+{
+    const std::string image = MakeFile("fw.bin", 700);
+    std::filesystem::create_symlink(Path("fw.bin"), Path("link.bin"));
+    const std::vector<std::vector<std::string>> cases = {
+        {"-p", "file:" + Path("fw.bin"), "firmware", Path("fw.bin")},
+        {"-p", "file:" + Path("link.bin"), "binary", Path("fw.bin")},
+        {"-p", "file:" + Path("o.bin"), "--trace", Path("fw.bin"), "firmware", Path("fw.bin")},
+    };
+    for (const auto& args : cases) {
+        const auto run = Quav(args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("are the same file"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadWhole(Path("fw.bin")), image);
+
+    ASSERT_EQ(Quav({"-p", "file:" + Path("o.bin"), "init"}).exitCode, 0);
+    const auto clash = Quav({"-p", "file:" + Path("o.bin"), "--trace", Path("o.bin"), "init"});
+    EXPECT_EQ(clash.exitCode, 2) << clash.err;
+}
+
+TEST_F(QuavCli, ClearToSendTimeoutMustBeSeconds)
+{
+    for (const char* value : {"0", "-1", "abc", "nan", "inf", "1e999", "90000"}) {
+        const auto run = Quav({"--cts-timeout", value, "-p", "file:" + Path("o"), "init"});
+        EXPECT_EQ(run.exitCode, 2) << value;
+        EXPECT_NE(run.err.find("must be a number of seconds"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Quav({"--cts-timeout", "2.5", "-p", "file:" + Path("o"), "init"}).exitCode, 0);
+}
+
+TEST_F(QuavCli, JsonFailuresEndWithAResult)
+{
+    const auto run = Quav({"--json", "-p", "bogus", "init"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find("\"event\": \"error\""), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('{')), "{\"result\": \"failed\", \"exit_code\": 2}\n");
+}
+
 TEST_F(QuavCli, MalformedSettingsNameTheFileAndLine)
 {
     std::ofstream(Path("s.toml")) << "[code_words]\ndl_firmware = pivrus\n";

@@ -64,6 +64,11 @@ TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
         {"usb_vendor_id = 1234\n", ":1", "text in quotes"},
         {"[ports]\nCOM9 = \"/dev/ttyS8\"\n", ":2", "unknown port \"COM9\""},
         {"code_words = 3\n", ":1", "must be a table"},
+        {"\nusb_vendr_id = \"0A5F\"\n", ":2", "unknown setting \"usb_vendr_id\""},
+        {"[code_words]\nchange_mod = \"x\"\n", ":2", "unknown setting \"code_words.change_mod\""},
+        {"[code_words]\ndl_firmware = \"\"\n", ":2", "1 to 20 characters"},
+        {"[code_words]\ntusk = 1\nbinary_file = \"abcdefghijklmnopqrstu\"\n", ":2", "unknown setting"},
+        {"[code_words]\nbinary_file = \"abcdefghijklmnopqrstu\"\n", ":2", "1 to 20 characters"},
     };
     for (const auto& c : cases) {
         try {

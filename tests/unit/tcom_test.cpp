@@ -280,7 +280,9 @@ TEST(TComClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
     EXPECT_TRUE(f.com.WriteByte('c'));
     EXPECT_EQ(f.device.received, "abc");
     ASSERT_EQ(f.host.events.size(), 1u);
-    EXPECT_EQ(f.host.events[0].rfind("notice COM1 cannot report clear-to-send", 0), 0u);
+    EXPECT_EQ(f.host.events[0],
+              "notice fake-port: Input/output error; this port cannot report clear-to-send, so the data goes out "
+              "without waiting for it");
 }
 
 }  // namespace
