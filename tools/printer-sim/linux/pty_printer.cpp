@@ -170,18 +170,16 @@ private:
             }
             if (fds[1].revents != 0)
                 return Stop(buffer);
-            if (fds[0].revents != 0) {
-                if (const int rc = Drain(buffer); rc != 0)
-                    return rc;
-            }
-            if (closes_.get() >= 0 && fds[2].revents != 0) {
-                // Whatever the sender wrote before closing is read first.
-                if (const int rc = Drain(buffer); rc != 0)
-                    return rc;
+            const bool closed = closes_.get() >= 0 && fds[2].revents != 0;
+            if (closed)
                 ReleaseExclusive();
-                if (!reporter_.Done())
-                    parser_.EndOfBurst();
+            // Whatever a sender wrote before closing is read before the close counts.
+            if (fds[0].revents != 0 || closed) {
+                if (const int rc = Drain(buffer); rc != 0)
+                    return rc;
             }
+            if (closed && !reporter_.Done())
+                parser_.EndOfBurst();
         }
         return reporter_.AllOk() ? 0 : 1;
     }
