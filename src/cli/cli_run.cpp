@@ -1,7 +1,5 @@
 #include "cli/cli_run.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <system_error>
@@ -10,6 +8,7 @@
 
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_os.h"
 #include "port/registry_view.h"
 #include "port/trace_recorder.h"
 
@@ -179,8 +178,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     }
 
     TerminalHost::Options hostOptions;
-    hostOptions.interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    hostOptions.showBar = isatty(STDERR_FILENO) && !options_.quiet && !options_.json;
+    hostOptions.interactive = StdinIsTerminal() && StderrIsTerminal();
+    hostOptions.showBar = StderrIsTerminal() && !options_.quiet && !options_.json;
     hostOptions.json = options_.json;
     hostOptions.clearToSendTimeout =
         std::chrono::milliseconds(static_cast<long long>(options_.ctsTimeoutSeconds * 1000));

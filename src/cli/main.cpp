@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -6,25 +5,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_os.h"
 
 namespace {
-
-void OnInterrupt(int signal)
-{
-    quav::cli::TerminalHost::interruptSignal = signal;
-    quav::cli::TerminalHost::interrupted = true;
-}
-
-// Without SA_RESTART, so that a prompt waiting for a line gives up at once.
-void CatchInterrupts()
-{
-    struct sigaction action{};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 std::string CheckSeconds(std::string& text)
 {

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace quav::cli {
+
+// Ctrl+C and requests to end the program set TerminalHost::interrupted (and
+// interruptSignal to SIGINT or SIGTERM) instead of ending it at once, so that
+// a send stops cleanly and says how far it got.
+void CatchInterrupts();
+
+// Whether standard input or standard error is a terminal a person types at.
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+}  // namespace quav::cli

@@ -1,0 +1,60 @@
+#include "cli/terminal_os.h"
+
+// Before the system's headers, whose Yield() macro would eat the host's
+// function of that name.
+#include "cli/terminal_host.h"
+
+#include <windows.h>
+
+#include <csignal>
+
+namespace quav::cli {
+namespace {
+
+// Runs on a thread of its own that the system starts; the send loop sees the
+// flag at its next step.
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        TerminalHost::interruptSignal = SIGINT;
+        break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        TerminalHost::interruptSignal = SIGTERM;
+        break;
+    default:
+        return FALSE;
+    }
+    TerminalHost::interrupted = true;
+    return TRUE;
+}
+
+// A console, not a file or a pipe: only a console answers GetConsoleMode.
+bool IsConsole(DWORD stream)
+{
+    DWORD mode = 0;
+    const HANDLE handle = GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+void CatchInterrupts()
+{
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool StdinIsTerminal()
+{
+    return IsConsole(STD_INPUT_HANDLE);
+}
+
+bool StderrIsTerminal()
+{
+    return IsConsole(STD_ERROR_HANDLE);
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,50 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fonts/font_list.h"
+#include "fonts/registry_font_source.h"
+#include "port/win32/win32_registry.h"
+
+namespace quav {
+namespace {
+
+// The Windows folder, however long the system's answer.
+std::filesystem::path WindowsFolder()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length == 0)
+            return {};
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder;
+        }
+        folder.assign(length + 1, L'\0');
+    }
+}
+
+// The source owns the registry view it reads.
+class SystemRegistryFontSource : public FontSource {
+public:
+    SystemRegistryFontSource() : source_(registry_, WindowsFolder() / "Fonts") {}
+    bool Open() override { return source_.Open(); }
+    std::vector<FontValue> Values() override { return source_.Values(); }
+    std::filesystem::path PathOf(const FontValue& value) const override { return source_.PathOf(value); }
+
+private:
+    Win32Registry registry_;
+    RegistryFontSource source_;
+};
+
+}  // namespace
+
+std::unique_ptr<FontSource> MakeSystemFontSource()
+{
+    return std::make_unique<SystemRegistryFontSource>();
+}
+
+}  // namespace quav

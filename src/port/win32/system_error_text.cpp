@@ -1,0 +1,32 @@
+#include "port/win32/system_error_text.h"
+
+#include <windows.h>
+
+namespace quav {
+
+std::string SystemMessage(unsigned long error)
+{
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<char*>(&buffer), 0,
+                                        nullptr);
+    std::string text;
+    if (length != 0 && buffer)
+        text.assign(buffer, length);
+    if (buffer)
+        LocalFree(buffer);
+    return text;
+}
+
+std::string SystemMessageInline(unsigned long error)
+{
+    std::string text = SystemMessage(error);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty())
+        text = "system error " + std::to_string(error);
+    return text;
+}
+
+}  // namespace quav

@@ -1,0 +1,39 @@
+#include "port/system_port.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "port/registry_usb_finder.h"
+#include "port/win32/device_names.h"
+#include "port/win32/win32_device.h"
+#include "port/win32/win32_registry.h"
+
+namespace quav {
+
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports)
+{
+    return std::make_unique<Win32Device>(ports);
+}
+
+DeviceKind ClassifyDevicePath(const std::string& path)
+{
+    // Windows names its devices by kind; the name is all there is to go by
+    // without opening the device.
+    if (PortNumberOf(path, "COM") > 0)
+        return DeviceKind::Serial;
+    if (PortNumberOf(path, "LPT") > 0)
+        return DeviceKind::Parallel;
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper.rfind("\\\\?\\USB#", 0) == 0)
+        return DeviceKind::UsbPrinter;
+    return DeviceKind::Unknown;
+}
+
+std::string FindSystemUsbPrinter(const std::string& usbVendorId)
+{
+    return FindUsbPrinterInRegistry(Win32Registry(), usbVendorId);
+}
+
+}  // namespace quav
