@@ -29,6 +29,7 @@ int main(int argc, char** argv)
 {
     using namespace quav::cli;
 
+    UseBinaryStandardStreams();
     GlobalOptions options;
     CLI::App app{"Send firmware, files, fonts and set-up commands to KORVA and QUAV label printers.", "quav"};
     app.set_version_flag("--version", "quav 1.5");

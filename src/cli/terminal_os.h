@@ -7,6 +7,10 @@ namespace quav::cli {
 // a send stops cleanly and says how far it got.
 void CatchInterrupts();
 
+// Output lines end in a line feed alone, the same on every system, so that
+// scripts reading the JSON lines need no care for the system they run on.
+void UseBinaryStandardStreams();
+
 // Whether standard input or standard error is a terminal a person types at.
 bool StdinIsTerminal();
 bool StderrIsTerminal();

@@ -7,7 +7,7 @@ namespace quav {
 
 TraceRecorder::TraceRecorder(const std::filesystem::path& path) : path_(path)
 {
-    file_ = std::fopen(path.string().c_str(), "w");
+    file_ = std::fopen(path.string().c_str(), "wb");  // line ends as written, on every system
     if (!file_)
         Fail();
 }

@@ -7,6 +7,7 @@
 #include "checksum/crc16.h"
 #include "commands/printer_commands.h"
 #include "child_process.h"
+#include "config_folder.h"
 
 namespace quav {
 namespace {
@@ -30,7 +31,7 @@ protected:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         // No settings file of the machine's user may leak into a test.
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        testing::UseConfigFolder(dir_ / "config");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -140,7 +141,10 @@ TEST_F(QuavCli, FailuresSayWhyAndExitNonZero)
 TEST_F(QuavCli, NeverWritesOverTheFileItSends)
 {
     const std::string image = MakeFile("fw.bin", 700);
-    std::filesystem::create_symlink(Path("fw.bin"), Path("link.bin"));
+    std::error_code noSymlinks;
+    std::filesystem::create_symlink(Path("fw.bin"), Path("link.bin"), noSymlinks);
+    if (noSymlinks)  // Windows lets few users make symbolic links; a second name will do
+        std::filesystem::create_hard_link(Path("fw.bin"), Path("link.bin"));
     const std::vector<std::vector<std::string>> cases = {
         {"-p", "file:" + Path("fw.bin"), "firmware", Path("fw.bin")},
         {"-p", "file:" + Path("link.bin"), "binary", Path("fw.bin")},

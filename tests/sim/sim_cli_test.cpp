@@ -96,7 +96,8 @@ TEST(SimCli, UsageErrors)
     const std::string missing = (dir / "missing.bin").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{kSim, missing}, missing + "': No such file or directory"},
-        {{kSim, (dir / ".").string()}, "Is a directory"},
+        // The system's own reason follows; Windows gives another one.
+        {{kSim, (dir / ".").string()}, (dir / ".").string() + "': "},
         {{kSim, "--bogus"}, "--bogus"},
         {{kSim, "--count", "0"}, "--count"},
         {{kSim, "--pty", (dir / "link").string(), missing}, "excludes"},

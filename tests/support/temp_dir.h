@@ -7,16 +7,14 @@
 
 namespace quav::testing {
 
+// A new folder of its own under the system's temporary folder; aborts the
+// test program when none can be made.
+std::filesystem::path MakePrivateFolder();
+
 // A private folder for one test, removed with everything in it.
 class TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quav-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path_ = pattern;
-    }
+    TempDir() : path_(MakePrivateFolder()) {}
     ~TempDir()
     {
         std::error_code ec;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "settings/platform_paths.h"
 #include "settings/settings.h"
 
 namespace quav {
@@ -29,9 +30,9 @@ TEST_F(SettingsTest, MissingFileGivesDefaults)
     EXPECT_EQ(s.codeWords.dlFirmware, "pivrus");
     EXPECT_EQ(s.codeWords.changeMode, "fentowlarby");
     EXPECT_EQ(s.codeWords.binaryFile, "tusk");
-    EXPECT_EQ(s.ports.at("COM1"), "/dev/ttyS0");
-    EXPECT_EQ(s.ports.at("COM8"), "/dev/ttyS7");
-    EXPECT_EQ(s.ports.at("LPT1"), "/dev/lp0");
+    EXPECT_EQ(s.ports.at("COM1"), DefaultSerialNode(1));
+    EXPECT_EQ(s.ports.at("COM8"), DefaultSerialNode(8));
+    EXPECT_EQ(s.ports.at("LPT1"), DefaultParallelNode());
     EXPECT_EQ(s.fontNameEncoding, "WINDOWS-1252");
 }
 
@@ -48,7 +49,7 @@ COM3 = "/dev/ttyUSB0"
     EXPECT_EQ(s.codeWords.changeMode, "swap");
     EXPECT_EQ(s.codeWords.dlFirmware, "pivrus");
     EXPECT_EQ(s.ports.at("COM3"), "/dev/ttyUSB0");
-    EXPECT_EQ(s.ports.at("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(s.ports.at("COM1"), DefaultSerialNode(1));
 }
 
 TEST_F(SettingsTest, BadFilesNameTheFileAndLine)

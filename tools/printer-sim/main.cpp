@@ -6,6 +6,7 @@
 
 #include "item_report.h"
 #include "pty_printer.h"
+#include "standard_streams.h"
 #include "stream_file.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? 0 : 2;
     }
 
+    quav::sim::UseBinaryStandardStreams();
     const bool live = !link.empty() || pty->count() > 0;
     quav::sim::ItemReporter reporter(stdout, json, live, count);
     const int rc = live ? quav::sim::RunPtyPrinter(link, reporter) : quav::sim::RunStreamFile(file, reporter);

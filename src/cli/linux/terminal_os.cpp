@@ -28,6 +28,8 @@ void CatchInterrupts()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void UseBinaryStandardStreams() {}
+
 bool StdinIsTerminal()
 {
     return isatty(STDIN_FILENO) != 0;

@@ -4,9 +4,12 @@
 // function of that name.
 #include "cli/terminal_host.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace quav::cli {
 namespace {
@@ -45,6 +48,12 @@ bool IsConsole(DWORD stream)
 void CatchInterrupts()
 {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void UseBinaryStandardStreams()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool StdinIsTerminal()
