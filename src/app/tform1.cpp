@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include "outer_size.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -281,18 +283,8 @@ void TForm1::showEvent(QShowEvent* event)
     if (outerSizeApplied_)
         return;
     outerSizeApplied_ = true;
-    const QWindow* window = windowHandle();
-    if (!window)
-        return;
-    const QMargins frame = window->frameMargins();
-    if (frame.isNull())
-        return;
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-    if (const QScreen* screen = window->screen()) {
-        QRect outer(QPoint(0, 0), QSize(kOuterWidth, kOuterHeight));
-        outer.moveCenter(screen->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    if (ResizeToOuterSize(*this, {kOuterWidth, kOuterHeight}))
+        CentreOnScreen(*this, {kOuterWidth, kOuterHeight});
 }
 
 void TForm1::StartCountdownTimer()

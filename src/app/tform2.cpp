@@ -1,5 +1,7 @@
 #include "tform2.h"
 
+#include "outer_size.h"
+
 #include <algorithm>
 
 #include <QEventLoop>
@@ -235,12 +237,7 @@ void TForm2::SetExample(int row)
 
 void TForm2::CentreOnDesktop()
 {
-    const QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect outer(QPoint(0, 0), frameGeometry().size());
-    outer.moveCenter(screen->availableGeometry().center());
-    move(outer.topLeft());
+    CentreOnScreen(*this, frameGeometry().size());
 }
 
 void TForm2::ApplyOuterSize()
@@ -248,9 +245,5 @@ void TForm2::ApplyOuterSize()
     if (outerSizeApplied_)
         return;
     outerSizeApplied_ = true;
-    const QWindow* window = windowHandle();
-    if (!window)
-        return;
-    const QMargins frame = window->frameMargins();
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    ResizeToOuterSize(*this, {kOuterWidth, kOuterHeight});
 }
