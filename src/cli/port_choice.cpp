@@ -66,16 +66,18 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
         return Refuse("unknown port \"" + port + "\": use USB, LPT1, COM1 to COM8, a device path or file:PATH",
                       true);
 
+    // A device given by path keeps the rules of its kind: a terminal is a
+    // serial port, a printer node a parallel or USB printer. Windows device
+    // names ("\\.\COM12") are no files, so the kind is asked first.
+    const DeviceKind kind = ClassifyDevicePath(port);
     std::error_code ec;
-    if (!std::filesystem::exists(port, ec))
+    if (kind == DeviceKind::Unknown && !std::filesystem::exists(port, ec))
         return Refuse(port + ": no such device", false);
-    if (std::filesystem::is_directory(port, ec))
+    if (kind == DeviceKind::Unknown && std::filesystem::is_directory(port, ec))
         return Refuse(port + " is a folder, not a device", false);
 
-    // A device given by path keeps the rules of its kind: a terminal is a
-    // serial port, a printer node a parallel or USB printer.
     auto ports = settings.ports;
-    switch (ClassifyDevicePath(port)) {
+    switch (kind) {
     case DeviceKind::Serial:
         ports["COM1"] = port;
         return SystemPort(settings, 1, ports);

@@ -14,10 +14,11 @@ trap 'rm -rf "$out"' EXIT
 # A pseudo-terminal keeps 8 data bits and no parity whatever it is told;
 # speed and stop bits show whether quav set the line.
 stty -F "$tty" 9600 cstopb || exit 1
-"$wine" "$quav" -q -p COM1 init >"$out/stdout" 2>"$out/stderr"
+# Given as a Windows device path, the way a port beyond the list is named.
+"$wine" "$quav" -q -p '\\.\COM1' init >"$out/stdout" 2>"$out/stderr"
 rc=$?
 cat "$out/stderr"
-[ "$rc" -eq 0 ] || { echo "quav -p COM1 init exited with $rc"; exit 1; }
+[ "$rc" -eq 0 ] || { echo "quav -p \\.\COM1 init exited with $rc"; exit 1; }
 
 line=$(stty -F "$tty" -a) || exit 1
 echo "$line" | head -n 1
