@@ -82,4 +82,4 @@ wine wineboot >/dev/null 2>&1
 cd "$root"
 cmake --preset windows >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j1
+ctest --preset windows -j1 "$@"

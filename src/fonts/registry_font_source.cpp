@@ -32,7 +32,9 @@ std::vector<FontValue> RegistryFontSource::Values()
 
 std::filesystem::path RegistryFontSource::PathOf(const FontValue& value) const
 {
-    return fontsFolder_ / value.file;
+    // The registry's texts reach us as UTF-8; a plain string would be read in
+    // the system's ANSI code page on Windows.
+    return fontsFolder_ / std::filesystem::path(std::u8string(value.file.begin(), value.file.end()));
 }
 
 }  // namespace quav

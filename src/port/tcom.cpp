@@ -259,8 +259,10 @@ bool TCom::WaitClearToSend()
             // Acting on a status that was never read would be a guess either
             // way; sending without the wait at least keeps the data moving.
             clearToSendUnreadable_ = true;
-            user_.Notice(device_.LastErrorDetail() +
-                         "; this port cannot report clear-to-send, so the data goes out without waiting for it");
+            std::string detail = device_.LastErrorDetail();
+            while (!detail.empty() && (std::isspace(static_cast<unsigned char>(detail.back())) || detail.back() == '.'))
+                detail.pop_back();
+            user_.Notice(detail + "; this port cannot report clear-to-send, so the data goes out without waiting for it");
             return true;
         }
         const auto elapsed = timing_.now() - start;
