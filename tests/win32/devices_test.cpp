@@ -115,7 +115,10 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
         EXPECT_EQ(line.stopBits, 0);
         // A terminal has no modem lines: the user is told once and the bytes go.
         ASSERT_EQ(user.notices.size(), 1u);
-        EXPECT_EQ(user.notices[0].rfind("COM1: " + SystemMessageInline(ERROR_NOT_SUPPORTED), 0), 0u)
+        std::string reason = SystemMessageInline(ERROR_NOT_SUPPORTED);
+        while (!reason.empty() && reason.back() == '.')
+            reason.pop_back();
+        EXPECT_EQ(user.notices[0].rfind("COM1: " + reason + "; this port cannot report clear-to-send", 0), 0u)
             << user.notices[0];
         ASSERT_TRUE(port.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())));
         EXPECT_TRUE(port.Flush());
