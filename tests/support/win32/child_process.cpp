@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "port/win32/wide_text.h"
 
 // Only running a program to its end is offered here; the tests that talk to
 // a running program need pseudo-terminals and signals and stay on Linux.
@@ -42,16 +43,6 @@ std::string Quoted(const std::string& argument)
     }
     quoted.append(backslashes * 2, '\\');
     return quoted + "\"";
-}
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
 }
 
 void Drain(HANDLE pipe, std::string& text)
@@ -97,7 +88,7 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
-    std::wstring command = Wide(commandLine);
+    std::wstring command = WideFromUtf8(commandLine);
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &process);
     CloseHandle(in.read);
