@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "dialogs.h"
-#include "tform1.h"
+#include "main_window.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void WaitProcessingEvents(std::chrono::milliseconds duration)
     loop.exec();
 }
 
-GuiHost::GuiHost(TForm1& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+GuiHost::GuiHost(MainWindow& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
 
 std::optional<std::filesystem::path> GuiHost::ChooseFile(const quav::FileRequest& request)
 {
@@ -41,19 +41,19 @@ bool GuiHost::ConfirmStart(const std::string& text)
 
 quav::Gauge& GuiHost::ProgressGauge()
 {
-    return form_.frmProgress ? form_.frmProgress->ggProgress->gauge() : spare_;
+    return form_.progressWindow ? form_.progressWindow->gaugeWidget->gauge() : spare_;
 }
 
 void GuiHost::ShowProgress()
 {
-    if (form_.frmProgress)
-        form_.frmProgress->ShowProgress();
+    if (form_.progressWindow)
+        form_.progressWindow->ShowProgress();
 }
 
 void GuiHost::HideProgress()
 {
-    if (form_.frmProgress)
-        form_.frmProgress->hide();
+    if (form_.progressWindow)
+        form_.progressWindow->hide();
 }
 
 void GuiHost::SetStatusText(const std::string& text)

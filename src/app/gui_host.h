@@ -5,7 +5,7 @@
 #include "download/download_host.h"
 
 class Dialogs;
-class TForm1;
+class MainWindow;
 
 // Lets pending events through for about `duration`, sleeping in the event
 // loop meanwhile, so a wait keeps the windows live without spinning.
@@ -15,7 +15,7 @@ void WaitProcessingEvents(std::chrono::milliseconds duration);
 // status bar, and the user's Cancel.
 class GuiHost : public quav::DownloadHost {
 public:
-    GuiHost(TForm1& form, Dialogs& dialogs);
+    GuiHost(MainWindow& form, Dialogs& dialogs);
 
     std::optional<std::filesystem::path> ChooseFile(const quav::FileRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& detail = {}) override;
@@ -39,7 +39,7 @@ public:
     bool Cancelled() const { return cancelled_; }
 
 private:
-    TForm1& form_;
+    MainWindow& form_;
     Dialogs& dialogs_;
     quav::Gauge spare_;  // drawn nowhere; stands in once the window is gone
     bool cancelled_ = false;

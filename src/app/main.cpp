@@ -9,7 +9,7 @@
 #include "display_check.h"
 #include "qt_dialogs.h"
 #include "settings/settings.h"
-#include "tform1.h"
+#include "main_window.h"
 
 int main(int argc, char** argv)
 {
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     }
 
     auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
-    TForm1 form(settings, std::move(dialogs));
+    MainWindow form(settings, std::move(dialogs));
     form.show();
     if (!settingsError.empty()) {
         QTimer::singleShot(0, &form, [&form, settingsError] {

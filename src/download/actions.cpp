@@ -122,7 +122,7 @@ private:
 
     ActionContext& context_;
     std::unique_ptr<OsDevice> device_;
-    TCom com_;
+    PrinterPort com_;
     ActionResult result_;
 };
 

@@ -8,7 +8,7 @@
 
 #include "download/download_host.h"
 #include "port/os_device.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 namespace quav {
 
@@ -16,7 +16,7 @@ namespace quav {
 // printers are found, and the port index chosen at the moment of opening.
 struct PortSetup {
     std::function<std::unique_ptr<OsDevice>()> makeDevice;
-    TCom::UsbFinder findUsbPrinter;
+    PrinterPort::UsbFinder findUsbPrinter;
     std::function<int()> portIndex;
     PortTiming timing;
     WireObserver* observer = nullptr;

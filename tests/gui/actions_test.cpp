@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "gui_fixture.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 // Every button's action end to end on a file port: what the port received,
 // what the status bar and the gauge show, and the messages.
@@ -83,13 +83,13 @@ void ActionsTest::firmwareDownload()
     QFETCH(QByteArray, image);
     QFETCH(QString, status);
     QFETCH(QStringList, counts);
-    FormFixture f;
+    MainWindowFixture f;
     const std::string bytes = image.toStdString();
     f.dialogs->files.push_back(f.WriteFile("fw.bin", bytes));
     QStringList shown;
-    QObject::connect(f.form.get(), &TForm1::statusTextChanged, [&shown](const QString& text) { shown << text; });
+    QObject::connect(f.form.get(), &MainWindow::statusTextChanged, [&shown](const QString& text) { shown << text; });
 
-    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.form->firmwareButton, Qt::LeftButton);
 
     QCOMPARE(f.PortBytes(), FirmwareStream(bytes));
     std::uint16_t reg = 0;
@@ -99,36 +99,36 @@ void ActionsTest::firmwareDownload()
     QCOMPARE(f.form->StatusText(), status);
     QCOMPARE(shown, counts + QStringList{status});
     QVERIFY(f.dialogs->messages.empty());
-    QVERIFY(!f.form->frmProgress->isVisible());
-    const quav::Gauge& gauge = f.form->frmProgress->ggProgress->gauge();
+    QVERIFY(!f.form->progressWindow->isVisible());
+    const quav::Gauge& gauge = f.form->progressWindow->gaugeWidget->gauge();
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);
     if (!bytes.empty()) {
         QCOMPARE(gauge.MaxValue(), int(bytes.size()));
         QCOMPARE(gauge.Progress(), int(bytes.size()));
         QCOMPARE(f.form->State().byteCountText, std::to_string(bytes.size()) + " Bytes");
     }
-    QVERIFY(f.form->Button1->isEnabled() && !f.form->IsBusy());
+    QVERIFY(f.form->firmwareButton->isEnabled() && !f.form->IsBusy());
 }
 
 void ActionsTest::firmwareDialogAndCancel()
 {
-    FormFixture f;
-    QTest::mouseClick(f.form->Button1, Qt::LeftButton);  // the dialog is cancelled
+    MainWindowFixture f;
+    QTest::mouseClick(f.form->firmwareButton, Qt::LeftButton);  // the dialog is cancelled
     QCOMPARE(f.dialogs->requests.size(), size_t(1));
     QCOMPARE(f.dialogs->requests[0].filter, std::string("*.bin (binary file)|*.bin|*.* |*.*"));
     QVERIFY(f.dialogs->requests[0].startInProgramFolder);
     QVERIFY(!std::filesystem::exists(f.portFile));
     QVERIFY(f.dialogs->messages.empty());
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
 {
-    FormFixture f;
+    MainWindowFixture f;
     const std::string image = CountingBytes(1000);
     f.dialogs->files.push_back(f.WriteFile("dl.bin", image));
 
-    f.form->Button2Click();
+    f.form->DownloadDlFirmware();
 
     std::uint16_t reg = 0;
     const std::string crc = Crc16Modbus(image, &reg);
@@ -138,35 +138,35 @@ void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
     QCOMPARE(f.dialogs->requests.back().filter, std::string("*.* |*.*|"));
 
     // The countdown: red, 0 of 5, one step a tick, hidden at the fifth.
-    TfrmProgress& progress = *f.form->frmProgress;
-    const quav::Gauge& gauge = progress.ggProgress->gauge();
-    QVERIFY(f.form->Timer1->isActive());
-    QCOMPARE(f.form->Timer1->interval(), 1000);
+    ProgressWindow& progress = *f.form->progressWindow;
+    const quav::Gauge& gauge = progress.gaugeWidget->gauge();
+    QVERIFY(f.form->countdownTimer->isActive());
+    QCOMPARE(f.form->countdownTimer->interval(), 1000);
     QVERIFY(progress.isVisible());
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
     QCOMPARE(gauge.MaxValue(), 5);
     QCOMPARE(gauge.Progress(), 0);
     for (int tick = 1; tick <= 4; ++tick) {
-        f.form->Timer1Timer();
+        f.form->CountdownTick();
         QCOMPARE(gauge.Percent(), tick * 20);
         QVERIFY(progress.isVisible());
-        QVERIFY(f.form->Timer1->isActive());
+        QVERIFY(f.form->countdownTimer->isActive());
     }
-    f.form->Timer1Timer();
+    f.form->CountdownTick();
     QCOMPARE(gauge.Progress(), 5);
     QVERIFY(!progress.isVisible());
-    QVERIFY(!f.form->Timer1->isActive());
+    QVERIFY(!f.form->countdownTimer->isActive());
 }
 
 void ActionsTest::dlFirmwareRefusesLargeFiles()
 {
-    FormFixture f;
+    MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("big.bin", std::string(131073, 'x')));
-    f.form->Button2Click();
+    f.form->DownloadDlFirmware();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QCOMPARE(f.dialogs->messages[0].text, std::string("DL MODE SHOW LESS THEN 128KByte"));
     QVERIFY(!std::filesystem::exists(f.portFile));
-    QVERIFY(!f.form->Timer1->isActive());
+    QVERIFY(!f.form->countdownTimer->isActive());
 }
 
 void ActionsTest::binaryFileDownload_data()
@@ -182,81 +182,81 @@ void ActionsTest::binaryFileDownload()
 {
     QFETCH(int, size);
     QFETCH(QStringList, firstCounts);
-    FormFixture f;
+    MainWindowFixture f;
     const std::string image = CountingBytes(size);
     f.dialogs->files.push_back(f.WriteFile("any.dat", image));
     QStringList counts;
-    QObject::connect(f.form.get(), &TForm1::statusTextChanged, [&counts](const QString& text) { counts << text; });
+    QObject::connect(f.form.get(), &MainWindow::statusTextChanged, [&counts](const QString& text) { counts << text; });
     f.dialogs->onMessage = [&f](const FakeDialogs::Shown& shown) {
         // The "ok" box comes after the port opened and before any byte.
         QCOMPARE(shown.text, std::string("ok"));
         QCOMPARE(f.PortBytes(), std::string());
     };
 
-    f.form->Button9Click();
+    f.form->DownloadBinaryFile();
 
     QCOMPARE(f.PortBytes(), image);
     QCOMPARE(counts.mid(0, firstCounts.size()), firstCounts);
     QCOMPARE(counts.last(), QStringLiteral("%1 Bytes").arg(size));
     QCOMPARE(f.form->StatusText(), counts.last());
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void ActionsTest::binaryFileAfterTheCountdownIsRed()
 {
-    FormFixture f;
+    MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
-    f.form->Button2Click();
+    f.form->DownloadDlFirmware();
     for (int tick = 0; tick < 5; ++tick)
-        f.form->Timer1Timer();
-    QVERIFY(!f.form->Timer1->isActive());
+        f.form->CountdownTick();
+    QVERIFY(!f.form->countdownTimer->isActive());
 
     f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(300)));
-    f.form->Button9Click();
-    const quav::Gauge& gauge = f.form->frmProgress->ggProgress->gauge();
+    f.form->DownloadBinaryFile();
+    const quav::Gauge& gauge = f.form->progressWindow->gaugeWidget->gauge();
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
     QCOMPARE(f.form->StatusText(), QStringLiteral("300 Bytes"));
 }
 
 void ActionsTest::downloadDuringTheCountdownEndsItFirst()
 {
-    FormFixture f;
+    MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
-    f.form->Button2Click();
-    f.form->Timer1Timer();
-    QVERIFY(f.form->Timer1->isActive());
+    f.form->DownloadDlFirmware();
+    f.form->CountdownTick();
+    QVERIFY(f.form->countdownTimer->isActive());
 
     // Ticks may not move this send's gauge nor hide its window.
     const std::string image = CountingBytes(3000);
     f.dialogs->files.push_back(f.WriteFile("any.dat", image));
     bool windowUpDuringSend = true;
     f.dialogs->onMessage = [&f, &windowUpDuringSend](const FakeDialogs::Shown&) {
-        QVERIFY(!f.form->Timer1->isActive());
-        QTimer::singleShot(0, [&] { windowUpDuringSend = windowUpDuringSend && f.form->frmProgress->isVisible(); });
+        QVERIFY(!f.form->countdownTimer->isActive());
+        QTimer::singleShot(0, [&] { windowUpDuringSend = windowUpDuringSend && f.form->progressWindow->isVisible(); });
     };
-    f.form->Button9Click();
+    f.form->DownloadBinaryFile();
 
-    QVERIFY(!f.form->Timer1->isActive());
+    QVERIFY(!f.form->countdownTimer->isActive());
     QVERIFY(windowUpDuringSend);
     QCOMPARE(f.PortBytes(), image);
     QCOMPARE(f.form->StatusText(), QStringLiteral("3000 Bytes"));
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void ActionsTest::setUpCommands_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("Initializing the Printer") << "Button14" << QByteArray("^default\r\n");
-    QTest::newRow("Change Mode") << "Button8" << QByteArray("~~INTERNALCOMMANDCA\r\n");
+    QTest::newRow("Initializing the Printer") << "initializeButton" << QByteArray("^default\r\n");
+    QTest::newRow("Change Mode") << "changeModeButton" << QByteArray("~~INTERNALCOMMANDCA\r\n");
 }
 
 void ActionsTest::setUpCommands()
 {
     QFETCH(QString, button);
     QFETCH(QByteArray, bytes);
-    FormFixture f;
+    MainWindowFixture f;
     f.form->SetStatusText(QStringLiteral("before"));
     auto* target = f.form->findChild<QPushButton*>(button);
     target->show();
@@ -266,41 +266,41 @@ void ActionsTest::setUpCommands()
     }
     QCOMPARE(f.form->StatusText(), QStringLiteral("before"));
     QVERIFY(f.dialogs->messages.empty());
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void ActionsTest::openFailureMessages_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Initializing the Printer") << "Button14Click" << "Open port failed";
-    QTest::newRow("Change Mode") << "Button8Click" << "Can't open port";
-    QTest::newRow("Download Firmware") << "Button1Click" << "Open port failed";
-    QTest::newRow("Download DL Firmware") << "Button2Click" << "Can't open port";
-    QTest::newRow("Download Binary File") << "Button9Click" << "Open port failed";
+    QTest::newRow("Initializing the Printer") << "InitializePrinter" << "Open port failed";
+    QTest::newRow("Change Mode") << "ChangeMode" << "Can't open port";
+    QTest::newRow("Download Firmware") << "DownloadFirmware" << "Open port failed";
+    QTest::newRow("Download DL Firmware") << "DownloadDlFirmware" << "Can't open port";
+    QTest::newRow("Download Binary File") << "DownloadBinaryFile" << "Open port failed";
 }
 
 void ActionsTest::openFailureMessages()
 {
     QFETCH(QString, button);
     QFETCH(QString, message);
-    FormFixture f;
-    f.form->ComboBox1->setCurrentIndex(-1);  // no port chosen
+    MainWindowFixture f;
+    f.form->portList->setCurrentIndex(-1);  // no port chosen
     f.dialogs->files.push_back(f.WriteFile("f.bin", "abc"));
     QMetaObject::invokeMethod(f.form.get(), button.toLatin1().constData());
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QCOMPARE(QString::fromStdString(f.dialogs->messages[0].text), message);
     QVERIFY(!f.dialogs->messages[0].detail.empty());
     QVERIFY(!std::filesystem::exists(f.portFile));
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void ActionsTest::unreadableFileIsNamed()
 {
-    FormFixture f;
+    MainWindowFixture f;
     const auto missing = std::filesystem::path(f.dir.path().toStdString()) / "missing.bin";
     f.dialogs->files.push_back(missing);
-    f.form->Button1Click();
+    f.form->DownloadFirmware();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QVERIFY(f.dialogs->messages[0].text.find("missing.bin") != std::string::npos);
     QCOMPARE(f.PortBytes(), std::string());
@@ -309,17 +309,17 @@ void ActionsTest::unreadableFileIsNamed()
 void ActionsTest::lineSettingsErrorIsShownAndTheProgramGoesOn()
 {
     // A serial device that refuses its line settings: a file has none.
-    FormFixture f;
+    MainWindowFixture f;
     f.ChoosePort(QStringLiteral("COM2 115200"));
     f.dialogs->files.push_back(f.WriteFile("fw.bin", "abc"));
-    f.form->Button1Click();
+    f.form->DownloadFirmware();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QVERIFY(f.dialogs->messages[0].text.find("Set port state fault") != std::string::npos);
     QVERIFY(!f.form->IsBusy());
-    QVERIFY(f.form->Button1->isEnabled());
+    QVERIFY(f.form->firmwareButton->isEnabled());
 
     f.ChoosePort(QStringLiteral("LPT1"));
-    f.form->Button14Click();
+    f.form->InitializePrinter();
     QCOMPARE(f.PortBytes(), std::string("^default\r\n"));
 }
 

@@ -45,34 +45,34 @@ public:
 
 void CancelTest::cancelButtonStopsTheSendBetweenPackages()
 {
-    FormFixture f;
+    MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("fw.bin", CountingBytes(20000)));
     // Pressed as soon as the send first lets events through.
-    QTimer::singleShot(0, f.form->frmProgress->CancelButton, &QPushButton::click);
+    QTimer::singleShot(0, f.form->progressWindow->cancelButton, &QPushButton::click);
 
-    f.form->Button1Click();
+    f.form->DownloadFirmware();
 
     const auto sent = std::filesystem::file_size(f.portFile);
     QVERIFY(sent > 0 && sent < 20000);
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QCOMPARE(f.dialogs->messages[0].text, std::string("Send cancelled"));
     QCOMPARE(f.dialogs->messages[0].detail, SentCountLine(sent));
-    QVERIFY(!f.form->frmProgress->isVisible());
-    QVERIFY(!f.form->IsBusy() && f.form->Button1->isEnabled());
+    QVERIFY(!f.form->progressWindow->isVisible());
+    QVERIFY(!f.form->IsBusy() && f.form->firmwareButton->isEnabled());
 
     // The next send is not cancelled by the last one's Cancel.
     f.dialogs->files.push_back(f.WriteFile("small.bin", "abc"));
-    f.form->Button1Click();
+    f.form->DownloadFirmware();
     QCOMPARE(f.form->StatusText(), QStringLiteral("3 Bytes  CRC=%1").arg(f.form->StatusText().section('=', 1)));
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
 }
 
 void CancelTest::escapeStopsAStalledSend()
 {
-    FormFixture f;
+    MainWindowFixture f;
     StallingDevice* device = nullptr;
     const auto path = f.portFile;
-    TfrmProgress* progress = f.form->frmProgress;
+    ProgressWindow* progress = f.form->progressWindow;
     f.form->SetDeviceFactory([&device, path, progress] {
         auto made = std::make_unique<StallingDevice>(path, 600, [progress] {
             QTimer::singleShot(0, progress, [progress] { QTest::keyClick(progress, Qt::Key_Escape); });
@@ -82,43 +82,43 @@ void CancelTest::escapeStopsAStalledSend()
     });
     f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(5000)));
 
-    f.form->Button9Click();
+    f.form->DownloadBinaryFile();
 
     QCOMPARE(std::filesystem::file_size(f.portFile), std::uintmax_t(600));
     QCOMPARE(f.dialogs->messages.back().text, std::string("Send cancelled"));
     QCOMPARE(f.dialogs->messages.back().detail, SentCountLine(600));
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 void CancelTest::otherActionsWaitWhileASendRuns()
 {
-    FormFixture f;
-    TForm1* form = f.form.get();
+    MainWindowFixture f;
+    MainWindow* form = f.form.get();
     const auto path = f.portFile;
     bool checked = false;
     f.form->SetDeviceFactory([form, path, &checked] {
         return std::make_unique<StallingDevice>(path, 100, [form, &checked] {
-            for (QPushButton* button : {form->Button1, form->Button2, form->Button3, form->Button8, form->Button9,
-                                        form->Button14})
+            for (QPushButton* button : {form->firmwareButton, form->dlFirmwareButton, form->fontButton, form->changeModeButton, form->binaryButton,
+                                        form->initializeButton})
                 QVERIFY(!button->isEnabled());
             QVERIFY(form->IsBusy());
             // Even called directly, a second action does not start.
-            QCOMPARE(form->RunAction(quav::InitializePrinter, TForm1::ProgressUse::NoProgress).outcome,
+            QCOMPARE(form->RunAction(quav::InitializePrinter, MainWindow::ProgressUse::NoProgress).outcome,
                      quav::ActionResult::Outcome::Refused);
             checked = true;
-            QTimer::singleShot(0, form->frmProgress->CancelButton, &QPushButton::click);
+            QTimer::singleShot(0, form->progressWindow->cancelButton, &QPushButton::click);
         });
     });
     f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(3000)));
-    f.form->Button9Click();
+    f.form->DownloadBinaryFile();
     QVERIFY(checked);
-    QVERIFY(f.form->Button9->isEnabled() && f.form->Button14->isEnabled());
+    QVERIFY(f.form->binaryButton->isEnabled() && f.form->initializeButton->isEnabled());
 }
 
 void CancelTest::escapeOnTheMainWindowStopsAClearToSendWait()
 {
-    FormFixture f;
-    TForm1* form = f.form.get();
+    MainWindowFixture f;
+    MainWindow* form = f.form.get();
     const auto path = f.portFile;
     f.form->SetDeviceFactory([form, path] {
         auto device = std::make_unique<ClearToSendOffDevice>(path);
@@ -128,7 +128,7 @@ void CancelTest::escapeOnTheMainWindowStopsAClearToSendWait()
         return device;
     });
     f.ChoosePort(QStringLiteral("COM1 115200"));
-    f.form->Button14Click();
+    f.form->InitializePrinter();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QCOMPARE(f.dialogs->messages[0].text, std::string("Open port failed"));
     QVERIFY(f.dialogs->messages[0].detail.find("cancelled") != std::string::npos);
@@ -138,7 +138,7 @@ void CancelTest::escapeOnTheMainWindowStopsAClearToSendWait()
 
 void CancelTest::timeOutQuestionAnsweredNoEndsTheAction()
 {
-    FormFixture f;
+    MainWindowFixture f;
     const auto path = f.portFile;
     f.form->SetDeviceFactory([path] { return std::make_unique<ClearToSendOffDevice>(path); });
     // Each look at the clock finds a second gone.
@@ -147,7 +147,7 @@ void CancelTest::timeOutQuestionAnsweredNoEndsTheAction()
     f.dialogs->answerYes = false;
     f.ChoosePort(QStringLiteral("COM3 115200"));
 
-    f.form->Button8Click();
+    f.form->ChangeMode();
 
     QCOMPARE(f.dialogs->questions, std::vector<std::string>{"Time-out: Retry again?"});
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
@@ -158,8 +158,8 @@ void CancelTest::timeOutQuestionAnsweredNoEndsTheAction()
 
 void CancelTest::closingDuringASendCancelsItThenCloses()
 {
-    FormFixture f;
-    TForm1* form = f.form.get();
+    MainWindowFixture f;
+    MainWindow* form = f.form.get();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const auto path = f.portFile;
@@ -167,43 +167,43 @@ void CancelTest::closingDuringASendCancelsItThenCloses()
         return std::make_unique<StallingDevice>(path, 700, [form] { QTimer::singleShot(0, form, &QWidget::close); });
     });
     f.dialogs->files.push_back(f.WriteFile("fw.bin", CountingBytes(4000)));
-    const QPointer<TfrmProgress> progress = form->frmProgress;
+    const QPointer<ProgressWindow> progress = form->progressWindow;
 
-    form->Button1Click();
+    form->DownloadFirmware();
 
     // The window waited for the send to unwind; it closes on the next turn.
     QCOMPARE(f.dialogs->messages.back().text, std::string("Send cancelled"));
     QCOMPARE(f.dialogs->messages.back().detail, SentCountLine(700));
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(!progress);
-    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!form->countdownTimer->isActive());
 }
 
 void CancelTest::closingDuringTheCountdownStopsIt()
 {
-    FormFixture f;
-    TForm1* form = f.form.get();
+    MainWindowFixture f;
+    MainWindow* form = f.form.get();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(100)));
-    form->Button2Click();
-    QVERIFY(form->Timer1->isActive());
+    form->DownloadDlFirmware();
+    QVERIFY(form->countdownTimer->isActive());
 
     QVERIFY(form->close());
-    QVERIFY(!form->Timer1->isActive());
-    QVERIFY(!form->frmProgress);
-    form->Timer1Timer();  // a tick already queued finds nothing to touch
+    QVERIFY(!form->countdownTimer->isActive());
+    QVERIFY(!form->progressWindow);
+    form->CountdownTick();  // a tick already queued finds nothing to touch
 }
 
 void CancelTest::cancelWithoutASendEndsTheCountdown()
 {
-    FormFixture f;
+    MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(100)));
-    f.form->Button2Click();
-    QVERIFY(f.form->frmProgress->isVisible());
-    f.form->frmProgress->CancelButton->click();
-    QVERIFY(!f.form->Timer1->isActive());
-    QVERIFY(!f.form->frmProgress->isVisible());
+    f.form->DownloadDlFirmware();
+    QVERIFY(f.form->progressWindow->isVisible());
+    f.form->progressWindow->cancelButton->click();
+    QVERIFY(!f.form->countdownTimer->isActive());
+    QVERIFY(!f.form->progressWindow->isVisible());
 }
 
 QTEST_MAIN(CancelTest)

@@ -16,7 +16,7 @@
 #include "fonts/registry_font_source.h"
 #include "gui_fixture.h"
 #include "port/registry_view.h"
-#include "tform2.h"
+#include "font_dialog.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct RegistryFonts {
         registry.SetString(kFontKey, name, file);
         std::ofstream(folder() / file, std::ios::binary) << bytes;
     }
-    TForm2::SourceFactory Factory()
+    FontDialog::SourceFactory Factory()
     {
         return [this] { return std::make_unique<quav::RegistryFontSource>(registry, folder()); };
     }
@@ -53,23 +53,23 @@ struct RegistryFonts {
 
 struct Messages {
     std::vector<std::string> shown;
-    TForm2::Message Seam()
+    FontDialog::Message Seam()
     {
         return [this](QWidget*, const std::string& text, const std::string&) { shown.push_back(text); };
     }
 };
 
-int RowNamed(const TForm2& dialog, const QString& name)
+int RowNamed(const FontDialog& dialog, const QString& name)
 {
-    for (int row = 0; row < dialog.StringGrid1->rowCount(); ++row)
-        if (const auto* item = dialog.StringGrid1->item(row, 0); item && item->text() == name)
+    for (int row = 0; row < dialog.fontGrid->rowCount(); ++row)
+        if (const auto* item = dialog.fontGrid->item(row, 0); item && item->text() == name)
             return row;
     return -1;
 }
 
-QString Cell(const TForm2& dialog, int row, int column)
+QString Cell(const FontDialog& dialog, int row, int column)
 {
-    const auto* item = dialog.StringGrid1->item(row, column);
+    const auto* item = dialog.fontGrid->item(row, column);
     return item ? item->text() : QString();
 }
 
@@ -94,7 +94,7 @@ private slots:
 void FontDialogTest::dialogIsAsDesigned()
 {
     Messages messages;
-    TForm2 dialog(nullptr, messages.Seam());
+    FontDialog dialog(nullptr, messages.Seam());
     QVERIFY(!dialog.isVisible());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -102,52 +102,52 @@ void FontDialogTest::dialogIsAsDesigned()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Select Font"));
     QCOMPARE(dialog.frameGeometry().size(), QSize(659, 414));
     QVERIFY(!dialog.isModal());
-    QCOMPARE(dialog.StringGrid1->columnCount(), 3);
-    QVERIFY(dialog.StringGrid1->horizontalHeader()->isHidden());
-    QVERIFY(dialog.StringGrid1->verticalHeader()->isHidden());
-    QVERIFY(dialog.StringGrid1->showGrid());
-    QCOMPARE(dialog.StringGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(dialog.StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(dialog.StringGrid1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(dialog.GroupBox1->title(), QStringLiteral("Example"));
-    QCOMPARE(dialog.Label1->font().pixelSize(), 23);
-    QCOMPARE(dialog.Label1->text(), QString());  // nothing listed before the first fill
-    QCOMPARE(QApplication::focusWidget(), dialog.StringGrid1);
+    QCOMPARE(dialog.fontGrid->columnCount(), 3);
+    QVERIFY(dialog.fontGrid->horizontalHeader()->isHidden());
+    QVERIFY(dialog.fontGrid->verticalHeader()->isHidden());
+    QVERIFY(dialog.fontGrid->showGrid());
+    QCOMPARE(dialog.fontGrid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(dialog.fontGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(dialog.fontGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(dialog.exampleBox->title(), QStringLiteral("Example"));
+    QCOMPARE(dialog.exampleLabel->font().pixelSize(), 23);
+    QCOMPARE(dialog.exampleLabel->text(), QString());  // nothing listed before the first fill
+    QCOMPARE(QApplication::focusWidget(), dialog.fontGrid);
 
     const struct {
         QWidget* widget;
         QRect geometry;
     } activated[] = {
-        {dialog.StringGrid1, {9, 9, 633, 300}},
-        {dialog.GroupBox1, {8, 312, 449, 49}},
-        {dialog.Label1, {32, 16, 409, 29}},
-        {dialog.Button1, {472, 320, 80, 40}},
-        {dialog.Button2, {560, 320, 80, 40}},
+        {dialog.fontGrid, {9, 9, 633, 300}},
+        {dialog.exampleBox, {8, 312, 449, 49}},
+        {dialog.exampleLabel, {32, 16, 409, 29}},
+        {dialog.okButton, {472, 320, 80, 40}},
+        {dialog.cancelButton, {560, 320, 80, 40}},
     };
     for (const auto& control : activated)
         QCOMPARE(control.widget->geometry(), control.geometry);
 
-    const std::pair<QPushButton*, QString> buttons[] = {{dialog.Button1, "OK"}, {dialog.Button2, "Cancel"}};
+    const std::pair<QPushButton*, QString> buttons[] = {{dialog.okButton, "OK"}, {dialog.cancelButton, "Cancel"}};
     for (const auto& [button, caption] : buttons) {
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->font().pixelSize(), 17);
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
     // Enter and Escape press neither button.
-    QTest::keyClick(dialog.StringGrid1, Qt::Key_Escape);
-    QTest::keyClick(dialog.StringGrid1, Qt::Key_Return);
+    QTest::keyClick(dialog.fontGrid, Qt::Key_Escape);
+    QTest::keyClick(dialog.fontGrid, Qt::Key_Return);
     QVERIFY(dialog.isVisible());
 }
 
 void FontDialogTest::fillListsTheInstalledTrueTypeFonts()
 {
     Messages messages;
-    TForm2 dialog(nullptr, messages.Seam());
+    FontDialog dialog(nullptr, messages.Seam());
     dialog.show();
     QVERIFY(dialog.FillFontList());
     QVERIFY(messages.shown.empty());
 
-    QCOMPARE(dialog.StringGrid1->rowCount(), 3);
+    QCOMPARE(dialog.fontGrid->rowCount(), 3);
     const QString expected[][3] = {
         {"DejaVu Sans (TrueType)", "DejaVuSans.ttf", QString::number(std::filesystem::file_size(kDejaVuSans)) + " Bytes"},
         {"DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf", ""},
@@ -159,11 +159,11 @@ void FontDialogTest::fillListsTheInstalledTrueTypeFonts()
         QVERIFY(Cell(dialog, row, 2).endsWith(" Bytes"));
     }
     QCOMPARE(Cell(dialog, 0, 2), expected[0][2]);
-    QCOMPARE(dialog.StringGrid1->columnWidth(0), 280);
-    QCOMPARE(dialog.StringGrid1->columnWidth(1), 150);
-    QCOMPARE(dialog.StringGrid1->columnWidth(2), 150);
+    QCOMPARE(dialog.fontGrid->columnWidth(0), 280);
+    QCOMPARE(dialog.fontGrid->columnWidth(1), 150);
+    QCOMPARE(dialog.fontGrid->columnWidth(2), 150);
     // The example waits for the user's selection.
-    QCOMPARE(dialog.Label1->text(), QString());
+    QCOMPARE(dialog.exampleLabel->text(), QString());
 }
 
 void FontDialogTest::exampleFollowsTheSelectedRow()
@@ -174,7 +174,7 @@ void FontDialogTest::exampleFollowsTheSelectedRow()
     fonts.Add(" (TrueType)", "blank.ttf", "b");
     fonts.Add("X (TrueType)", "x.ttf", "x");
     Messages messages;
-    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    FontDialog dialog(nullptr, messages.Seam(), fonts.Factory());
     dialog.show();
     QVERIFY(dialog.FillFontList());
 
@@ -191,18 +191,18 @@ void FontDialogTest::exampleFollowsTheSelectedRow()
     for (const auto& step : steps) {
         const int row = RowNamed(dialog, step.row);
         QVERIFY2(row >= 0, step.row);
-        dialog.StringGrid1->setCurrentCell(row, 1);
-        QCOMPARE(dialog.Label1->text(), QString::fromUtf8(step.caption));
-        QCOMPARE(dialog.Label1->font().family(), QString::fromUtf8(step.face));
-        QCOMPARE(dialog.Label1->font().pixelSize(), 23);
+        dialog.fontGrid->setCurrentCell(row, 1);
+        QCOMPARE(dialog.exampleLabel->text(), QString::fromUtf8(step.caption));
+        QCOMPARE(dialog.exampleLabel->font().family(), QString::fromUtf8(step.face));
+        QCOMPARE(dialog.exampleLabel->font().pixelSize(), 23);
     }
 
     // Shown again, the example comes from the current row.
-    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
+    dialog.fontGrid->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
     dialog.hide();
-    dialog.Label1->clear();
+    dialog.exampleLabel->clear();
     dialog.show();
-    QCOMPARE(dialog.Label1->text(), QStringLiteral("Arial "));
+    QCOMPARE(dialog.exampleLabel->text(), QStringLiteral("Arial "));
 }
 
 void FontDialogTest::failedFillKeepsTheRows()
@@ -210,10 +210,10 @@ void FontDialogTest::failedFillKeepsTheRows()
     RegistryFonts fonts;
     fonts.Add("Arial (TrueType)", "arial.ttf", "a");
     Messages messages;
-    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    FontDialog dialog(nullptr, messages.Seam(), fonts.Factory());
     dialog.show();
     QVERIFY(dialog.FillFontList());
-    QCOMPARE(dialog.StringGrid1->rowCount(), 1);
+    QCOMPARE(dialog.fontGrid->rowCount(), 1);
 
     // Neither font key opens.
     quav::InMemoryRegistry empty;
@@ -235,10 +235,10 @@ void FontDialogTest::failedFillKeepsTheRows()
     noTrueType.SetString(kFontKey, "Modern", "modern.fon");
     dialog.SetSourceFactory([&] { return std::make_unique<quav::RegistryFontSource>(noTrueType, fonts.folder()); });
     QVERIFY(dialog.FillFontList());
-    QCOMPARE(dialog.StringGrid1->rowCount(), 1);
+    QCOMPARE(dialog.fontGrid->rowCount(), 1);
     QCOMPARE(Cell(dialog, 0, 0), QString());
-    dialog.StringGrid1->setCurrentCell(0, 0);
-    dialog.Button1->click();
+    dialog.fontGrid->setCurrentCell(0, 0);
+    dialog.okButton->click();
     QVERIFY(dialog.Chosen().empty());
 }
 
@@ -248,14 +248,14 @@ void FontDialogTest::okCancelAndCloseSetTheChoice()
     fonts.Add("Arial (TrueType)", "arial.ttf", "a");
     fonts.Add("Calibri (TrueType)", "calibri.ttf", "c");
     Messages messages;
-    TForm2 dialog(nullptr, messages.Seam(), fonts.Factory());
+    FontDialog dialog(nullptr, messages.Seam(), fonts.Factory());
     int ended = 0;
-    connect(&dialog, &TForm2::choiceEnded, [&] { ++ended; });
+    connect(&dialog, &FontDialog::choiceEnded, [&] { ++ended; });
 
     dialog.show();
     dialog.FillFontList();
-    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Calibri (TrueType)"), 2);
-    dialog.Button1->click();
+    dialog.fontGrid->setCurrentCell(RowNamed(dialog, "Calibri (TrueType)"), 2);
+    dialog.okButton->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(ended, 1);
     QCOMPARE(dialog.Chosen().name, "Calibri (TrueType)");
@@ -271,10 +271,10 @@ void FontDialogTest::okCancelAndCloseSetTheChoice()
     dialog.FillFontList();
     QVERIFY(dialog.Chosen().empty());
 
-    dialog.StringGrid1->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
-    dialog.Button1->click();
+    dialog.fontGrid->setCurrentCell(RowNamed(dialog, "Arial (TrueType)"), 0);
+    dialog.okButton->click();
     dialog.show();
-    dialog.Button2->click();
+    dialog.cancelButton->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(ended, 4);
     QVERIFY(dialog.Chosen().name.empty() && dialog.Chosen().file.empty());
@@ -282,23 +282,23 @@ void FontDialogTest::okCancelAndCloseSetTheChoice()
 
 namespace {
 
-// Presses Button3 and, once the dialog is up, picks `row` with OK.
-void DownloadWithOk(FormFixture& f, const QString& row)
+// Presses fontButton and, once the dialog is up, picks `row` with OK.
+void DownloadWithOk(MainWindowFixture& f, const QString& row)
 {
     QTimer::singleShot(0, f.form.get(), [&f, row] {
-        TForm2* dialog = f.form->Form2;
+        FontDialog* dialog = f.form->fontDialog;
         const int index = RowNamed(*dialog, row);
         if (!QTest::qWaitForWindowActive(dialog) || index < 0) {
             dialog->close();
             QFAIL("the dialog did not become active with the font listed");
         }
-        dialog->StringGrid1->setCurrentCell(index, 0);
-        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        dialog->fontGrid->setCurrentCell(index, 0);
+        QTest::mouseClick(dialog->okButton, Qt::LeftButton);
     });
-    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(f.form->fontButton, Qt::LeftButton);
 }
 
-void ShowForm(FormFixture& f)
+void ShowForm(MainWindowFixture& f)
 {
     f.form->show();
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
@@ -323,34 +323,34 @@ void FontDialogTest::downloadSendsTheChosenFontUnderItsLetter()
     QFETCH(bool, edited);
     QFETCH(char, letter);
 
-    FormFixture f;
+    MainWindowFixture f;
     ShowForm(f);
     RegistryFonts fonts;
     const std::string font = CountingBytes(1300);
     fonts.Add("Caf\xC3\xA9 (TrueType)", "cafe.ttf", font);
-    f.form->Form2->SetSourceFactory(fonts.Factory());
+    f.form->fontDialog->SetSourceFactory(fonts.Factory());
     if (edited)
-        f.form->cbDownloadTTFont->setEditText(listText);
+        f.form->fontLetterList->setEditText(listText);
     else
-        f.form->cbDownloadTTFont->setCurrentText(listText);
+        f.form->fontLetterList->setCurrentText(listText);
 
     DownloadWithOk(f, QString::fromUtf8("Caf\xC3\xA9 (TrueType)"));
 
     QVERIFY(f.dialogs->messages.empty());
     QCOMPARE(f.PortBytes(), std::string("\r\n~H,TTF,") + letter + "Caf\xE9 (TrueType),1300\r" + font);
     QCOMPARE(f.form->StatusText(), QStringLiteral("1300 Bytes"));
-    QCOMPARE(f.form->frmProgress->ggProgress->gauge().MaxValue(), 128);
-    QVERIFY(!f.form->frmProgress->isVisible());
-    QVERIFY(!f.form->Form2->isVisible());
-    QVERIFY(f.form->Form2->Chosen().empty());
-    QVERIFY(f.form->Button3->isEnabled());
+    QCOMPARE(f.form->progressWindow->gaugeWidget->gauge().MaxValue(), 128);
+    QVERIFY(!f.form->progressWindow->isVisible());
+    QVERIFY(!f.form->fontDialog->isVisible());
+    QVERIFY(f.form->fontDialog->Chosen().empty());
+    QVERIFY(f.form->fontButton->isEnabled());
 }
 
 void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
 {
-    FormFixture f;
+    MainWindowFixture f;
     ShowForm(f);
-    f.form->cbDownloadTTFont->setCurrentText(QStringLiteral("TE"));
+    f.form->fontLetterList->setCurrentText(QStringLiteral("TE"));
     DownloadWithOk(f, QStringLiteral("DejaVu Sans (TrueType)"));
 
     const std::string font = ReadAll(kDejaVuSans);
@@ -369,59 +369,59 @@ void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
 
 void FontDialogTest::nothingIsSentWithoutAChoice()
 {
-    FormFixture f;
+    MainWindowFixture f;
     ShowForm(f);
     f.form->SetStatusText(QStringLiteral("before"));
 
     // Cancel.
     QTimer::singleShot(0, f.form.get(), [&f] {
-        (void)QTest::qWaitForWindowActive(f.form->Form2);  // the click ends the wait either way
-        QTest::mouseClick(f.form->Form2->Button2, Qt::LeftButton);
+        (void)QTest::qWaitForWindowActive(f.form->fontDialog);  // the click ends the wait either way
+        QTest::mouseClick(f.form->fontDialog->cancelButton, Qt::LeftButton);
     });
-    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(f.form->fontButton, Qt::LeftButton);
     // The dialog's close button.
     QTimer::singleShot(0, f.form.get(), [&f] {
-        (void)QTest::qWaitForWindowActive(f.form->Form2);  // the click ends the wait either way
-        f.form->Form2->close();
+        (void)QTest::qWaitForWindowActive(f.form->fontDialog);  // the click ends the wait either way
+        f.form->fontDialog->close();
     });
-    QTest::mouseClick(f.form->Button3, Qt::LeftButton);
+    QTest::mouseClick(f.form->fontButton, Qt::LeftButton);
 
     QVERIFY(!std::filesystem::exists(f.portFile));
     QCOMPARE(f.form->StatusText(), QStringLiteral("before"));
-    QVERIFY(!f.form->frmProgress->isVisible());
+    QVERIFY(!f.form->progressWindow->isVisible());
     QVERIFY(f.dialogs->messages.empty());
 }
 
 void FontDialogTest::activatingAnotherWindowEndsTheWait()
 {
-    FormFixture f;
+    MainWindowFixture f;
     ShowForm(f);
     bool returned = false;
     QTimer::singleShot(0, f.form.get(), [&] {
         // Armed first, so that it runs while the click waits for the choice.
         QTimer::singleShot(0, f.form.get(), [&] {
-            if (!QTest::qWaitForWindowActive(f.form->Form2)) {
-                f.form->Form2->close();
+            if (!QTest::qWaitForWindowActive(f.form->fontDialog)) {
+                f.form->fontDialog->close();
                 QFAIL("the dialog did not become active");
             }
             f.form->activateWindow();
             // Should the wait miss the activation, the test fails rather than hangs.
-            QTimer::singleShot(10000, f.form->Form2, [&] {
+            QTimer::singleShot(10000, f.form->fontDialog, [&] {
                 if (!returned)
-                    f.form->Form2->close();
+                    f.form->fontDialog->close();
             });
         });
-        f.form->Button3Click();
+        f.form->DownloadFont();
         returned = true;
     });
     QTRY_VERIFY(returned);
-    QVERIFY(f.form->Form2->isVisible());
+    QVERIFY(f.form->fontDialog->isVisible());
     QVERIFY(!std::filesystem::exists(f.portFile));
 
     // OK in the dialog left open starts nothing.
-    TForm2* dialog = f.form->Form2;
-    dialog->StringGrid1->setCurrentCell(RowNamed(*dialog, "DejaVu Sans (TrueType)"), 0);
-    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    FontDialog* dialog = f.form->fontDialog;
+    dialog->fontGrid->setCurrentCell(RowNamed(*dialog, "DejaVu Sans (TrueType)"), 0);
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
     QCOMPARE(dialog->Chosen().name, "DejaVu Sans (TrueType)");
     QTest::qWait(0);
     QVERIFY(!std::filesystem::exists(f.portFile));
@@ -429,13 +429,13 @@ void FontDialogTest::activatingAnotherWindowEndsTheWait()
 
 void FontDialogTest::aNameTheCodePageCannotHoldIsRefused()
 {
-    quav::Settings settings = FormFixture::DefaultSettings();
+    quav::Settings settings = MainWindowFixture::DefaultSettings();
     settings.fontNameEncoding = "ASCII";
-    FormFixture f(settings);
+    MainWindowFixture f(settings);
     ShowForm(f);
     RegistryFonts fonts;
     fonts.Add("Caf\xC3\xA9 (TrueType)", "cafe.ttf", "font");
-    f.form->Form2->SetSourceFactory(fonts.Factory());
+    f.form->fontDialog->SetSourceFactory(fonts.Factory());
 
     DownloadWithOk(f, QString::fromUtf8("Caf\xC3\xA9 (TrueType)"));
 
@@ -444,7 +444,7 @@ void FontDialogTest::aNameTheCodePageCannotHoldIsRefused()
     QVERIFY(f.dialogs->messages[0].detail.find("Caf\xC3\xA9 (TrueType)") != std::string::npos);
     QVERIFY(f.dialogs->messages[0].detail.find("ASCII") != std::string::npos);
     QVERIFY(!std::filesystem::exists(f.portFile));
-    QVERIFY(f.form->Form2->Chosen().empty());
+    QVERIFY(f.form->fontDialog->Chosen().empty());
 }
 
 int main(int argc, char** argv)

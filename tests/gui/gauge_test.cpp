@@ -72,8 +72,8 @@ void GaugeTest::contract()
 
 void GaugeTest::constructionIgnoresAZeroMaximum()
 {
-    TfrmProgress window(nullptr, 0, 0, 0);
-    const quav::Gauge& gauge = window.ggProgress->gauge();
+    ProgressWindow window(nullptr, 0, 0, 0);
+    const quav::Gauge& gauge = window.gaugeWidget->gauge();
     QCOMPARE(gauge.MaxValue(), 100);
     QCOMPARE(gauge.Progress(), 0);
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);

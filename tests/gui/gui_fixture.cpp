@@ -56,33 +56,33 @@ void StallingDevice::Close()
     FileDevice::Close();
 }
 
-quav::Settings FormFixture::DefaultSettings()
+quav::Settings MainWindowFixture::DefaultSettings()
 {
     quav::Settings settings;
     settings.ports = quav::DefaultPortMap();
     return settings;
 }
 
-FormFixture::FormFixture(quav::Settings settings, PortList list)
+MainWindowFixture::MainWindowFixture(quav::Settings settings, PortList list)
 {
     portFile = std::filesystem::path(dir.path().toStdString()) / "port.bin";
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
-    form = std::make_unique<TForm1>(settings, std::move(fake));
+    form = std::make_unique<MainWindow>(settings, std::move(fake));
     const auto path = portFile;
     form->SetDeviceFactory([path] { return std::make_unique<quav::FileDevice>(path); });
     if (list == PortList::Lpt1)
         ChoosePort(QStringLiteral("LPT1"));
 }
 
-std::filesystem::path FormFixture::WriteFile(const std::string& name, const std::string& bytes)
+std::filesystem::path MainWindowFixture::WriteFile(const std::string& name, const std::string& bytes)
 {
     const auto path = std::filesystem::path(dir.path().toStdString()) / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
-std::string FormFixture::PortBytes() const
+std::string MainWindowFixture::PortBytes() const
 {
     std::ifstream in(portFile, std::ios::binary);
     std::ostringstream text;
@@ -90,15 +90,15 @@ std::string FormFixture::PortBytes() const
     return text.str();
 }
 
-void FormFixture::TypeOnButton1(const QString& text)
+void MainWindowFixture::TypeOnFirmwareButton(const QString& text)
 {
-    form->Button1->setFocus();
-    QTest::keyClicks(form->Button1, text);
+    form->firmwareButton->setFocus();
+    QTest::keyClicks(form->firmwareButton, text);
 }
 
-void FormFixture::ChoosePort(const QString& item)
+void MainWindowFixture::ChoosePort(const QString& item)
 {
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(item));
+    form->portList->setCurrentIndex(form->portList->findText(item));
 }
 
 std::string CountingBytes(std::size_t size)

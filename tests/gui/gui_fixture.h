@@ -13,7 +13,7 @@
 #include "dialogs.h"
 #include "port/file_device.h"
 #include "settings/settings.h"
-#include "tform1.h"
+#include "main_window.h"
 
 // Answers the window's dialogs at once and remembers what they were asked.
 class FakeDialogs : public Dialogs {
@@ -53,9 +53,9 @@ private:
 // A main window on a file port, with its dialogs answered by FakeDialogs.
 // The port list is set to LPT1, which opens the file without line settings,
 // unless the list is to stay as the window starts.
-struct FormFixture {
+struct MainWindowFixture {
     enum class PortList { Lpt1, AsStarted };
-    explicit FormFixture(quav::Settings settings = DefaultSettings(), PortList list = PortList::Lpt1);
+    explicit MainWindowFixture(quav::Settings settings = DefaultSettings(), PortList list = PortList::Lpt1);
 
     static quav::Settings DefaultSettings();
 
@@ -64,13 +64,13 @@ struct FormFixture {
     // Everything the port received.
     std::string PortBytes() const;
     // Types on the focused "Download Firmware" button.
-    void TypeOnButton1(const QString& text);
+    void TypeOnFirmwareButton(const QString& text);
     void ChoosePort(const QString& item);
 
     QTemporaryDir dir;
     std::filesystem::path portFile;
     FakeDialogs* dialogs = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // A test image of `size` bytes in which neighbouring bytes differ.

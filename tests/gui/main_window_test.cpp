@@ -26,8 +26,8 @@ private slots:
 
 void MainWindowTest::startsAsDesigned()
 {
-    FormFixture f(FormFixture::DefaultSettings(), FormFixture::PortList::AsStarted);
-    TForm1& form = *f.form;
+    MainWindowFixture f(MainWindowFixture::DefaultSettings(), MainWindowFixture::PortList::AsStarted);
+    MainWindow& form = *f.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -35,36 +35,36 @@ void MainWindowTest::startsAsDesigned()
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kAppTitle));
     QCOMPARE(form.frameGeometry().size(), QSize(400, 260));
 
-    QVERIFY(form.Button1->isVisible() && form.Button3->isVisible() && form.Button14->isVisible());
-    QVERIFY(!form.Button2->isVisible() && !form.Button9->isVisible() && !form.Button8->isVisible());
-    QCOMPARE(QApplication::focusWidget(), form.Button1);
+    QVERIFY(form.firmwareButton->isVisible() && form.fontButton->isVisible() && form.initializeButton->isVisible());
+    QVERIFY(!form.dlFirmwareButton->isVisible() && !form.binaryButton->isVisible() && !form.changeModeButton->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.firmwareButton);
 
-    QCOMPARE(form.ComboBox1->count(), 10);
-    QVERIFY(form.ComboBox1->isEditable());
-    QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("USB"));
-    QCOMPARE(form.ComboBox1->itemText(9), QStringLiteral("COM8 115200"));
-    QCOMPARE(form.cbDownloadTTFont->count(), 26);
-    QCOMPARE(form.cbDownloadTTFont->currentText(), QStringLiteral("TA"));
-    QCOMPARE(form.cbDownloadTTFont->itemText(25), QStringLiteral("TZ"));
-    QVERIFY(!form.Combo_size->isVisible());
-    QCOMPARE(form.Combo_size->count(), 9);
-    QCOMPARE(form.Combo_size->currentText(), QStringLiteral("512"));
+    QCOMPARE(form.portList->count(), 10);
+    QVERIFY(form.portList->isEditable());
+    QCOMPARE(form.portList->currentText(), QStringLiteral("USB"));
+    QCOMPARE(form.portList->itemText(9), QStringLiteral("COM8 115200"));
+    QCOMPARE(form.fontLetterList->count(), 26);
+    QCOMPARE(form.fontLetterList->currentText(), QStringLiteral("TA"));
+    QCOMPARE(form.fontLetterList->itemText(25), QStringLiteral("TZ"));
+    QVERIFY(!form.packageSizeList->isVisible());
+    QCOMPARE(form.packageSizeList->count(), 9);
+    QCOMPARE(form.packageSizeList->currentText(), QStringLiteral("512"));
 
-    QVERIFY(!form.Timer1->isActive());
-    QCOMPARE(form.Timer1->interval(), 2000);
+    QVERIFY(!form.countdownTimer->isActive());
+    QCOMPARE(form.countdownTimer->interval(), 2000);
     QCOMPARE(form.StatusText(), QString());
-    QCOMPARE(form.StatusBar1->height(), 20);
+    QCOMPARE(form.statusBarWidget->height(), 20);
 
-    QVERIFY(form.frmProgress);
-    QVERIFY(!form.frmProgress->isVisible());
-    QVERIFY(form.frmProgress->windowFlags() & Qt::FramelessWindowHint);
-    const quav::Gauge& gauge = form.frmProgress->ggProgress->gauge();
+    QVERIFY(form.progressWindow);
+    QVERIFY(!form.progressWindow->isVisible());
+    QVERIFY(form.progressWindow->windowFlags() & Qt::FramelessWindowHint);
+    const quav::Gauge& gauge = form.progressWindow->gaugeWidget->gauge();
     QCOMPARE(gauge.MinValue(), 0);
     QCOMPARE(gauge.MaxValue(), 100);
     QCOMPARE(gauge.Progress(), 0);
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);
-    QCOMPARE(form.frmProgress->Panel1->size(), QSize(670, 75));
-    QCOMPARE(form.frmProgress->ggProgress->size(), QSize(662, 67));
+    QCOMPARE(form.progressWindow->panel->size(), QSize(670, 75));
+    QCOMPARE(form.progressWindow->gaugeWidget->size(), QSize(662, 67));
 }
 
 void MainWindowTest::controlsSitWhereDesigned_data()
@@ -72,14 +72,14 @@ void MainWindowTest::controlsSitWhereDesigned_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("bold");
-    QTest::newRow("Button1") << "Button1" << QRect(0, 11, 177, 33) << true;
-    QTest::newRow("Button3") << "Button3" << QRect(0, 54, 177, 33) << true;
-    QTest::newRow("Button14") << "Button14" << QRect(0, 96, 177, 33) << true;
-    QTest::newRow("Button2") << "Button2" << QRect(0, 136, 176, 32) << true;
-    QTest::newRow("Button9") << "Button9" << QRect(0, 170, 176, 33) << true;
-    QTest::newRow("Button8") << "Button8" << QRect(182, 143, 118, 33) << true;
-    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(181, 24, 119, 21) << false;
-    QTest::newRow("cbDownloadTTFont") << "cbDownloadTTFont" << QRect(182, 67, 118, 21) << false;
+    QTest::newRow("firmwareButton") << "firmwareButton" << QRect(0, 11, 177, 33) << true;
+    QTest::newRow("fontButton") << "fontButton" << QRect(0, 54, 177, 33) << true;
+    QTest::newRow("initializeButton") << "initializeButton" << QRect(0, 96, 177, 33) << true;
+    QTest::newRow("dlFirmwareButton") << "dlFirmwareButton" << QRect(0, 136, 176, 32) << true;
+    QTest::newRow("binaryButton") << "binaryButton" << QRect(0, 170, 176, 33) << true;
+    QTest::newRow("changeModeButton") << "changeModeButton" << QRect(182, 143, 118, 33) << true;
+    QTest::newRow("portList") << "portList" << QRect(181, 24, 119, 21) << false;
+    QTest::newRow("fontLetterList") << "fontLetterList" << QRect(182, 67, 118, 21) << false;
 }
 
 void MainWindowTest::controlsSitWhereDesigned()
@@ -87,7 +87,7 @@ void MainWindowTest::controlsSitWhereDesigned()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
-    FormFixture f;
+    MainWindowFixture f;
     auto* control = f.form->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
@@ -98,13 +98,13 @@ void MainWindowTest::controlsSitWhereDesigned()
 
 void MainWindowTest::tabOrderStartsAtDownloadFirmware()
 {
-    FormFixture f;
-    TForm1& form = *f.form;
-    for (QWidget* hidden : {static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.Button8),
-                            static_cast<QWidget*>(form.Button9)})
+    MainWindowFixture f;
+    MainWindow& form = *f.form;
+    for (QWidget* hidden : {static_cast<QWidget*>(form.dlFirmwareButton), static_cast<QWidget*>(form.changeModeButton),
+                            static_cast<QWidget*>(form.binaryButton)})
         hidden->show();
-    const QList<QWidget*> expected{form.Button1,          form.Button2, form.Button3, form.ComboBox1,
-                                   form.cbDownloadTTFont, form.Button8, form.Button9, form.Button14};
+    const QList<QWidget*> expected{form.firmwareButton,          form.dlFirmwareButton, form.fontButton, form.portList,
+                                   form.fontLetterList, form.changeModeButton, form.binaryButton, form.initializeButton};
     for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
         QWidget* next = expected[i]->nextInFocusChain();
         // An editable list's line edit follows the list itself.
@@ -134,10 +134,10 @@ void MainWindowTest::portIndexFollowsTheList()
     QFETCH(int, item);
     QFETCH(QString, typed);
     QFETCH(int, portIndex);
-    FormFixture f;
-    f.form->ComboBox1->setCurrentIndex(item);
+    MainWindowFixture f;
+    f.form->portList->setCurrentIndex(item);
     if (!typed.isEmpty())
-        f.form->ComboBox1->setEditText(typed);
+        f.form->portList->setEditText(typed);
     QCOMPARE(f.form->GetPortIndex(), portIndex);
 }
 
@@ -173,22 +173,22 @@ void MainWindowTest::codeWordsRevealButtons()
     QFETCH(bool, dlShown);
     QFETCH(bool, binaryShown);
     QFETCH(bool, changeModeShown);
-    FormFixture f;
-    TForm1& form = *f.form;
+    MainWindowFixture f;
+    MainWindow& form = *f.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     const int heightBefore = form.height();
 
     if (focusElsewhere) {
-        form.cbDownloadTTFont->setFocus();
-        QTest::keyClicks(form.Button1, typed);
+        form.fontLetterList->setFocus();
+        QTest::keyClicks(form.firmwareButton, typed);
     } else {
-        f.TypeOnButton1(typed);
+        f.TypeOnFirmwareButton(typed);
     }
 
-    QCOMPARE(form.Button2->isVisible(), dlShown);
-    QCOMPARE(form.Button9->isVisible(), binaryShown);
-    QCOMPARE(form.Button8->isVisible(), changeModeShown);
+    QCOMPARE(form.dlFirmwareButton->isVisible(), dlShown);
+    QCOMPARE(form.binaryButton->isVisible(), binaryShown);
+    QCOMPARE(form.changeModeButton->isVisible(), changeModeShown);
     const bool revealed = dlShown || binaryShown || changeModeShown;
     QCOMPARE(form.height(), revealed ? 240 : heightBefore);
     // The key still reaches the button: nothing here opened a dialog.
@@ -197,32 +197,32 @@ void MainWindowTest::codeWordsRevealButtons()
 
 void MainWindowTest::codeWordsComeFromSettings()
 {
-    quav::Settings settings = FormFixture::DefaultSettings();
+    quav::Settings settings = MainWindowFixture::DefaultSettings();
     settings.codeWords.binaryFile = "Open Sesame";
-    FormFixture f(settings);
+    MainWindowFixture f(settings);
     f.form->show();
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-    f.TypeOnButton1(QStringLiteral("tusk"));
-    QVERIFY(!f.form->Button9->isVisible());
+    f.TypeOnFirmwareButton(QStringLiteral("tusk"));
+    QVERIFY(!f.form->binaryButton->isVisible());
     // A space clicks the button as well; its file dialog is answered "cancel".
-    f.TypeOnButton1(QString(21 - 4, QLatin1Char('-')) + QStringLiteral("Open Sesame"));
-    QVERIFY(f.form->Button9->isVisible());
+    f.TypeOnFirmwareButton(QString(21 - 4, QLatin1Char('-')) + QStringLiteral("Open Sesame"));
+    QVERIFY(f.form->binaryButton->isVisible());
 }
 
 void MainWindowTest::focusReturnsToDownloadFirmwareAfterASend()
 {
-    FormFixture f;
-    TForm1& form = *f.form;
+    MainWindowFixture f;
+    MainWindow& form = *f.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     f.dialogs->files.push_back(f.WriteFile("fw.bin", CountingBytes(700)));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(form.firmwareButton, Qt::LeftButton);
     QCOMPARE(form.StatusText().left(10), QStringLiteral("700 Bytes "));
 
     // The buttons were disabled during the send; the code words still work.
-    QTRY_COMPARE(QApplication::focusWidget(), form.Button1);
-    QTest::keyClicks(form.Button1, QStringLiteral("tusk"));
-    QVERIFY(form.Button9->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), form.firmwareButton);
+    QTest::keyClicks(form.firmwareButton, QStringLiteral("tusk"));
+    QVERIFY(form.binaryButton->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

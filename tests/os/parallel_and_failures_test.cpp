@@ -7,7 +7,7 @@
 #include "port/linux/linux_device.h"
 #include "port/port_survey.h"
 #include "port/system_port.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 #include "testbed.h"
 
 namespace quav::ostest {
@@ -58,7 +58,7 @@ TEST_F(DevicesTest, Lpt1IsTheMappedNodeAndGetsNoLineSettingsAndNoWait)
     line.clearToSend = false;  // a parallel port has no such wire; it must not matter
     FarEndReader reader(bed.FarEnd("/dev/lp0"));
     LinuxDevice device(ports);
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     ASSERT_TRUE(com.Open(kPortIndexLpt1, kOpenOptionDefault)) << com.LastFailure().detail;
     EXPECT_EQ(device.Node(), "/dev/lp0");
     EXPECT_EQ(device.Kind(), DeviceKind::Parallel);
@@ -95,7 +95,7 @@ TEST_F(DevicesTest, PrinterFailingMidSendEndsTheSendNamingTheDeviceAndHowFarItGo
         line.failureError = c.error;
         FarEndReader reader(bed.FarEnd("/dev/usb/lp0"));
         LinuxDevice device(ports);
-        TCom com(device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
+        PrinterPort com(device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
         ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
 
         const std::vector<std::uint8_t> data = Pattern(30);
@@ -138,7 +138,7 @@ TEST_F(DevicesTest, MissingDeviceIsNamed)
     EXPECT_FALSE(device.Open("LPT2"));
     EXPECT_EQ(device.LastErrorDetail(), "LPT2 is not mapped to a device node in the settings");
 
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     EXPECT_FALSE(com.Open(2, kOpenOptionDefault));
     EXPECT_EQ(com.LastFailure().detail, "/dev/ttyS1: no such device");
 }

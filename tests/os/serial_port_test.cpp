@@ -3,7 +3,7 @@
 #include <termios.h>
 
 #include "port/linux/linux_device.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 #include "fixtures.h"
 #include "testbed.h"
 
@@ -42,7 +42,7 @@ TEST_F(SerialPortTest, OpenSetsRaw115200Line8N1AndNothingGoesOutWhileClearToSend
         if (user.waits == 3)
             line->clearToSend = true;
     };
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     ASSERT_TRUE(com.Open(1, kOpenOptionDefault)) << com.LastFailure().detail;
     EXPECT_EQ(user.waits, 3);
     EXPECT_EQ(user.questions, 0);
@@ -79,7 +79,7 @@ TEST_F(SerialPortTest, TimeOutQuestionComesAfterTwoSecondsAndNoClosesThePort)
 {
     line->clearToSend = false;
     clock.step = std::chrono::milliseconds(600);
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     EXPECT_FALSE(com.Open(1, kOpenOptionDefault));
     EXPECT_EQ(user.questions, 1);
     EXPECT_FALSE(device.IsOpen());
@@ -93,7 +93,7 @@ TEST_F(SerialPortTest, YesToTheQuestionWaitsOnUntilClearToSendComes)
     clock.step = std::chrono::milliseconds(600);
     user.answers = {true};
     user.onQuestion = [&] { line->clearToSend = true; };
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     ASSERT_TRUE(com.Open(1, kOpenOptionDefault));
     EXPECT_EQ(user.questions, 1);
 }
@@ -141,7 +141,7 @@ TEST_F(SerialPortTest, LineSettingsReachTheLineOrAreRefusedWhole)
 
 TEST_F(SerialPortTest, RefusedRateRaisesTheLineSettingsErrorWithTheSystemsText)
 {
-    TCom com(device, user, {}, clock.Timing());
+    PrinterPort com(device, user, {}, clock.Timing());
     ASSERT_TRUE(com.Open(1, kOpenOptionDefault));
     try {
         com.SetLineSettings(12345, 'n', 8, 1);

@@ -12,7 +12,7 @@
 #include <umockdev.h>
 
 #include "port/port_user.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 namespace quav::ostest {
 

@@ -3,7 +3,7 @@
 #include "port/linux/linux_device.h"
 #include "port/port_survey.h"
 #include "port/system_port.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 #include "testbed.h"
 
 namespace quav::ostest {
@@ -70,7 +70,7 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
     const int chosen = bed.FarEnd("/dev/usb/lp3");
     FarEndReader reader(chosen);
     LinuxDevice device({});
-    TCom com(device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
+    PrinterPort com(device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
     ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
     EXPECT_EQ(com.PortName(), "/dev/usb/lp3");
     EXPECT_EQ(device.Kind(), DeviceKind::UsbPrinter);
@@ -92,7 +92,7 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
 TEST_F(UsbPrinterTest, NoPrinterOfTheMakerMeansTheUsbConnectionDoesNotOpen)
 {
     LinuxDevice device({});
-    TCom com(device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
+    PrinterPort com(device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
     EXPECT_FALSE(com.Open(kPortIndexUsb, kOpenOptionDefault));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(com.PortIndex(), kPortIndexUsb);

@@ -9,7 +9,7 @@
 
 #include "download/download_host.h"
 #include "port/os_device.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 namespace quav::testing {
 

@@ -5,7 +5,7 @@
 #include "port/port_survey.h"
 #include "port/registry_usb_finder.h"
 #include "port/system_port.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 #include "port/win32/system_error_text.h"
 #include "port/win32/win32_device.h"
 #include "scratch_registry.h"
@@ -83,7 +83,7 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
     for (int i = 0; i < 4096; ++i)
         bytes += static_cast<char>(i * 7);
     {
-        TCom port(device, user, [] { return FindSystemUsbPrinter("1A2B"); });
+        PrinterPort port(device, user, [] { return FindSystemUsbPrinter("1A2B"); });
         ASSERT_TRUE(port.Open(kPortIndexUsb, kOpenOptionDefault)) << port.LastFailure().detail;
         EXPECT_EQ(port.PortName(), expected);
         ASSERT_TRUE(port.WriteByte(bytes[0]));
@@ -105,7 +105,7 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
     const std::string bytes = "\r\n^default\r\n" + std::string(600, 'Q') + "\x7f";
     const std::size_t before = ReadAll(out).size();
     {
-        TCom port(device, user);
+        PrinterPort port(device, user);
         ASSERT_TRUE(port.Open(1, kOpenOptionDefault)) << port.LastFailure().detail;
         LineSettings line;
         ASSERT_TRUE(device.GetLineSettings(line));

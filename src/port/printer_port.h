@@ -38,14 +38,14 @@ struct PortTiming {
 // One connection to the printer, opened per action and closed on every way
 // out. Writes never skip data: on a serial port nothing goes out while the
 // printer holds clear-to-send off.
-class TCom {
+class PrinterPort {
 public:
     using UsbFinder = std::function<std::string()>;
 
-    TCom(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
-    ~TCom();
-    TCom(const TCom&) = delete;
-    TCom& operator=(const TCom&) = delete;
+    PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
+    ~PrinterPort();
+    PrinterPort(const PrinterPort&) = delete;
+    PrinterPort& operator=(const PrinterPort&) = delete;
 
     bool Open(int portIndex, int openOption);
     bool OpenByName(const std::string& name, int openOption);
@@ -66,9 +66,9 @@ public:
     std::string FindUsbPrinter() const;
 
     bool IsOpen() const { return device_.IsOpen(); }
-    const std::string& PortName() const { return FPortName; }
-    std::int32_t PortIndex() const { return FPortIndex; }
-    std::int32_t OpenOption() const { return FOpenOption; }
+    const std::string& PortName() const { return portName_; }
+    std::int32_t PortIndex() const { return portIndex_; }
+    std::int32_t OpenOption() const { return openOption_; }
 
     // Bytes the device has taken since construction, partial writes included.
     std::uint64_t BytesSent() const { return bytesSent_; }
@@ -78,7 +78,7 @@ public:
     void SetObserver(WireObserver* observer) { observer_ = observer; }
 
 private:
-    bool IsSerialIndex() const { return FPortIndex >= 1 && FPortIndex <= 8; }
+    bool IsSerialIndex() const { return portIndex_ >= 1 && portIndex_ <= 8; }
     bool WaitUntilClearToSend();
     bool WriteAll(const std::uint8_t* data, std::size_t count);
     void Fail(PortFailure::Kind kind, std::string detail);
@@ -90,9 +90,9 @@ private:
     PortTiming timing_;
     WireObserver* observer_ = nullptr;
 
-    std::string FPortName;
-    std::int32_t FPortIndex = 0;
-    std::int32_t FOpenOption = 0;
+    std::string portName_;
+    std::int32_t portIndex_ = 0;
+    std::int32_t openOption_ = 0;
 
     std::uint64_t bytesSent_ = 0;
     PortFailure failure_;

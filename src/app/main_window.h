@@ -11,7 +11,7 @@
 #include "dialogs.h"
 #include "download/actions.h"
 #include "settings/settings.h"
-#include "tfrm_progress.h"
+#include "progress_window.h"
 
 class QComboBox;
 class QLabel;
@@ -19,20 +19,20 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class GuiHost;
-class TForm2;
+class FontDialog;
 
 // The main window: the action buttons, the Connection Port and Font Number
 // lists, the status bar, the code words typed on "Download Firmware", and the
 // progress window with its countdown timer.
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     using DeviceFactory = std::function<std::unique_ptr<quav::OsDevice>()>;
     using Action = std::function<quav::ActionResult(quav::ActionContext&)>;
     enum class ProgressUse { ShowsProgress, NoProgress };
 
-    TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Port index of the Connection Port choice: 300 USB, 0 LPT1, n for COMn,
     // -1 when nothing (or a typed text that names no entry) is chosen.
@@ -53,40 +53,40 @@ public:
 
     // Where the actions' ports come from; the system's devices unless replaced.
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
-    void SetUsbFinder(quav::TCom::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+    void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
 
     // The red countdown: interval 1000 ms, show the progress window, enable.
     void StartCountdownTimer();
 
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QPushButton* Button8 = nullptr;
-    QPushButton* Button9 = nullptr;
-    QPushButton* Button14 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* cbDownloadTTFont = nullptr;
-    QComboBox* Combo_size = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QPointer<TfrmProgress> frmProgress;
-    QPointer<TForm2> Form2;
+    QPushButton* firmwareButton = nullptr;
+    QPushButton* dlFirmwareButton = nullptr;
+    QPushButton* fontButton = nullptr;
+    QPushButton* changeModeButton = nullptr;
+    QPushButton* binaryButton = nullptr;
+    QPushButton* initializeButton = nullptr;
+    QLabel* portLabel = nullptr;
+    QLabel* fontLetterLabel = nullptr;
+    QComboBox* portList = nullptr;
+    QComboBox* fontLetterList = nullptr;
+    QComboBox* packageSizeList = nullptr;
+    QStatusBar* statusBarWidget = nullptr;
+    QTimer* countdownTimer = nullptr;
+    QPointer<ProgressWindow> progressWindow;
+    QPointer<FontDialog> fontDialog;
 
 signals:
     void statusTextChanged(const QString& text);
 
 public slots:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button8Click();
-    void Button9Click();
-    void Button14Click();
-    void Timer1Timer();
+    void DownloadFirmware();
+    void DownloadDlFirmware();
+    void DownloadFont();
+    void ChangeMode();
+    void DownloadBinaryFile();
+    void InitializePrinter();
+    void CountdownTick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,7 +96,7 @@ protected:
 
 private:
     void BuildControls();
-    void Button1KeyPress(const QString& text);
+    void TypeOnFirmwareButton(const QString& text);
     void SetClientHeight(int height);
     void SetActionsEnabled(bool enabled);
     void StopCountdown();
@@ -109,7 +109,7 @@ private:
     std::unique_ptr<GuiHost> host_;
     quav::DownloadState state_;
     DeviceFactory makeDevice_;
-    quav::TCom::UsbFinder findUsbPrinter_;
+    quav::PrinterPort::UsbFinder findUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
     QLabel* statusText_ = nullptr;
     bool busy_ = false;

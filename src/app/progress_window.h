@@ -9,20 +9,20 @@ class QPushButton;
 
 // The borderless progress window: one gauge, and a Cancel button (Esc too)
 // so that a send can always be stopped.
-class TfrmProgress : public QWidget {
+class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
     // Sets the gauge's maximum, then minimum, then position; a maximum of 0
     // is ignored by the gauge.
-    TfrmProgress(QWidget* owner, int maxValue, int minValue, int progress);
+    ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress);
 
     // Shows the window and brings it to the front; the first showing puts it
     // at the centre of the screen, later ones leave it where it is.
     void ShowProgress();
 
-    QFrame* Panel1 = nullptr;
-    GaugeWidget* ggProgress = nullptr;
-    QPushButton* CancelButton = nullptr;
+    QFrame* panel = nullptr;
+    GaugeWidget* gaugeWidget = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 signals:
     void cancelRequested();

@@ -27,7 +27,7 @@ struct ChosenFont {
 // "Select Font": lists the installed TrueType fonts, shows the highlighted one
 // drawn in its own face, and hands the chosen one to the font download. Not
 // modal; closing it only hides it.
-class TForm2 : public QWidget {
+class FontDialog : public QWidget {
     Q_OBJECT
 public:
     using SourceFactory = std::function<std::unique_ptr<quav::FontSource>()>;
@@ -37,7 +37,7 @@ public:
     static constexpr int kOuterWidth = 659;
     static constexpr int kOuterHeight = 414;
 
-    TForm2(QWidget* parent, Message message, SourceFactory makeSource = quav::MakeSystemFontSource);
+    FontDialog(QWidget* parent, Message message, SourceFactory makeSource = quav::MakeSystemFontSource);
 
     // Empties the chosen font, centres the dialog and rebuilds the list. False
     // when a value of the font list could not be read (the reason has been
@@ -52,15 +52,15 @@ public:
     void ClearChosen() { chosen_ = {}; }
     void SetSourceFactory(SourceFactory makeSource) { makeSource_ = std::move(makeSource); }
 
-    QTableWidget* StringGrid1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QTableWidget* fontGrid = nullptr;
+    QGroupBox* exampleBox = nullptr;
+    QLabel* exampleLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 public slots:
-    void Button1Click();
-    void Button2Click();
+    void ChooseHighlighted();
+    void CancelChoice();
 
 signals:
     // OK or Cancel was pressed, or the dialog was hidden.
@@ -72,9 +72,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void FormShow();
-    void FormActivate();
-    void StringGrid1SelectCell(int column, int row);
+    void FillOnShow();
+    void FillOnActivate();
+    void SelectCell(int column, int row);
     void SetExample(int row);
     void CentreOnDesktop();
     void ApplyOuterSize();

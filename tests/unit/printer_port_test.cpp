@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.h"
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 namespace quav {
 namespace {
@@ -18,10 +18,10 @@ struct Fixture {
     RecordingHost host;
     ManualClock clock;
     std::string usbPath = kUsbPath;
-    TCom com{device, host, [this] { return usbPath; }, clock.Timing()};
+    PrinterPort com{device, host, [this] { return usbPath; }, clock.Timing()};
 };
 
-TEST(TComOpen, PortIndexChoosesDeviceAndSetUp)
+TEST(PrinterPortOpen, PortIndexChoosesDeviceAndSetUp)
 {
     struct Case {
         int index;
@@ -50,7 +50,7 @@ TEST(TComOpen, PortIndexChoosesDeviceAndSetUp)
     }
 }
 
-TEST(TComOpen, SerialLineIs115200EightNoneOne)
+TEST(PrinterPortOpen, SerialLineIs115200EightNoneOne)
 {
     Fixture f;
     ASSERT_TRUE(f.com.Open(3, kOpenOptionDefault));
@@ -60,7 +60,7 @@ TEST(TComOpen, SerialLineIs115200EightNoneOne)
     EXPECT_EQ(f.device.line.stopBits, 0);
 }
 
-TEST(TComOpen, FailuresLeaveTheObjectClosedAndSayNothing)
+TEST(PrinterPortOpen, FailuresLeaveTheObjectClosedAndSayNothing)
 {
     {
         Fixture f;
@@ -89,7 +89,7 @@ TEST(TComOpen, FailuresLeaveTheObjectClosedAndSayNothing)
     }
 }
 
-TEST(TComOpen, ByNameRulesForParallelAndReopen)
+TEST(PrinterPortOpen, ByNameRulesForParallelAndReopen)
 {
     Fixture f;
     EXPECT_TRUE(f.com.OpenByName("LPT2", kOpenOptionDefault));
@@ -102,7 +102,7 @@ TEST(TComOpen, ByNameRulesForParallelAndReopen)
     EXPECT_EQ(f.device.calls, expected);
 }
 
-TEST(TComOpen, OptionOf500OrMoreSkipsEventsAndTimeouts)
+TEST(PrinterPortOpen, OptionOf500OrMoreSkipsEventsAndTimeouts)
 {
     Fixture f;
     ASSERT_TRUE(f.com.Open(0, 500));
@@ -110,7 +110,7 @@ TEST(TComOpen, OptionOf500OrMoreSkipsEventsAndTimeouts)
     EXPECT_EQ(f.com.OpenOption(), 500);
 }
 
-TEST(TComOpen, LongUsbPathIsUsedWhole)
+TEST(PrinterPortOpen, LongUsbPathIsUsedWhole)
 {
     Fixture f;
     f.usbPath = kUsbPath + std::string(120, 'x');
@@ -118,7 +118,7 @@ TEST(TComOpen, LongUsbPathIsUsedWhole)
     EXPECT_EQ(f.device.calls.front(), "open " + f.usbPath);
 }
 
-TEST(TComOpen, UsbIndexWithoutUsbPathSaysUsbNotReadyAndGoesOn)
+TEST(PrinterPortOpen, UsbIndexWithoutUsbPathSaysUsbNotReadyAndGoesOn)
 {
     Fixture f;
     f.usbPath = "COM9";
@@ -127,7 +127,7 @@ TEST(TComOpen, UsbIndexWithoutUsbPathSaysUsbNotReadyAndGoesOn)
     EXPECT_EQ(f.device.CountCalls("set"), 0);
 }
 
-TEST(TComLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
+TEST(PrinterPortLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
 {
     Fixture f;
     f.device.setLineResult = false;
@@ -143,17 +143,17 @@ TEST(TComLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
     EXPECT_TRUE(f.com.IsOpen());  // the caller's destruction closes it
 }
 
-TEST(TComLineSettings, ParityAndStopBitCodes)
+TEST(PrinterPortLineSettings, ParityAndStopBitCodes)
 {
     const std::pair<char, int> parities[] = {{'E', 2}, {'e', 2}, {'O', 1}, {'o', 1}, {'N', 0}, {'n', 0}, {'x', 0}};
     for (auto [letter, code] : parities)
-        EXPECT_EQ(TCom::ParityCode(letter), code) << letter;
+        EXPECT_EQ(PrinterPort::ParityCode(letter), code) << letter;
     const std::pair<int, int> stops[] = {{1, 0}, {2, 2}, {3, 0}, {0, 0}};
     for (auto [count, code] : stops)
-        EXPECT_EQ(TCom::StopBitsCode(count), code) << count;
+        EXPECT_EQ(PrinterPort::StopBitsCode(count), code) << count;
 }
 
-TEST(TComWrite, ZeroCountClosedObjectAndLowByte)
+TEST(PrinterPortWrite, ZeroCountClosedObjectAndLowByte)
 {
     Fixture f;
     EXPECT_TRUE(f.com.Write("x", 0));
@@ -165,7 +165,7 @@ TEST(TComWrite, ZeroCountClosedObjectAndLowByte)
     EXPECT_EQ(f.device.received, "\x34");
 }
 
-TEST(TComWrite, PartialWritesContinueAsOneWrite)
+TEST(PrinterPortWrite, PartialWritesContinueAsOneWrite)
 {
     Fixture f;
     struct Recorder : WireObserver {
@@ -184,7 +184,7 @@ TEST(TComWrite, PartialWritesContinueAsOneWrite)
     EXPECT_EQ(f.com.BytesSent(), 10u);
 }
 
-TEST(TComWrite, FailedWriteReportsDeviceAndBytes)
+TEST(PrinterPortWrite, FailedWriteReportsDeviceAndBytes)
 {
     Fixture f;
     f.device.failAfterBytes = 4;
@@ -195,7 +195,7 @@ TEST(TComWrite, FailedWriteReportsDeviceAndBytes)
     EXPECT_EQ(f.com.BytesSent(), 4u);
 }
 
-TEST(TComWrite, CancelWhileTheDeviceHoldsBack)
+TEST(PrinterPortWrite, CancelWhileTheDeviceHoldsBack)
 {
     Fixture f;
     f.device.acceptPerWrite = 0;
@@ -205,7 +205,7 @@ TEST(TComWrite, CancelWhileTheDeviceHoldsBack)
     EXPECT_TRUE(f.com.Cancelled());
 }
 
-TEST(TComClearToSend, NoWaitForClosedParallelOrUsb)
+TEST(PrinterPortClearToSend, NoWaitForClosedParallelOrUsb)
 {
     for (int index : {0, 300}) {
         Fixture f;
@@ -218,7 +218,7 @@ TEST(TComClearToSend, NoWaitForClosedParallelOrUsb)
     EXPECT_EQ(closed.device.CountCalls("modem"), 0);
 }
 
-TEST(TComClearToSend, QuestionAfterTwoWholeSecondsAndNoFailsTheOpen)
+TEST(PrinterPortClearToSend, QuestionAfterTwoWholeSecondsAndNoFailsTheOpen)
 {
     Fixture f;
     f.device.modem = [&] {
@@ -235,7 +235,7 @@ TEST(TComClearToSend, QuestionAfterTwoWholeSecondsAndNoFailsTheOpen)
     EXPECT_LT(elapsed, std::chrono::milliseconds(2200));
 }
 
-TEST(TComClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
+TEST(PrinterPortClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
 {
     Fixture f;
     int readings = 0;
@@ -248,7 +248,7 @@ TEST(TComClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
     EXPECT_EQ(f.host.events, std::vector<std::string>{"Time-out"});
 }
 
-TEST(TComClearToSend, NothingIsWrittenWhileTheLineIsOff)
+TEST(PrinterPortClearToSend, NothingIsWrittenWhileTheLineIsOff)
 {
     Fixture f;
     bool clear = true;
@@ -271,7 +271,7 @@ TEST(TComClearToSend, NothingIsWrittenWhileTheLineIsOff)
     EXPECT_GE(f.host.events.size(), 2u);  // asked more than once, answered No
 }
 
-TEST(TComClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
+TEST(PrinterPortClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
 {
     Fixture f;
     f.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };

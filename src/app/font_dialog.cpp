@@ -1,4 +1,4 @@
-#include "tform2.h"
+#include "font_dialog.h"
 
 #include "outer_size.h"
 
@@ -43,55 +43,55 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent, Message message, SourceFactory makeSource)
+FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSource)
     : QWidget(parent, Qt::Window), message_(std::move(message)), makeSource_(std::move(makeSource))
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(QStringLiteral("Select Font"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(PixelFont(font(), kFormFont));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    StringGrid1 = new QTableWidget(5, 3, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setGeometry(9, 9, 632, 288);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
+    fontGrid = new QTableWidget(5, 3, this);
+    fontGrid->setObjectName(QStringLiteral("fontGrid"));
+    fontGrid->setGeometry(9, 9, 632, 288);
+    fontGrid->horizontalHeader()->hide();
+    fontGrid->verticalHeader()->hide();
     for (int column = 0; column < 3; ++column)
-        StringGrid1->setColumnWidth(column, 200);
-    StringGrid1->setShowGrid(true);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    StringGrid1->setCurrentCell(0, 0);
-    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { StringGrid1SelectCell(column, row); });
+        fontGrid->setColumnWidth(column, 200);
+    fontGrid->setShowGrid(true);
+    fontGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fontGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    fontGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fontGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fontGrid->setCurrentCell(0, 0);
+    connect(fontGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { SelectCell(column, row); });
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Example"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 312, 449, 49);
+    exampleBox = new QGroupBox(QStringLiteral("Example"), this);
+    exampleBox->setObjectName(QStringLiteral("exampleBox"));
+    exampleBox->setGeometry(8, 312, 449, 49);
 
-    Label1 = new QLabel(QStringLiteral("Label1"), GroupBox1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(32, 16, 409, 29);
-    Label1->setFont(PixelFont(Label1->font(), kExampleFont));
+    exampleLabel = new QLabel(QStringLiteral("exampleLabel"), exampleBox);
+    exampleLabel->setObjectName(QStringLiteral("exampleLabel"));
+    exampleLabel->setGeometry(32, 16, 409, 29);
+    exampleLabel->setFont(PixelFont(exampleLabel->font(), kExampleFont));
 
-    Button1 = MakeButton(this, "Button1", "OK", {464, 320, 80, 40});
-    Button2 = MakeButton(this, "Button2", "Cancel", {560, 320, 80, 40});
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    okButton = MakeButton(this, "okButton", "OK", {464, 320, 80, 40});
+    cancelButton = MakeButton(this, "cancelButton", "Cancel", {560, 320, 80, 40});
+    connect(okButton, &QPushButton::clicked, this, &FontDialog::ChooseHighlighted);
+    connect(cancelButton, &QPushButton::clicked, this, &FontDialog::CancelChoice);
 
-    setTabOrder(StringGrid1, Button1);
-    setTabOrder(Button1, Button2);
-    StringGrid1->setFocus();
+    setTabOrder(fontGrid, okButton);
+    setTabOrder(okButton, cancelButton);
+    fontGrid->setFocus();
 
     resize(kOuterWidth, kOuterHeight);
 }
 
-bool TForm2::FillFontList()
+bool FontDialog::FillFontList()
 {
     ClearChosen();
     CentreOnDesktop();
@@ -111,14 +111,14 @@ bool TForm2::FillFontList()
     }
 
     // The example follows the user's selection only, not the refill.
-    const QSignalBlocker blocker(StringGrid1);
+    const QSignalBlocker blocker(fontGrid);
     rows_ = std::move(*rows);
     const int count = static_cast<int>(rows_.size());
-    StringGrid1->setRowCount(std::max(count, 1));
+    fontGrid->setRowCount(std::max(count, 1));
     if (count == 0) {
         // The one row left must not offer a font of an earlier fill.
         for (int column = 0; column < 3; ++column)
-            delete StringGrid1->takeItem(0, column);
+            delete fontGrid->takeItem(0, column);
     }
     const auto cell = [](const std::string& text) {
         auto* item = new QTableWidgetItem(QString::fromStdString(text));
@@ -127,17 +127,17 @@ bool TForm2::FillFontList()
     };
     for (int row = 0; row < count; ++row) {
         const quav::FontRow& font = rows_[static_cast<std::size_t>(row)];
-        StringGrid1->setItem(row, 0, cell(font.name));
-        StringGrid1->setItem(row, 1, cell(font.file));
-        StringGrid1->setItem(row, 2, cell(font.SizeText()));
+        fontGrid->setItem(row, 0, cell(font.name));
+        fontGrid->setItem(row, 1, cell(font.file));
+        fontGrid->setItem(row, 2, cell(font.SizeText()));
     }
-    StringGrid1->setColumnWidth(0, 280);
-    StringGrid1->setColumnWidth(1, 150);
-    StringGrid1->setColumnWidth(2, 150);
+    fontGrid->setColumnWidth(0, 280);
+    fontGrid->setColumnWidth(1, 150);
+    fontGrid->setColumnWidth(2, 150);
     return true;
 }
 
-void TForm2::ChooseFont()
+void FontDialog::ChooseFont()
 {
     show();
     raise();
@@ -150,7 +150,7 @@ void TForm2::ChooseFont()
     // the active one (the dialog then stays open).
     QEventLoop loop;
     const QPointer<QWindow> own = windowHandle();
-    connect(this, &TForm2::choiceEnded, &loop, &QEventLoop::quit);
+    connect(this, &FontDialog::choiceEnded, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, &loop, [&loop, own](QWindow* window) {
         if (window && window != own)
@@ -159,9 +159,9 @@ void TForm2::ChooseFont()
     loop.exec();
 }
 
-void TForm2::Button1Click()
+void FontDialog::ChooseHighlighted()
 {
-    const int row = StringGrid1->currentRow();
+    const int row = fontGrid->currentRow();
     if (row >= 0 && row < static_cast<int>(rows_.size())) {
         const quav::FontRow& font = rows_[static_cast<std::size_t>(row)];
         chosen_ = {font.name, font.file, font.path};
@@ -171,76 +171,76 @@ void TForm2::Button1Click()
     close();
 }
 
-void TForm2::Button2Click()
+void FontDialog::CancelChoice()
 {
     ClearChosen();
     close();
 }
 
-void TForm2::showEvent(QShowEvent* event)
+void FontDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ApplyOuterSize();
     if (!event->spontaneous())
-        FormShow();
+        FillOnShow();
 }
 
-void TForm2::hideEvent(QHideEvent* event)
+void FontDialog::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (!event->spontaneous())
         emit choiceEnded();
 }
 
-void TForm2::changeEvent(QEvent* event)
+void FontDialog::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        FillOnActivate();
 }
 
-void TForm2::FormShow()
+void FontDialog::FillOnShow()
 {
-    SetExample(StringGrid1->currentRow());
+    SetExample(fontGrid->currentRow());
 }
 
-void TForm2::FormActivate()
+void FontDialog::FillOnActivate()
 {
-    StringGrid1->setGeometry(9, 9, 633, 300);
-    GroupBox1->setGeometry(8, 312, 449, 49);
-    Label1->setGeometry(32, 16, 409, 29);
-    Button1->setGeometry(472, 320, 80, 40);
-    Button2->setGeometry(560, 320, 80, 40);
+    fontGrid->setGeometry(9, 9, 633, 300);
+    exampleBox->setGeometry(8, 312, 449, 49);
+    exampleLabel->setGeometry(32, 16, 409, 29);
+    okButton->setGeometry(472, 320, 80, 40);
+    cancelButton->setGeometry(560, 320, 80, 40);
 }
 
-void TForm2::StringGrid1SelectCell(int /*column*/, int row)
+void FontDialog::SelectCell(int /*column*/, int row)
 {
     SetExample(row);
 }
 
-void TForm2::SetExample(int row)
+void FontDialog::SetExample(int row)
 {
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
+    const QTableWidgetItem* item = row >= 0 ? fontGrid->item(row, 0) : nullptr;
     const QString text = item ? item->text() : QString();
     const qsizetype mark = text.indexOf(kTrueTypeMark);  // from 0; -1 when absent
     const QString caption = mark > 0 ? text.left(mark) : QString();
-    Label1->setText(caption);
+    exampleLabel->setText(caption);
     // The caption ends with the blank before the mark; the face is the rest.
     const QString face = caption.left(caption.size() - 1);
     if (!face.isEmpty()) {
-        QFont font = Label1->font();
+        QFont font = exampleLabel->font();
         font.setFamily(face);
         font.setPixelSize(kExampleFont);
-        Label1->setFont(font);
+        exampleLabel->setFont(font);
     }
 }
 
-void TForm2::CentreOnDesktop()
+void FontDialog::CentreOnDesktop()
 {
     CentreOnScreen(*this, frameGeometry().size());
 }
 
-void TForm2::ApplyOuterSize()
+void FontDialog::ApplyOuterSize()
 {
     if (outerSizeApplied_)
         return;

@@ -4,45 +4,45 @@
 #include <QTimer>
 
 #include "gui_host.h"
-#include "port/tcom.h"
-#include "tform1.h"
+#include "port/printer_port.h"
+#include "main_window.h"
 
-void TForm1::Button1Click()
+void MainWindow::DownloadFirmware()
 {
     bool ok = false;
-    int packageSize = Combo_size->currentText().toInt(&ok);
+    int packageSize = packageSizeList->currentText().toInt(&ok);
     if (!ok || packageSize <= 0)
         packageSize = quav::kDefaultPackageSize;
     RunAction([packageSize](quav::ActionContext& context) { return quav::DownloadFirmware(context, packageSize); });
 }
 
-void TForm1::Button2Click()
+void MainWindow::DownloadDlFirmware()
 {
     RunAction(quav::DownloadDlFirmware);
 }
 
-void TForm1::Button9Click()
+void MainWindow::DownloadBinaryFile()
 {
     RunAction(quav::DownloadBinaryFile);
 }
 
-void TForm1::Button14Click()
+void MainWindow::InitializePrinter()
 {
     RunAction(quav::InitializePrinter, ProgressUse::NoProgress);
 }
 
-void TForm1::Button8Click()
+void MainWindow::ChangeMode()
 {
     RunAction(quav::ChangeMode, ProgressUse::NoProgress);
 }
 
-void TForm1::SetActionsEnabled(bool enabled)
+void MainWindow::SetActionsEnabled(bool enabled)
 {
-    for (QPushButton* button : {Button1, Button2, Button3, Button8, Button9, Button14})
+    for (QPushButton* button : {firmwareButton, dlFirmwareButton, fontButton, changeModeButton, binaryButton, initializeButton})
         button->setEnabled(enabled);
 }
 
-quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
+quav::ActionResult MainWindow::RunAction(const Action& action, ProgressUse use)
 {
     if (busy_)
         return {quav::ActionResult::Outcome::Refused, 0};
@@ -71,8 +71,8 @@ quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
     } catch (const std::exception& error) {
         // The port object has closed the port on the way out.
         result.outcome = quav::ActionResult::Outcome::Refused;
-        if (frmProgress && !Timer1->isActive())
-            frmProgress->hide();
+        if (progressWindow && !countdownTimer->isActive())
+            progressWindow->hide();
         host_->ShowMessage(error.what());
     }
 
@@ -84,7 +84,7 @@ quav::ActionResult TForm1::RunAction(const Action& action, ProgressUse use)
     }
     // The progress window took the keyboard for its Esc; hand it back.
     const QWidget* active = QApplication::activeWindow();
-    if (isVisible() && (!active || active == frmProgress))
+    if (isVisible() && (!active || active == progressWindow))
         activateWindow();
     if (focused && focused->isEnabled() && focused->isVisible())
         focused->setFocus();

@@ -1,20 +1,20 @@
 #include <QComboBox>
 
 #include "fonts/font_list.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "main_window.h"
+#include "font_dialog.h"
 
 // "Download True Type Font": the font choice and its send run through
-// RunAction like the other downloads, with the letter from cbDownloadTTFont.
-void TForm1::Button3Click()
+// RunAction like the other downloads, with the letter from fontLetterList.
+void MainWindow::DownloadFont()
 {
-    if (!Form2)
+    if (!fontDialog)
         return;
-    Form2->ChooseFont();
-    if (!Form2)
+    fontDialog->ChooseFont();
+    if (!fontDialog)
         return;
-    const ChosenFont chosen = Form2->Chosen();
-    Form2->ClearChosen();
+    const ChosenFont chosen = fontDialog->Chosen();
+    fontDialog->ClearChosen();
     if (chosen.empty())
         return;
 
@@ -26,9 +26,9 @@ void TForm1::Button3Click()
     }
 
     // "TA" gives A; an edited text that names no item gives the code before A.
-    int index = cbDownloadTTFont->currentIndex();
-    if (index >= 0 && cbDownloadTTFont->currentText() != cbDownloadTTFont->itemText(index))
-        index = cbDownloadTTFont->findText(cbDownloadTTFont->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = fontLetterList->currentIndex();
+    if (index >= 0 && fontLetterList->currentText() != fontLetterList->itemText(index))
+        index = fontLetterList->findText(fontLetterList->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     const quav::FontToSend font{name.encoded, chosen.path, static_cast<char>('A' + index)};
     RunAction([font](quav::ActionContext& context) { return quav::DownloadFont(context, font); });
 }

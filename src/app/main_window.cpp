@@ -1,4 +1,4 @@
-#include "tform1.h"
+#include "main_window.h"
 
 #include "outer_size.h"
 
@@ -17,7 +17,7 @@
 
 #include "app_title.h"
 #include "gui_host.h"
-#include "tform2.h"
+#include "font_dialog.h"
 #include "port/system_port.h"
 
 namespace {
@@ -89,13 +89,13 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 
 }  // namespace
 
-TForm1::TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent),
       codeWords_(settings.codeWords),
       fontNameEncoding_(settings.fontNameEncoding),
       dialogs_(std::move(dialogs))
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     BuildControls();
 
     const std::map<std::string, std::string> ports = settings.ports;
@@ -117,20 +117,20 @@ TForm1::TForm1(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs,
     // and the hidden progress window.
     setWindowTitle(QString::fromUtf8(kAppTitle));
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-    frmProgress = new TfrmProgress(this, 0, 0, 0);
-    connect(frmProgress, &TfrmProgress::cancelRequested, this, &TForm1::CancelRequested);
-    Form2 = new TForm2(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
+    progressWindow = new ProgressWindow(this, 0, 0, 0);
+    connect(progressWindow, &ProgressWindow::cancelRequested, this, &MainWindow::CancelRequested);
+    fontDialog = new FontDialog(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
         dialogs_->Message(parent, text, detail);
     });
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
-    Timer1->stop();
-    delete frmProgress;
+    countdownTimer->stop();
+    delete progressWindow;
 }
 
-void TForm1::BuildControls()
+void MainWindow::BuildControls()
 {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -140,74 +140,74 @@ void TForm1::BuildControls()
     setCentralWidget(client);
     setFont(DesignFont(10));
 
-    Button1 = MakeButton(client, "Button1", "Download Firmware", {0, 11, 177, 33}, 15);
-    Button3 = MakeButton(client, "Button3", "Download True Type Font", {0, 54, 177, 33}, 11);
-    Button14 = MakeButton(client, "Button14", "Initializing the Printer", {0, 96, 177, 33}, 11);
-    Button2 = MakeButton(client, "Button2", "Download DL Firmware", {0, 136, 176, 32}, 15);
-    Button9 = MakeButton(client, "Button9", "Download Binary File", {0, 170, 176, 33}, 15);
-    Button8 = MakeButton(client, "Button8", "Change Mode", {182, 143, 118, 33}, 15);
-    Button2->hide();
-    Button9->hide();
-    Button8->hide();
+    firmwareButton = MakeButton(client, "firmwareButton", "Download Firmware", {0, 11, 177, 33}, 15);
+    fontButton = MakeButton(client, "fontButton", "Download True Type Font", {0, 54, 177, 33}, 11);
+    initializeButton = MakeButton(client, "initializeButton", "Initializing the Printer", {0, 96, 177, 33}, 11);
+    dlFirmwareButton = MakeButton(client, "dlFirmwareButton", "Download DL Firmware", {0, 136, 176, 32}, 15);
+    binaryButton = MakeButton(client, "binaryButton", "Download Binary File", {0, 170, 176, 33}, 15);
+    changeModeButton = MakeButton(client, "changeModeButton", "Change Mode", {182, 143, 118, 33}, 15);
+    dlFirmwareButton->hide();
+    binaryButton->hide();
+    changeModeButton->hide();
 
-    Label1 = MakeLabel(client, "Label1", "Connection Port", {182, 7, 94, 16});
-    Label2 = MakeLabel(client, "Label2", "Font  Number", {182, 51, 80, 16});
+    portLabel = MakeLabel(client, "portLabel", "Connection Port", {182, 7, 94, 16});
+    fontLetterLabel = MakeLabel(client, "fontLetterLabel", "Font  Number", {182, 51, 80, 16});
 
     QStringList ports{QStringLiteral("USB"), QStringLiteral("LPT1")};
     for (int n = 1; n <= 8; ++n)
         ports << QStringLiteral("COM%1 115200").arg(n);
-    ComboBox1 = MakeList(client, "ComboBox1", ports, {181, 24, 119, 21});
+    portList = MakeList(client, "portList", ports, {181, 24, 119, 21});
 
     QStringList letters;
     for (char c = 'A'; c <= 'Z'; ++c)
         letters << QStringLiteral("T") + QLatin1Char(c);
-    cbDownloadTTFont = MakeList(client, "cbDownloadTTFont", letters, {182, 67, 118, 21});
+    fontLetterList = MakeList(client, "fontLetterList", letters, {182, 67, 118, 21});
 
     // The package size of the firmware download; never shown.
-    Combo_size = new QComboBox(client);
-    Combo_size->setObjectName(QStringLiteral("Combo_size"));
+    packageSizeList = new QComboBox(client);
+    packageSizeList->setObjectName(QStringLiteral("packageSizeList"));
     for (int size = 4; size <= 1024; size *= 2)
-        Combo_size->addItem(QString::number(size));
-    Combo_size->setCurrentText(QStringLiteral("512"));
-    Combo_size->hide();
+        packageSizeList->addItem(QString::number(size));
+    packageSizeList->setCurrentText(QStringLiteral("512"));
+    packageSizeList->hide();
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(kStatusBarHeight);
-    statusText_ = new QLabel(StatusBar1);
-    statusText_->setObjectName(QStringLiteral("StatusText"));
-    StatusBar1->addWidget(statusText_, 1);
-    setStatusBar(StatusBar1);
+    statusBarWidget = new QStatusBar(this);
+    statusBarWidget->setObjectName(QStringLiteral("statusBarWidget"));
+    statusBarWidget->setFixedHeight(kStatusBarHeight);
+    statusText_ = new QLabel(statusBarWidget);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusBarWidget->addWidget(statusText_, 1);
+    setStatusBar(statusBarWidget);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    countdownTimer = new QTimer(this);
+    countdownTimer->setObjectName(QStringLiteral("countdownTimer"));
+    countdownTimer->setInterval(2000);
+    connect(countdownTimer, &QTimer::timeout, this, &MainWindow::CountdownTick);
 
-    QWidget::setTabOrder(Button1, Button2);
-    QWidget::setTabOrder(Button2, Button3);
-    QWidget::setTabOrder(Button3, ComboBox1);
-    QWidget::setTabOrder(ComboBox1, cbDownloadTTFont);
-    QWidget::setTabOrder(cbDownloadTTFont, Button8);
-    QWidget::setTabOrder(Button8, Button9);
-    QWidget::setTabOrder(Button9, Button14);
+    QWidget::setTabOrder(firmwareButton, dlFirmwareButton);
+    QWidget::setTabOrder(dlFirmwareButton, fontButton);
+    QWidget::setTabOrder(fontButton, portList);
+    QWidget::setTabOrder(portList, fontLetterList);
+    QWidget::setTabOrder(fontLetterList, changeModeButton);
+    QWidget::setTabOrder(changeModeButton, binaryButton);
+    QWidget::setTabOrder(binaryButton, initializeButton);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
-    Button1->installEventFilter(this);
-    Button1->setFocus();
+    connect(firmwareButton, &QPushButton::clicked, this, &MainWindow::DownloadFirmware);
+    connect(dlFirmwareButton, &QPushButton::clicked, this, &MainWindow::DownloadDlFirmware);
+    connect(fontButton, &QPushButton::clicked, this, &MainWindow::DownloadFont);
+    connect(changeModeButton, &QPushButton::clicked, this, &MainWindow::ChangeMode);
+    connect(binaryButton, &QPushButton::clicked, this, &MainWindow::DownloadBinaryFile);
+    connect(initializeButton, &QPushButton::clicked, this, &MainWindow::InitializePrinter);
+    firmwareButton->installEventFilter(this);
+    firmwareButton->setFocus();
 }
 
-int TForm1::GetPortIndex() const
+int MainWindow::GetPortIndex() const
 {
-    int index = ComboBox1->currentIndex();
+    int index = portList->currentIndex();
     // An edited text counts only when it names an entry exactly.
-    if (index >= 0 && ComboBox1->currentText() != ComboBox1->itemText(index))
-        index = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && portList->currentText() != portList->itemText(index))
+        index = portList->findText(portList->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     switch (index) {
     case 0:
         return quav::kPortIndexUsb;
@@ -218,34 +218,34 @@ int TForm1::GetPortIndex() const
     }
 }
 
-quav::DownloadHost& TForm1::Host()
+quav::DownloadHost& MainWindow::Host()
 {
     return *host_;
 }
 
-QString TForm1::StatusText() const
+QString MainWindow::StatusText() const
 {
     return statusText_->text();
 }
 
-void TForm1::SetStatusText(const QString& text)
+void MainWindow::SetStatusText(const QString& text)
 {
     statusText_->setText(text);
     emit statusTextChanged(text);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Button1 && event->type() == QEvent::KeyPress && Button1->hasFocus()) {
+    if (watched == firmwareButton && event->type() == QEvent::KeyPress && firmwareButton->hasFocus()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Tab moves the focus and is no character of the button's.
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            Button1KeyPress(key->text());
+            TypeOnFirmwareButton(key->text());
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::Button1KeyPress(const QString& text)
+void MainWindow::TypeOnFirmwareButton(const QString& text)
 {
     for (const QChar c : text) {
         typedWord_ += c;
@@ -256,28 +256,28 @@ void TForm1::Button1KeyPress(const QString& text)
         };
         if (matches(codeWords_.dlFirmware)) {
             SetClientHeight(kRevealedClientHeight);
-            Button9->hide();
-            Button2->show();
+            binaryButton->hide();
+            dlFirmwareButton->show();
             typedWord_.clear();
         } else if (matches(codeWords_.changeMode)) {
             SetClientHeight(kRevealedClientHeight);
-            Button8->show();
+            changeModeButton->show();
             typedWord_.clear();
         } else if (matches(codeWords_.binaryFile)) {
             SetClientHeight(kRevealedClientHeight);
-            Button2->hide();
-            Button9->show();
+            dlFirmwareButton->hide();
+            binaryButton->show();
             typedWord_.clear();
         }
     }
 }
 
-void TForm1::SetClientHeight(int height)
+void MainWindow::SetClientHeight(int height)
 {
     resize(width(), height);
 }
 
-void TForm1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (outerSizeApplied_)
@@ -287,41 +287,41 @@ void TForm1::showEvent(QShowEvent* event)
         CentreOnScreen(*this, {kOuterWidth, kOuterHeight});
 }
 
-void TForm1::StartCountdownTimer()
+void MainWindow::StartCountdownTimer()
 {
-    Timer1->setInterval(1000);
-    if (frmProgress)
-        frmProgress->ShowProgress();
-    Timer1->start();
+    countdownTimer->setInterval(1000);
+    if (progressWindow)
+        progressWindow->ShowProgress();
+    countdownTimer->start();
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::CountdownTick()
 {
-    if (!frmProgress) {
-        Timer1->stop();
+    if (!progressWindow) {
+        countdownTimer->stop();
         return;
     }
-    quav::Gauge& gauge = frmProgress->ggProgress->gauge();
+    quav::Gauge& gauge = progressWindow->gaugeWidget->gauge();
     gauge.SetProgress(gauge.Progress() + 1);
     if (gauge.Progress() > gauge.MaxValue() - 1) {
-        Timer1->stop();
-        frmProgress->hide();
+        countdownTimer->stop();
+        progressWindow->hide();
     }
 }
 
-void TForm1::StopCountdown()
+void MainWindow::StopCountdown()
 {
-    if (!Timer1->isActive())
+    if (!countdownTimer->isActive())
         return;
-    Timer1->stop();
-    if (frmProgress) {
-        quav::Gauge& gauge = frmProgress->ggProgress->gauge();
+    countdownTimer->stop();
+    if (progressWindow) {
+        quav::Gauge& gauge = progressWindow->gaugeWidget->gauge();
         gauge.SetProgress(gauge.MaxValue());
-        frmProgress->hide();
+        progressWindow->hide();
     }
 }
 
-void TForm1::CancelRequested()
+void MainWindow::CancelRequested()
 {
     if (busy_)
         host_->Cancel();
@@ -329,7 +329,7 @@ void TForm1::CancelRequested()
         StopCountdown();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (busy_ && event->key() == Qt::Key_Escape) {
         host_->Cancel();
@@ -338,7 +338,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (busy_) {
         // The send stops at its next chance; the window closes once the
@@ -348,7 +348,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    Timer1->stop();
-    delete frmProgress;
+    countdownTimer->stop();
+    delete progressWindow;
     event->accept();
 }

@@ -1,4 +1,4 @@
-#include "port/tcom.h"
+#include "port/printer_port.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,39 +21,39 @@ std::string Upper(std::string text)
 
 }  // namespace
 
-TCom::TCom(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing)
+PrinterPort::PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing)
     : device_(device), user_(user), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
 {
 }
 
-TCom::~TCom()
+PrinterPort::~PrinterPort()
 {
     Close();
 }
 
-std::string TCom::FindUsbPrinter() const
+std::string PrinterPort::FindUsbPrinter() const
 {
     return findUsbPrinter_ ? findUsbPrinter_() : std::string();
 }
 
-bool TCom::Open(int portIndex, int openOption)
+bool PrinterPort::Open(int portIndex, int openOption)
 {
     failure_ = {};
     std::string name;
     if (portIndex == kPortIndexLpt1) {
-        FPortIndex = kPortIndexLpt1;
+        portIndex_ = kPortIndexLpt1;
         name = "LPT1";
     } else if (portIndex == kPortIndexUsb) {
         // A long path is passed on whole: cutting it could name another device.
         name = FindUsbPrinter();
-        FPortIndex = kPortIndexUsb;
+        portIndex_ = kPortIndexUsb;
     } else if (portIndex > 0) {
-        FPortIndex = portIndex;
+        portIndex_ = portIndex;
         name = "COM" + std::to_string(portIndex);
     }
 
     if (name.empty()) {
-        FPortName.clear();
+        portName_.clear();
         Close();
         Fail(PortFailure::Kind::OpenFailed,
              portIndex == kPortIndexUsb ? "no USB printer was found" : "no connection port is chosen");
@@ -66,15 +66,15 @@ bool TCom::Open(int portIndex, int openOption)
     return true;
 }
 
-bool TCom::OpenByName(const std::string& name, int openOption)
+bool PrinterPort::OpenByName(const std::string& name, int openOption)
 {
     Close();
-    FPortName = name;
+    portName_ = name;
     if (name.empty() || !device_.Open(name)) {
         Fail(PortFailure::Kind::OpenFailed, name.empty() ? "no device name" : device_.LastErrorDetail());
         return false;
     }
-    FOpenOption = openOption;
+    openOption_ = openOption;
     if (openOption < kOpenOptionThreshold)
         device_.PrepareEventsAndTimeouts();
 
@@ -82,22 +82,22 @@ bool TCom::OpenByName(const std::string& name, int openOption)
         return true;
 
     SetBaudRate(kSerialBaudRate);
-    if (FPortName == "LPT1" || FPortName == "LPT2")
+    if (portName_ == "LPT1" || portName_ == "LPT2")
         return true;
     if (WaitClearToSend())
         return true;
     if (failure_.kind == PortFailure::Kind::None)
-        Fail(PortFailure::Kind::ClearToSendRefused, FPortName + ": the printer did not raise clear-to-send");
+        Fail(PortFailure::Kind::ClearToSendRefused, portName_ + ": the printer did not raise clear-to-send");
     return false;
 }
 
-void TCom::Close()
+void PrinterPort::Close()
 {
     if (device_.IsOpen())
         device_.Close();
 }
 
-bool TCom::Flush()
+bool PrinterPort::Flush()
 {
     for (;;) {
         switch (device_.WaitWritten(kWriteSlice)) {
@@ -110,13 +110,13 @@ bool TCom::Flush()
             break;
         }
         if (!user_.KeepWaiting()) {
-            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " was still taking data");
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " was still taking data");
             return false;
         }
     }
 }
 
-bool TCom::Write(const void* data, std::int32_t count)
+bool PrinterPort::Write(const void* data, std::int32_t count)
 {
     if (count == 0)
         return true;
@@ -125,25 +125,25 @@ bool TCom::Write(const void* data, std::int32_t count)
     if (IsSerialIndex() && !WaitUntilClearToSend())
         return false;
     if (!device_.IsOpen()) {
-        Fail(PortFailure::Kind::WriteFailed, (FPortName.empty() ? std::string("port") : FPortName) + " is not open");
+        Fail(PortFailure::Kind::WriteFailed, (portName_.empty() ? std::string("port") : portName_) + " is not open");
         return false;
     }
     return WriteAll(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(count));
 }
 
-bool TCom::WriteByte(std::int32_t value)
+bool PrinterPort::WriteByte(std::int32_t value)
 {
     const std::uint8_t byte = static_cast<std::uint8_t>(value & 0xFF);
     if (IsSerialIndex() && !WaitUntilClearToSend())
         return false;
     if (!device_.IsOpen()) {
-        Fail(PortFailure::Kind::WriteFailed, (FPortName.empty() ? std::string("port") : FPortName) + " is not open");
+        Fail(PortFailure::Kind::WriteFailed, (portName_.empty() ? std::string("port") : portName_) + " is not open");
         return false;
     }
     return WriteAll(&byte, 1);
 }
 
-bool TCom::WaitUntilClearToSend()
+bool PrinterPort::WaitUntilClearToSend()
 {
     // The answer to the "Time-out" question does not end a write: the wait
     // goes on until the line comes on or the user cancels the whole send.
@@ -151,14 +151,14 @@ bool TCom::WaitUntilClearToSend()
         if (failure_.kind == PortFailure::Kind::Cancelled)
             return false;
         if (!user_.KeepWaiting()) {
-            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " held clear-to-send off");
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }
     }
     return true;
 }
 
-bool TCom::WriteAll(const std::uint8_t* data, std::size_t count)
+bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
 {
     if (observer_)
         observer_->OnWrite(data, count);
@@ -176,7 +176,7 @@ bool TCom::WriteAll(const std::uint8_t* data, std::size_t count)
         // The device took part of the write or nothing yet: stay responsive,
         // then offer the rest. What arrives is the same as one blocking write.
         if (!user_.KeepWaiting()) {
-            Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + FPortName);
+            Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + portName_);
             return false;
         }
         if (IsSerialIndex() && !WaitUntilClearToSend())
@@ -184,15 +184,15 @@ bool TCom::WriteAll(const std::uint8_t* data, std::size_t count)
     }
 }
 
-void TCom::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
+void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
 {
-    if (FPortIndex == 7)
+    if (portIndex_ == 7)
         return;
-    const std::string upperName = Upper(FPortName);
+    const std::string upperName = Upper(portName_);
     if (upperName.rfind("LPT", 0) == 0)
         return;
-    if (FPortIndex == kPortIndexUsb) {
-        if (!device_.IsUsbDevicePath(FPortName))
+    if (portIndex_ == kPortIndexUsb) {
+        if (!device_.IsUsbDevicePath(portName_))
             user_.ShowUsbNotReady();
         return;
     }
@@ -214,12 +214,12 @@ void TCom::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dat
                             ";Stop bits=" + std::to_string(settings.stopBits));
 }
 
-void TCom::SetBaudRate(std::uint32_t baudRate)
+void PrinterPort::SetBaudRate(std::uint32_t baudRate)
 {
     SetLineSettings(baudRate, 'n', 8, 1);
 }
 
-std::uint8_t TCom::ParityCode(char letter)
+std::uint8_t PrinterPort::ParityCode(char letter)
 {
     switch (letter) {
     case 'E':
@@ -233,21 +233,21 @@ std::uint8_t TCom::ParityCode(char letter)
     }
 }
 
-std::uint8_t TCom::StopBitsCode(std::int32_t count)
+std::uint8_t PrinterPort::StopBitsCode(std::int32_t count)
 {
     return count == 2 ? 2 : 0;
 }
 
-std::string TCom::SystemErrorText() const
+std::string PrinterPort::SystemErrorText() const
 {
     return device_.SystemErrorText();
 }
 
-bool TCom::WaitClearToSend()
+bool PrinterPort::WaitClearToSend()
 {
     if (!device_.IsOpen())
         return true;
-    if (FPortName.empty() || FPortName[0] != 'C')
+    if (portName_.empty() || portName_[0] != 'C')
         return true;
     if (clearToSendUnreadable_)
         return true;
@@ -276,19 +276,19 @@ bool TCom::WaitClearToSend()
         if (status.clearToSend)
             return true;
         if (!user_.KeepWaiting()) {
-            Fail(PortFailure::Kind::Cancelled, "cancelled while " + FPortName + " held clear-to-send off");
+            Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }
         Sleep(kClearToSendPoll);
     }
 }
 
-void TCom::Fail(PortFailure::Kind kind, std::string detail)
+void PrinterPort::Fail(PortFailure::Kind kind, std::string detail)
 {
     failure_ = {kind, std::move(detail)};
 }
 
-void TCom::Sleep(std::chrono::milliseconds ms) const
+void PrinterPort::Sleep(std::chrono::milliseconds ms) const
 {
     if (timing_.sleep)
         timing_.sleep(ms);

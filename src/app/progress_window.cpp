@@ -1,4 +1,4 @@
-#include "tfrm_progress.h"
+#include "progress_window.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -16,41 +16,41 @@ constexpr int kCancelStrip = 38;
 
 }  // namespace
 
-TfrmProgress::TfrmProgress(QWidget* owner, int maxValue, int minValue, int progress)
+ProgressWindow::ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("frmProgress"));
+    setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     setFixedSize(kPanelWidth, kPanelHeight + kCancelStrip);
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
-    Panel1->setGeometry(0, 0, kPanelWidth, kPanelHeight);
+    panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    panel->setGeometry(0, 0, kPanelWidth, kPanelHeight);
 
-    auto* inner = new QFrame(Panel1);
+    auto* inner = new QFrame(panel);
     inner->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    inner->setGeometry(Panel1->contentsRect());
+    inner->setGeometry(panel->contentsRect());
 
-    ggProgress = new GaugeWidget(Panel1);
-    ggProgress->setObjectName(QStringLiteral("ggProgress"));
-    ggProgress->setGeometry(kBevels, kBevels, kPanelWidth - 2 * kBevels, kPanelHeight - 2 * kBevels);
+    gaugeWidget = new GaugeWidget(panel);
+    gaugeWidget->setObjectName(QStringLiteral("gaugeWidget"));
+    gaugeWidget->setGeometry(kBevels, kBevels, kPanelWidth - 2 * kBevels, kPanelHeight - 2 * kBevels);
 
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(kPanelWidth - 96, kPanelHeight + 6, 88, 26);
-    connect(CancelButton, &QPushButton::clicked, this, &TfrmProgress::cancelRequested);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(kPanelWidth - 96, kPanelHeight + 6, 88, 26);
+    connect(cancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelRequested);
 
-    quav::Gauge& gauge = ggProgress->gauge();
+    quav::Gauge& gauge = gaugeWidget->gauge();
     gauge.SetMaxValue(maxValue);
     gauge.SetMinValue(minValue);
     gauge.SetProgress(progress);
 }
 
-void TfrmProgress::ShowProgress()
+void ProgressWindow::ShowProgress()
 {
     if (!placed_) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -65,7 +65,7 @@ void TfrmProgress::ShowProgress()
     activateWindow();
 }
 
-void TfrmProgress::keyPressEvent(QKeyEvent* event)
+void ProgressWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         emit cancelRequested();
@@ -74,7 +74,7 @@ void TfrmProgress::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TfrmProgress::closeEvent(QCloseEvent* event)
+void ProgressWindow::closeEvent(QCloseEvent* event)
 {
     // The window goes when its send or countdown ends; a close from the
     // window system asks for that end instead.
