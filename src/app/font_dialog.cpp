@@ -43,8 +43,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 }  // namespace
 
-FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSource)
-    : QWidget(parent, Qt::Window), message_(std::move(message)), makeSource_(std::move(makeSource))
+FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSource) :
+    QWidget(parent, Qt::Window), message_(std::move(message)), makeSource_(std::move(makeSource))
 {
     setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(QStringLiteral("Select Font"));

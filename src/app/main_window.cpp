@@ -34,10 +34,10 @@ constexpr int kStatusBarHeight = 20;
 QFont DesignFont(int height, bool bold = false)
 {
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Helvetica"),
-                                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+        QFont::insertSubstitutions(
+            QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+             QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
         return true;
     }();
     (void)substituted;
@@ -89,11 +89,11 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 
 }  // namespace
 
-MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      codeWords_(settings.codeWords),
-      fontNameEncoding_(settings.fontNameEncoding),
-      dialogs_(std::move(dialogs))
+MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent) :
+    QMainWindow(parent),
+    codeWords_(settings.codeWords),
+    fontNameEncoding_(settings.fontNameEncoding),
+    dialogs_(std::move(dialogs))
 {
     setObjectName(QStringLiteral("mainWindow"));
     BuildControls();

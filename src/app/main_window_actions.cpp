@@ -38,7 +38,8 @@ void MainWindow::ChangeMode()
 
 void MainWindow::SetActionsEnabled(bool enabled)
 {
-    for (QPushButton* button : {firmwareButton, dlFirmwareButton, fontButton, changeModeButton, binaryButton, initializeButton})
+    for (QPushButton* button :
+         {firmwareButton, dlFirmwareButton, fontButton, changeModeButton, binaryButton, initializeButton})
         button->setEnabled(enabled);
 }
 

@@ -16,8 +16,8 @@ constexpr int kCancelStrip = 38;
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+ProgressWindow::ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress) :
+    QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));

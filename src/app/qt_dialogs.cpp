@@ -34,8 +34,8 @@ std::optional<std::filesystem::path> QtDialogs::ChooseFile(QWidget* parent, cons
 
 void QtDialogs::Message(QWidget* parent, const std::string& text, const std::string& detail)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), QString::fromStdString(text),
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), QString::fromStdString(text), QMessageBox::Ok,
+                    parent);
     if (!detail.empty())
         box.setInformativeText(QString::fromStdString(detail));
     box.exec();

@@ -207,9 +207,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     const bool ok = result.ok() && traceOk;
     if (options_.json) {
         resultEmitted_ = true;
-        EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") +
-                 ", \"outcome\": " + JsonString(OutcomeName(result.outcome)) +
-                 ", \"bytes_sent\": " + std::to_string(result.bytesSent) +
+        EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") + ", \"outcome\": " +
+                 JsonString(OutcomeName(result.outcome)) + ", \"bytes_sent\": " + std::to_string(result.bytesSent) +
                  ", \"status\": " + JsonString(host.status()) + "}");
     } else if (result.ok() && !host.status().empty()) {
         std::cout << host.status() << '\n';

@@ -102,9 +102,8 @@ void AddFontCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
                 return "the font letter must be one letter from A to Z, not \"" + value + "\"";
             },
             "A..Z", "font letter"));
-    send->callback([select, name, letter] {
-        select([name, letter](CliRun& run) { return SendFont(run, *name, (*letter)[0]); });
-    });
+    send->callback(
+        [select, name, letter] { select([name, letter](CliRun& run) { return SendFont(run, *name, (*letter)[0]); }); });
 }
 
 }  // namespace quav::cli

@@ -28,7 +28,8 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
     if (chosen != usb.end())
         rows.push_back({"USB", chosen->node, ProbeSystemPort(chosen->node)});
     else
-        rows.push_back({"USB", "", {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId + " is present"}});
+        rows.push_back(
+            {"USB", "", {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId + " is present"}});
 
     std::vector<std::string> names{"LPT1"};
     for (int n = 1; n <= 8; ++n)
@@ -50,9 +51,8 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
     for (const UsbPrinterListing& printer : usb)
         run.EmitJson("{\"kind\": \"usb_printer\", \"node\": " + JsonString(printer.node) + ", \"vendor\": " +
                      JsonString(printer.vendorId) + ", \"product\": " + JsonString(printer.productId) +
-                     ", \"description\": " + JsonString(printer.description) +
-                     ", \"qualifies\": " + (printer.qualifies ? "true" : "false") +
-                     ", \"chosen\": " + (printer.chosen ? "true" : "false") +
+                     ", \"description\": " + JsonString(printer.description) + ", \"qualifies\": " +
+                     (printer.qualifies ? "true" : "false") + ", \"chosen\": " + (printer.chosen ? "true" : "false") +
                      ", \"verdict\": " + JsonString(printer.verdict) + "}");
 }
 
@@ -107,9 +107,10 @@ int ListPorts(CliRun& run)
 
 void AddPortCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
 {
-    CLI::App* ports = app.add_subcommand(
-        "ports", "List the connections with their device nodes and whether each can be used now, and the USB "
-                 "printers present, marking the one USB opens");
+    CLI::App* ports =
+        app.add_subcommand("ports",
+                           "List the connections with their device nodes and whether each can be used now, and the USB "
+                           "printers present, marking the one USB opens");
     ports->callback([select] { select(ListPorts); });
 }
 

@@ -21,9 +21,8 @@ void AddFileCommand(CLI::App& app, const SelectRunner& select, const char* name,
 void AddLineCommand(CLI::App& app, const SelectRunner& select, const char* name, const char* help, Action action)
 {
     CLI::App* command = app.add_subcommand(name, help);
-    command->callback([select, action] {
-        select([action](CliRun& run) { return run.RunAction(action, std::nullopt); });
-    });
+    command->callback(
+        [select, action] { select([action](CliRun& run) { return run.RunAction(action, std::nullopt); }); });
 }
 
 ActionResult Firmware(ActionContext& context)
@@ -36,8 +35,7 @@ ActionResult Firmware(ActionContext& context)
 void AddSendCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
 {
     AddFileCommand(app, select, "firmware", "Send a firmware image with its mark command, CRC and trailer", Firmware);
-    AddFileCommand(app, select, "dl-firmware", "Send a DL-mode firmware image of at most 128 KiB",
-                   DownloadDlFirmware);
+    AddFileCommand(app, select, "dl-firmware", "Send a DL-mode firmware image of at most 128 KiB", DownloadDlFirmware);
     AddFileCommand(app, select, "binary", "Send a file's bytes unchanged", DownloadBinaryFile);
     AddLineCommand(app, select, "init", "Initialize the printer (^default)", InitializePrinter);
     AddLineCommand(app, select, "change-mode", "Send the change-mode command", ChangeMode);

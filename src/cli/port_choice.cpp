@@ -63,8 +63,7 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
         return SystemPort(settings, name[3] - '0', settings.ports);
 
     if (port.find('/') == std::string::npos && port.find('\\') == std::string::npos)
-        return Refuse("unknown port \"" + port + "\": use USB, LPT1, COM1 to COM8, a device path or file:PATH",
-                      true);
+        return Refuse("unknown port \"" + port + "\": use USB, LPT1, COM1 to COM8, a device path or file:PATH", true);
 
     // A device given by path keeps the rules of its kind: a terminal is a
     // serial port, a printer node a parallel or USB printer. Windows device
@@ -92,8 +91,7 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
     case DeviceKind::Unknown:
         break;
     }
-    return Refuse(port + " is not a serial port or a printer; to write the stream into a file use --port file:" +
-                      port,
+    return Refuse(port + " is not a serial port or a printer; to write the stream into a file use --port file:" + port,
                   false);
 }
 

@@ -11,7 +11,7 @@ namespace quav::cli {
 // or file:PATH for a dry run.
 struct PortChoice {
     PortSetup setup;
-    std::string error;     // empty when the choice can be used
+    std::string error;  // empty when the choice can be used
     bool usageError = false;
     bool ok() const { return error.empty(); }
 };

@@ -45,8 +45,8 @@ std::string FormatRate(double bytesPerSecond)
 
 }  // namespace
 
-TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options)
-    : run_(run), file_(std::move(file)), options_(options)
+TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options) :
+    run_(run), file_(std::move(file)), options_(options)
 {
     // The gauge goes through set-up values (the last maximum, colour first)
     // before a send starts; what it shows is drawn when the send yields.
@@ -115,9 +115,8 @@ void TerminalHost::Refresh(bool force)
     const int percent = gauge_.Percent();
     if (options_.json && percent != lastJsonPercent_) {
         lastJsonPercent_ = percent;
-        run_.EmitJson("{\"event\": \"progress\", \"bytes\": " + std::to_string(gauge_.Progress()) +
-                      ", \"total\": " + std::to_string(gauge_.MaxValue()) +
-                      ", \"percent\": " + std::to_string(percent) + "}");
+        run_.EmitJson("{\"event\": \"progress\", \"bytes\": " + std::to_string(gauge_.Progress()) + ", \"total\": " +
+                      std::to_string(gauge_.MaxValue()) + ", \"percent\": " + std::to_string(percent) + "}");
     }
     if (!options_.showBar) {
         dirty_ = false;

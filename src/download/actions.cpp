@@ -22,10 +22,10 @@ using Outcome = ActionResult::Outcome;
 // cancelled write into the result and the message the user sees.
 class Session {
 public:
-    Session(ActionContext& context)
-        : context_(context),
-          device_(context.port.makeDevice()),
-          com_(*device_, context.host, context.port.findUsbPrinter, context.port.timing)
+    Session(ActionContext& context) :
+        context_(context),
+        device_(context.port.makeDevice()),
+        com_(*device_, context.host, context.port.findUsbPrinter, context.port.timing)
     {
         com_.SetObserver(context.port.observer);
     }
@@ -43,7 +43,10 @@ public:
         return false;
     }
 
-    bool Write(std::string_view bytes) { return Check(com_.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()))); }
+    bool Write(std::string_view bytes)
+    {
+        return Check(com_.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    }
     bool Write(const std::uint8_t* data, std::size_t count)
     {
         return Check(com_.Write(data, static_cast<std::int32_t>(count)));

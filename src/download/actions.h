@@ -57,8 +57,8 @@ ActionResult InitializePrinter(ActionContext& context);
 ActionResult ChangeMode(ActionContext& context);
 
 struct FontToSend {
-    std::string encodedName;         // the name as the printer receives it
-    std::filesystem::path file;      // where the font's bytes are read from
+    std::string encodedName;     // the name as the printer receives it
+    std::filesystem::path file;  // where the font's bytes are read from
     char letter = 'A';
 };
 

@@ -78,8 +78,8 @@ std::optional<std::vector<FontRow>> BuildFontList(FontSource& source, const std:
 
     const auto& collate = std::use_facet<std::collate<char>>(collation);
     std::stable_sort(values.begin(), values.end(), [&](const Keyed& a, const Keyed& b) {
-        const int order = collate.compare(a.key.data(), a.key.data() + a.key.size(), b.key.data(),
-                                          b.key.data() + b.key.size());
+        const int order =
+            collate.compare(a.key.data(), a.key.data() + a.key.size(), b.key.data(), b.key.data() + b.key.size());
         // Names the collation holds equal keep a stable byte order so the
         // list does not shuffle between fills.
         return order != 0 ? order < 0 : a.key < b.key;

@@ -79,8 +79,8 @@ EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& c
         // The printer ends a command line at a control character, so the rest
         // of the name and the file would be read as commands.
         if (*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) {
-            result.error = quoted + " holds the control character " + CodePointText(*cp) +
-                           " and cannot be sent to the printer.";
+            result.error =
+                quoted + " holds the control character " + CodePointText(*cp) + " and cannot be sent to the printer.";
             return result;
         }
         pos += length;
@@ -89,8 +89,8 @@ EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& c
     CodePageText converted = ConvertUtf8ToCodePage(utf8Name, codePage);
     if (converted.failure == "unknown") {
         result.error = "The code page \"" + codePage +
-                       "\" set as font_name_encoding is not known on this system, so the font name \"" +
-                       utf8Name + "\" cannot be converted.";
+                       "\" set as font_name_encoding is not known on this system, so the font name \"" + utf8Name +
+                       "\" cannot be converted.";
         return result;
     }
     if (!converted.failure.empty()) {
@@ -99,8 +99,7 @@ EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& c
         const auto cp = DecodeAt(utf8Name, at, length);
         const std::string character =
             cp ? "\"" + utf8Name.substr(at, length) + "\" (" + CodePointText(*cp) + ")" : "a character";
-        result.error = quoted + " holds " + character + ", which the printer's code page " + codePage +
-                       " cannot hold.";
+        result.error = quoted + " holds " + character + ", which the printer's code page " + codePage + " cannot hold.";
         return result;
     }
     result.encoded = std::move(converted.bytes);

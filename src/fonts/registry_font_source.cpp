@@ -2,10 +2,9 @@
 
 namespace quav {
 
-RegistryFontSource::RegistryFontSource(const RegistryView& registry, std::filesystem::path fontsFolder)
-    : registry_(registry), fontsFolder_(std::move(fontsFolder))
-{
-}
+RegistryFontSource::RegistryFontSource(const RegistryView& registry, std::filesystem::path fontsFolder) :
+    registry_(registry), fontsFolder_(std::move(fontsFolder))
+{}
 
 bool RegistryFontSource::Open()
 {

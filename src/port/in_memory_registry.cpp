@@ -46,7 +46,10 @@ public:
         return std::get<std::string>(*value);
     }
 
-    std::vector<std::string> SubkeyNames() override { return current_ ? current_->subkeys : std::vector<std::string>{}; }
+    std::vector<std::string> SubkeyNames() override
+    {
+        return current_ ? current_->subkeys : std::vector<std::string>{};
+    }
 
     std::vector<std::string> ValueNames() override
     {

@@ -52,8 +52,7 @@ public:
 
     // Offers the bytes once and waits at most `wait` for the device to take
     // any of them. Accepting fewer than offered is not a failure.
-    virtual WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count,
-                                   std::chrono::milliseconds wait) = 0;
+    virtual WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) = 0;
 
     // Waits at most `wait` for the device to pass on what it has taken. Some
     // drivers drop data still in flight when the device is closed.

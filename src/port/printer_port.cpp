@@ -21,10 +21,9 @@ std::string Upper(std::string text)
 
 }  // namespace
 
-PrinterPort::PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing)
-    : device_(device), user_(user), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
-{
-}
+PrinterPort::PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing) :
+    device_(device), user_(user), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
+{}
 
 PrinterPort::~PrinterPort()
 {
@@ -207,11 +206,10 @@ void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint
         return;
 
     const std::string systemText = SystemErrorText();
-    throw LineSettingsError("Set port state fault because " + systemText +
-                            "\nBaudrate=" + std::to_string(settings.baudRate) +
-                            ";Parity=" + std::to_string(settings.parity) +
-                            ";Data length=" + std::to_string(settings.byteSize) +
-                            ";Stop bits=" + std::to_string(settings.stopBits));
+    throw LineSettingsError(
+        "Set port state fault because " + systemText + "\nBaudrate=" + std::to_string(settings.baudRate) +
+        ";Parity=" + std::to_string(settings.parity) + ";Data length=" + std::to_string(settings.byteSize) +
+        ";Stop bits=" + std::to_string(settings.stopBits));
 }
 
 void PrinterPort::SetBaudRate(std::uint32_t baudRate)
@@ -262,7 +260,8 @@ bool PrinterPort::WaitClearToSend()
             std::string detail = device_.LastErrorDetail();
             while (!detail.empty() && (std::isspace(static_cast<unsigned char>(detail.back())) || detail.back() == '.'))
                 detail.pop_back();
-            user_.Notice(detail + "; this port cannot report clear-to-send, so the data goes out without waiting for it");
+            user_.Notice(detail +
+                         "; this port cannot report clear-to-send, so the data goes out without waiting for it");
             return true;
         }
         const auto elapsed = timing_.now() - start;

@@ -30,8 +30,7 @@ struct PortFailure {
 };
 
 struct PortTiming {
-    std::function<std::chrono::steady_clock::time_point()> now =
-        [] { return std::chrono::steady_clock::now(); };
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     std::function<void(std::chrono::milliseconds)> sleep;  // empty: the real sleep
 };
 

@@ -65,4 +65,3 @@ std::string FindUsbPrinterInRegistry(const RegistryView& registry, const std::st
 }
 
 }  // namespace quav
-

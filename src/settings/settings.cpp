@@ -41,8 +41,8 @@ void RejectUnknownKeys(const toml::table& table, std::initializer_list<std::stri
 {
     for (const auto& [key, value] : table) {
         if (std::find(known.begin(), known.end(), key.str()) == known.end())
-            throw SettingsError(Where(path, value.source()) + ": unknown setting \"" + prefix +
-                                std::string(key.str()) + "\"");
+            throw SettingsError(Where(path, value.source()) + ": unknown setting \"" + prefix + std::string(key.str()) +
+                                "\"");
     }
 }
 

@@ -69,12 +69,12 @@ std::string Hex(const std::string& bytes)
 TEST_F(QuavCli, FirmwareIntoAFilePortWithTrace)
 {
     const std::string image = MakeFile("fw.bin", 1027);
-    const auto run = Quav({"--port", "file:" + Path("out.bin"), "--trace", Path("trace.txt"), "firmware",
-                           Path("fw.bin")});
+    const auto run =
+        Quav({"--port", "file:" + Path("out.bin"), "--trace", Path("trace.txt"), "firmware", Path("fw.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    std::uint16_t crc = Crc16Update(kCrcStart, std::span(reinterpret_cast<const std::uint8_t*>(image.data()),
-                                                        image.size()));
+    std::uint16_t crc =
+        Crc16Update(kCrcStart, std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
     const std::string crcBytes{static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
     const std::string command = FirmwareMarkCommand(1027);
     EXPECT_EQ(ReadWhole(Path("out.bin")),
@@ -103,8 +103,7 @@ TEST_F(QuavCli, SetUpCommandsAndDlModeTrace)
     EXPECT_EQ(ReadWhole(Path("t.txt")), "write 21 " + Hex("~~INTERNALCOMMANDCA\r\n") + "\n");
 
     MakeFile("dl.bin", 600);
-    ASSERT_EQ(Quav({"-p", "file:" + Path("dl.out"), "--trace", Path("dl.txt"), "dl-firmware", Path("dl.bin")})
-                  .exitCode,
+    ASSERT_EQ(Quav({"-p", "file:" + Path("dl.out"), "--trace", Path("dl.txt"), "dl-firmware", Path("dl.bin")}).exitCode,
               0);
     const std::string trace = ReadWhole(Path("dl.txt"));
     EXPECT_EQ(trace.rfind("write 5 0d0d0d0d0d\npause 50\nwrite 20 ", 0), 0u) << trace.substr(0, 80);
@@ -120,7 +119,8 @@ TEST_F(QuavCli, FailuresSayWhyAndExitNonZero)
     };
     const Case cases[] = {
         {{"-p", "file:" + Path("o"), "dl-firmware", Path("big.bin")}, 1, "DL MODE SHOW LESS THEN 128KByte"},
-        {{"-p", "file:" + Path("o"), "firmware", Path("missing.bin")}, 1,
+        {{"-p", "file:" + Path("o"), "firmware", Path("missing.bin")},
+         1,
          Path("missing.bin") + ": No such file or directory"},
         {{"-p", "file:" + Path("o"), "binary", Path("")}, 1, "is a folder"},
         {{"-p", "file:" + Path("no/such/dir/o"), "init"}, 1, "Open port failed"},

@@ -62,18 +62,19 @@ TEST_F(FontCliTest, ListsTheFonts)
     const auto json = RunToEnd(Quav({"--json", "fonts"}));
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const auto size = std::filesystem::file_size(kDejaVuSans);
-    EXPECT_EQ(json.out, "{\"name\": \"DejaVu Sans (TrueType)\", \"file\": \"DejaVuSans.ttf\", \"size\": " +
-                            std::to_string(size) +
-                            "}\n{\"name\": \"Liberation Serif (TrueType)\", \"file\": "
-                            "\"LiberationSerif-Regular.ttf\", \"size\": " +
-                            std::to_string(std::filesystem::file_size(
-                                "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")) +
-                            "}\n");
+    EXPECT_EQ(json.out,
+              "{\"name\": \"DejaVu Sans (TrueType)\", \"file\": \"DejaVuSans.ttf\", \"size\": " + std::to_string(size) +
+                  "}\n{\"name\": \"Liberation Serif (TrueType)\", \"file\": "
+                  "\"LiberationSerif-Regular.ttf\", \"size\": " +
+                  std::to_string(
+                      std::filesystem::file_size("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")) +
+                  "}\n");
 
     const auto text = RunToEnd(Quav({"fonts"}));
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const std::string firstLine = text.out.substr(0, text.out.find('\n'));
-    EXPECT_EQ(firstLine, "DejaVu Sans (TrueType)       DejaVuSans.ttf               " + std::to_string(size) + " Bytes");
+    EXPECT_EQ(firstLine,
+              "DejaVu Sans (TrueType)       DejaVuSans.ttf               " + std::to_string(size) + " Bytes");
 }
 
 TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
@@ -90,8 +91,9 @@ TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
 
     const auto printer = RunToEnd({QUAV_PRINTER_SIM, "--json", out.string()});
     ASSERT_EQ(printer.exitCode, 0) << printer.err;
-    for (const std::string& part : std::vector<std::string>{"\"kind\": \"font\"", "\"letter\": \"E\"", "\"name\": \"DejaVu Sans (TrueType)\"",
-                                   "\"size\": " + std::to_string(font.size()), "\"ok\": true"})
+    for (const std::string& part :
+         std::vector<std::string>{"\"kind\": \"font\"", "\"letter\": \"E\"", "\"name\": \"DejaVu Sans (TrueType)\"",
+                                  "\"size\": " + std::to_string(font.size()), "\"ok\": true"})
         EXPECT_NE(printer.out.find(part), std::string::npos) << printer.out << " lacks " << part;
 
     // The pause, the command a byte per write, whole packages in one write each,
@@ -131,8 +133,7 @@ TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)
 
     const auto unknown = RunToEnd(Quav({"--port", port, "font", "DejaVu Sans"}));
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_NE(unknown.err.find("\"DejaVu Sans\" is not an installed TrueType font"), std::string::npos)
-        << unknown.err;
+    EXPECT_NE(unknown.err.find("\"DejaVu Sans\" is not an installed TrueType font"), std::string::npos) << unknown.err;
 
     for (const char* letter : {"5", "AB", "@", ""}) {
         const auto bad = RunToEnd(Quav({"--port", port, "font", "DejaVu Sans (TrueType)", "--letter", letter}));
@@ -141,8 +142,7 @@ TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)
     }
 
     const auto settings = scratch.Write("settings.toml", "font_name_encoding = \"NO-SUCH-CODE-PAGE\"\n");
-    const auto encoding = RunToEnd(
-        {QUAV_CLI, "--config", settings, "--port", port, "font", "DejaVu Sans (TrueType)"});
+    const auto encoding = RunToEnd({QUAV_CLI, "--config", settings, "--port", port, "font", "DejaVu Sans (TrueType)"});
     EXPECT_EQ(encoding.exitCode, 1);
     EXPECT_NE(encoding.err.find("NO-SUCH-CODE-PAGE"), std::string::npos) << encoding.err;
 

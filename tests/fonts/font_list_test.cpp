@@ -52,14 +52,14 @@ TEST_F(FontListTest, ListsOnlyBareTrueTypeFilesOrderedByNameIgnoringCase)
         const char* name;
         const char* file;
     } values[] = {
-        {"Lucida TrueType Sans", "lucida.ttf"},            // "TrueType" without "(TrueType)" counts
-        {"Calibri (TrueType)", "calibri.ttf"},              // recorded but missing from the folder
-        {"bahnschrift (TrueType)", "bahnschrift.ttf"},      // lower-case first letter
-        {"Arial Bold (TrueType)", "ARIALBD.TTF"},           // upper-case extension
+        {"Lucida TrueType Sans", "lucida.ttf"},         // "TrueType" without "(TrueType)" counts
+        {"Calibri (TrueType)", "calibri.ttf"},          // recorded but missing from the folder
+        {"bahnschrift (TrueType)", "bahnschrift.ttf"},  // lower-case first letter
+        {"Arial Bold (TrueType)", "ARIALBD.TTF"},       // upper-case extension
         {"Arial (TrueType)", "arial.ttf"},
         {"MS Gothic & MS UI Gothic (TrueType)", "msgothic.ttc"},  // a collection
-        {"Segoe UI (OpenType)", "segoeui.ttf"},             // not named TrueType
-        {"Courier TRUETYPE", "cour.ttf"},                   // the letter case of TrueType matters
+        {"Segoe UI (OpenType)", "segoeui.ttf"},                   // not named TrueType
+        {"Courier TRUETYPE", "cour.ttf"},                         // the letter case of TrueType matters
         {"Full Path (TrueType)", "C:\\Fonts\\full.ttf"},
         {"Drive (TrueType)", "C:full.ttf"},
         {"Folder (TrueType)", "sub/folder.ttf"},

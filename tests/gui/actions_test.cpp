@@ -72,9 +72,9 @@ void ActionsTest::firmwareDownload_data()
                                                  "7 Bytes", "8 Bytes", "9 Bytes", "9 Bytes"};
     QTest::newRow("one package") << QByteArray::fromStdString(CountingBytes(512)) << QString()
                                  << QStringList{"512 Bytes"};
-    QTest::newRow("two packages and three") << QByteArray::fromStdString(CountingBytes(2 * 512 + 3)) << QString()
-                                            << QStringList{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes",
-                                                           "1027 Bytes"};
+    QTest::newRow("two packages and three")
+        << QByteArray::fromStdString(CountingBytes(2 * 512 + 3)) << QString()
+        << QStringList{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes", "1027 Bytes"};
     QTest::newRow("empty file") << QByteArray() << "  CRC=FFFF" << QStringList{};
 }
 
@@ -132,8 +132,8 @@ void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
 
     std::uint16_t reg = 0;
     const std::string crc = Crc16Modbus(image, &reg);
-    QCOMPARE(f.PortBytes(), std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,1000\r" + image + crc +
-                                Trailer());
+    QCOMPARE(f.PortBytes(),
+             std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,1000\r" + image + crc + Trailer());
     QCOMPARE(f.form->StatusText(), QStringLiteral("1000 Bytes"));
     QCOMPARE(f.dialogs->requests.back().filter, std::string("*.* |*.*|"));
 
@@ -273,11 +273,16 @@ void ActionsTest::openFailureMessages_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Initializing the Printer") << "InitializePrinter" << "Open port failed";
-    QTest::newRow("Change Mode") << "ChangeMode" << "Can't open port";
-    QTest::newRow("Download Firmware") << "DownloadFirmware" << "Open port failed";
-    QTest::newRow("Download DL Firmware") << "DownloadDlFirmware" << "Can't open port";
-    QTest::newRow("Download Binary File") << "DownloadBinaryFile" << "Open port failed";
+    QTest::newRow("Initializing the Printer") << "InitializePrinter"
+                                              << "Open port failed";
+    QTest::newRow("Change Mode") << "ChangeMode"
+                                 << "Can't open port";
+    QTest::newRow("Download Firmware") << "DownloadFirmware"
+                                       << "Open port failed";
+    QTest::newRow("Download DL Firmware") << "DownloadDlFirmware"
+                                          << "Can't open port";
+    QTest::newRow("Download Binary File") << "DownloadBinaryFile"
+                                          << "Open port failed";
 }
 
 void ActionsTest::openFailureMessages()

@@ -98,8 +98,8 @@ void CancelTest::otherActionsWaitWhileASendRuns()
     bool checked = false;
     f.form->SetDeviceFactory([form, path, &checked] {
         return std::make_unique<StallingDevice>(path, 100, [form, &checked] {
-            for (QPushButton* button : {form->firmwareButton, form->dlFirmwareButton, form->fontButton, form->changeModeButton, form->binaryButton,
-                                        form->initializeButton})
+            for (QPushButton* button : {form->firmwareButton, form->dlFirmwareButton, form->fontButton,
+                                        form->changeModeButton, form->binaryButton, form->initializeButton})
                 QVERIFY(!button->isEnabled());
             QVERIFY(form->IsBusy());
             // Even called directly, a second action does not start.
@@ -122,9 +122,7 @@ void CancelTest::escapeOnTheMainWindowStopsAClearToSendWait()
     const auto path = f.portFile;
     f.form->SetDeviceFactory([form, path] {
         auto device = std::make_unique<ClearToSendOffDevice>(path);
-        device->onPoll = [form] {
-            QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_Escape); });
-        };
+        device->onPoll = [form] { QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_Escape); }); };
         return device;
     });
     f.ChoosePort(QStringLiteral("COM1 115200"));

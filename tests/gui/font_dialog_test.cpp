@@ -118,10 +118,8 @@ void FontDialogTest::dialogIsAsDesigned()
         QWidget* widget;
         QRect geometry;
     } activated[] = {
-        {dialog.fontGrid, {9, 9, 633, 300}},
-        {dialog.exampleBox, {8, 312, 449, 49}},
-        {dialog.exampleLabel, {32, 16, 409, 29}},
-        {dialog.okButton, {472, 320, 80, 40}},
+        {dialog.fontGrid, {9, 9, 633, 300}},       {dialog.exampleBox, {8, 312, 449, 49}},
+        {dialog.exampleLabel, {32, 16, 409, 29}},  {dialog.okButton, {472, 320, 80, 40}},
         {dialog.cancelButton, {560, 320, 80, 40}},
     };
     for (const auto& control : activated)
@@ -149,7 +147,8 @@ void FontDialogTest::fillListsTheInstalledTrueTypeFonts()
 
     QCOMPARE(dialog.fontGrid->rowCount(), 3);
     const QString expected[][3] = {
-        {"DejaVu Sans (TrueType)", "DejaVuSans.ttf", QString::number(std::filesystem::file_size(kDejaVuSans)) + " Bytes"},
+        {"DejaVu Sans (TrueType)", "DejaVuSans.ttf",
+         QString::number(std::filesystem::file_size(kDejaVuSans)) + " Bytes"},
         {"DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf", ""},
         {"Liberation Serif (TrueType)", "LiberationSerif-Regular.ttf", ""},
     };
@@ -357,7 +356,8 @@ void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
     QCOMPARE(f.PortBytes(), "\r\n~H,TTF,EDejaVu Sans (TrueType)," + std::to_string(font.size()) + "\r" + font);
 
     QProcess printer;
-    printer.start(QStringLiteral(QUAV_PRINTER_SIM), {QStringLiteral("--json"), QString::fromStdString(f.portFile.string())});
+    printer.start(QStringLiteral(QUAV_PRINTER_SIM),
+                  {QStringLiteral("--json"), QString::fromStdString(f.portFile.string())});
     QVERIFY(printer.waitForFinished(60000));
     QCOMPARE(printer.exitCode(), 0);
     const QString report = QString::fromUtf8(printer.readAllStandardOutput());

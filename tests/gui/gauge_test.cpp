@@ -48,11 +48,11 @@ void GaugeTest::contract_data()
         << QStringList{"max 1000", "pos 900", "max 128"} << 128 << 128 << 100;
     QTest::newRow("fractions are dropped") << QStringList{"max 3", "pos 2"} << 3 << 2 << 66;
     QTest::newRow("countdown step") << QStringList{"pos 0", "max 5", "pos 1"} << 5 << 1 << 20;
-    QTest::newRow("no overflow near 2 GiB") << QStringList{"max 2147483647", "pos 2147483646"} << 2147483647
-                                            << 2147483646 << 99;
+    QTest::newRow("no overflow near 2 GiB")
+        << QStringList{"max 2147483647", "pos 2147483646"} << 2147483647 << 2147483646 << 99;
     // A new maximum keeps a position within it: the next download starts there.
-    QTest::newRow("position carries into the next maximum") << QStringList{"max 5", "pos 5", "max 2500"} << 2500 << 5
-                                                           << 0;
+    QTest::newRow("position carries into the next maximum")
+        << QStringList{"max 5", "pos 5", "max 2500"} << 2500 << 5 << 0;
 }
 
 void GaugeTest::contract()

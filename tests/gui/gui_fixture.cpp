@@ -30,10 +30,9 @@ bool FakeDialogs::AskYesNo(QWidget*, const std::string& caption, const std::stri
     return answerYes;
 }
 
-StallingDevice::StallingDevice(std::filesystem::path path, std::size_t limit, std::function<void()> onStall)
-    : FileDevice(std::move(path)), limit_(limit), onStall_(std::move(onStall))
-{
-}
+StallingDevice::StallingDevice(std::filesystem::path path, std::size_t limit, std::function<void()> onStall) :
+    FileDevice(std::move(path)), limit_(limit), onStall_(std::move(onStall))
+{}
 
 quav::WriteOutcome StallingDevice::WriteSome(const std::uint8_t* data, std::size_t count,
                                              std::chrono::milliseconds wait)

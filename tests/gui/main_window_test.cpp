@@ -36,7 +36,8 @@ void MainWindowTest::startsAsDesigned()
     QCOMPARE(form.frameGeometry().size(), QSize(400, 260));
 
     QVERIFY(form.firmwareButton->isVisible() && form.fontButton->isVisible() && form.initializeButton->isVisible());
-    QVERIFY(!form.dlFirmwareButton->isVisible() && !form.binaryButton->isVisible() && !form.changeModeButton->isVisible());
+    QVERIFY(!form.dlFirmwareButton->isVisible() && !form.binaryButton->isVisible() &&
+            !form.changeModeButton->isVisible());
     QCOMPARE(QApplication::focusWidget(), form.firmwareButton);
 
     QCOMPARE(form.portList->count(), 10);
@@ -103,8 +104,9 @@ void MainWindowTest::tabOrderStartsAtDownloadFirmware()
     for (QWidget* hidden : {static_cast<QWidget*>(form.dlFirmwareButton), static_cast<QWidget*>(form.changeModeButton),
                             static_cast<QWidget*>(form.binaryButton)})
         hidden->show();
-    const QList<QWidget*> expected{form.firmwareButton,          form.dlFirmwareButton, form.fontButton, form.portList,
-                                   form.fontLetterList, form.changeModeButton, form.binaryButton, form.initializeButton};
+    const QList<QWidget*> expected{form.firmwareButton, form.dlFirmwareButton, form.fontButton,
+                                   form.portList,       form.fontLetterList,   form.changeModeButton,
+                                   form.binaryButton,   form.initializeButton};
     for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
         QWidget* next = expected[i]->nextInFocusChain();
         // An editable list's line edit follows the list itself.
@@ -159,10 +161,10 @@ void MainWindowTest::codeWordsRevealButtons_data()
     QTest::newRow("backspace is a character") << "pivrux\bs" << false << false << false << false;
     QTest::newRow("wrong case") << "Pivrus" << false << false << false << false;
     // The 21st character empties the buffer, so the word after it works.
-    QTest::newRow("21st character resets") << QString(21, QLatin1Char('x')) + "pivrus" << false << true << false
-                                           << false;
-    QTest::newRow("20 characters do not") << QString(20, QLatin1Char('x')) + "pivrus" << false << false << false
-                                          << false;
+    QTest::newRow("21st character resets")
+        << QString(21, QLatin1Char('x')) + "pivrus" << false << true << false << false;
+    QTest::newRow("20 characters do not")
+        << QString(20, QLatin1Char('x')) + "pivrus" << false << false << false << false;
     QTest::newRow("another control focused") << "pivrus" << true << false << false << false;
 }
 

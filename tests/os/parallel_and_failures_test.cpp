@@ -37,10 +37,8 @@ TEST_F(DevicesTest, NodesAreClassifiedByWhatTheSystemKnowsOfThem)
         std::string path;
         DeviceKind kind;
     } cases[] = {
-        {"/dev/ttyS0", DeviceKind::Serial},
-        {"/dev/lp0", DeviceKind::Parallel},
-        {"/dev/usb/lp0", DeviceKind::UsbPrinter},
-        {file, DeviceKind::Unknown},
+        {"/dev/ttyS0", DeviceKind::Serial},       {"/dev/lp0", DeviceKind::Parallel},
+        {"/dev/usb/lp0", DeviceKind::UsbPrinter}, {file, DeviceKind::Unknown},
         {"/dev/usb/lp9", DeviceKind::Unknown},
     };
     for (const auto& c : cases)
@@ -95,7 +93,8 @@ TEST_F(DevicesTest, PrinterFailingMidSendEndsTheSendNamingTheDeviceAndHowFarItGo
         line.failureError = c.error;
         FarEndReader reader(bed.FarEnd("/dev/usb/lp0"));
         LinuxDevice device(ports);
-        PrinterPort com(device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
+        PrinterPort com(
+            device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
         ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
 
         const std::vector<std::uint8_t> data = Pattern(30);

@@ -35,9 +35,8 @@ Refusal RefusalFor(const std::string& node)
             ::_exit(3);
         LinuxDevice device({});
         const bool opened = device.Open(node);
-        const std::string text =
-            (opened ? std::string("opened") : device.LastErrorDetail()) + '\n' +
-            std::to_string(static_cast<int>(ProbeSystemPort(node).state));
+        const std::string text = (opened ? std::string("opened") : device.LastErrorDetail()) + '\n' +
+                                 std::to_string(static_cast<int>(ProbeSystemPort(node).state));
         const ssize_t ignored = ::write(pipeFds[1], text.data(), text.size());
         (void)ignored;
         ::_exit(0);

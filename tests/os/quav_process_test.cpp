@@ -35,8 +35,8 @@ std::string ReadFile(const fs::path& path)
 // inherits the preload and the tree's location), with its output in files.
 class Quav {
 public:
-    Quav(const fs::path& folder, const std::string& tag, const std::vector<std::string>& args)
-        : out_(folder / (tag + ".out")), err_(folder / (tag + ".err"))
+    Quav(const fs::path& folder, const std::string& tag, const std::vector<std::string>& args) :
+        out_(folder / (tag + ".out")), err_(folder / (tag + ".err"))
     {
         std::vector<std::string> argv{QUAV_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -124,8 +124,9 @@ TEST_F(QuavProcessTest, UsbConnectionSendsToThePrinterOfOursOnly)
     Quav ports(folder, "ports", {"--json", "ports"});
     ASSERT_EQ(ports.Wait(), 0) << ports.Err();
     const std::string listing = ports.Out();
-    EXPECT_NE(listing.find("{\"kind\": \"connection\", \"name\": \"USB\", \"node\": \"/dev/usb/lp3\", \"state\": \"ok\""),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find("{\"kind\": \"connection\", \"name\": \"USB\", \"node\": \"/dev/usb/lp3\", \"state\": \"ok\""),
+        std::string::npos)
         << listing;
     EXPECT_NE(listing.find("\"node\": \"/dev/usb/lp3\", \"vendor\": \"1a2b\", \"product\": \"0001\", \"description\": "
                            "\"   quav LP-200\", \"qualifies\": true, \"chosen\": true"),

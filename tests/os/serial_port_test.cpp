@@ -109,13 +109,11 @@ TEST_F(SerialPortTest, LineSettingsReachTheLineOrAreRefusedWhole)
     // A pseudo-terminal runs any speed and stop bits but always 8 bits
     // without parity, and says yes to a request it only partly carries out.
     const LineCase cases[] = {
-        {{115200, 0, 8, 0}, true, CS8},
-        {{19200, 0, 8, 2}, true, CS8 | CSTOPB},
-        {{9600, 2, 7, 0}, false, 0},    // the line ignores part of it
-        {{57600, 1, 8, 0}, false, 0},   // likewise
-        {{12345, 0, 8, 0}, false, 0},   // no such rate on this system
-        {{115200, 0, 9, 0}, false, 0},
-        {{115200, 0, 8, 1}, false, 0},  // one and a half stop bits
+        {{115200, 0, 8, 0}, true, CS8}, {{19200, 0, 8, 2}, true, CS8 | CSTOPB},
+        {{9600, 2, 7, 0}, false, 0},                                    // the line ignores part of it
+        {{57600, 1, 8, 0}, false, 0},                                   // likewise
+        {{12345, 0, 8, 0}, false, 0},                                   // no such rate on this system
+        {{115200, 0, 9, 0}, false, 0},  {{115200, 0, 8, 1}, false, 0},  // one and a half stop bits
     };
     ASSERT_TRUE(device.Open("COM1"));
     for (const LineCase& c : cases) {
@@ -147,8 +145,9 @@ TEST_F(SerialPortTest, RefusedRateRaisesTheLineSettingsErrorWithTheSystemsText)
         com.SetLineSettings(12345, 'n', 8, 1);
         FAIL() << "no error";
     } catch (const LineSettingsError& e) {
-        EXPECT_STREQ(e.what(),
-                     "Set port state fault because Invalid argument\nBaudrate=12345;Parity=0;Data length=8;Stop bits=0");
+        EXPECT_STREQ(
+            e.what(),
+            "Set port state fault because Invalid argument\nBaudrate=12345;Parity=0;Data length=8;Stop bits=0");
     }
 }
 

@@ -10,7 +10,11 @@ namespace {
 UsbPrinterCandidate Printer(int number, std::string vendor, std::string product, std::string name,
                             std::string deviceId = {})
 {
-    return {"/dev/usb/lp" + std::to_string(number), number, std::move(vendor), std::move(product), std::move(name),
+    return {"/dev/usb/lp" + std::to_string(number),
+            number,
+            std::move(vendor),
+            std::move(product),
+            std::move(name),
             std::move(deviceId)};
 }
 
@@ -33,22 +37,29 @@ TEST(UsbPrinterChoice, PicksByVendorProductDescriptionNumberAndAccess)
         {"brand not at the start", {Printer(0, "1A2B", "0001", "The QUAV")}, {}, ""},
         {"no description at all is taken", {Printer(0, "1A2B", "0001", "")}, {}, "/dev/usb/lp0"},
         {"model from the device id when the name is missing",
-         {Printer(0, "1A2B", "0001", "", "MFG:KORVA;MDL:\t quav 7;")}, {}, "/dev/usb/lp0"},
+         {Printer(0, "1A2B", "0001", "", "MFG:KORVA;MDL:\t quav 7;")},
+         {},
+         "/dev/usb/lp0"},
         {"description field when there is no model",
-         {Printer(0, "1A2B", "0001", "", "MFG:x;DES:KORVA printer;")}, {}, ""},
+         {Printer(0, "1A2B", "0001", "", "MFG:x;DES:KORVA printer;")},
+         {},
+         ""},
         {"lowest printer number wins, not listing order",
-         {Printer(5, "1A2B", "0001", "QUAV 5"), Printer(2, "1A2B", "0001", "QUAV 2")}, {}, "/dev/usb/lp2"},
+         {Printer(5, "1A2B", "0001", "QUAV 5"), Printer(2, "1A2B", "0001", "QUAV 2")},
+         {},
+         "/dev/usb/lp2"},
         {"one this user cannot write to gives way",
-         {Printer(0, "1A2B", "0001", "QUAV 0"), Printer(1, "1A2B", "0001", "QUAV 1")}, {"/dev/usb/lp0"},
+         {Printer(0, "1A2B", "0001", "QUAV 0"), Printer(1, "1A2B", "0001", "QUAV 1")},
+         {"/dev/usb/lp0"},
          "/dev/usb/lp1"},
         {"when none can be written to, the first is still named",
          {Printer(0, "1A2B", "0001", "QUAV 0"), Printer(1, "1A2B", "0001", "QUAV 1")},
-         {"/dev/usb/lp0", "/dev/usb/lp1"}, "/dev/usb/lp0"},
+         {"/dev/usb/lp0", "/dev/usb/lp1"},
+         "/dev/usb/lp0"},
     };
     for (const ChoiceCase& c : cases) {
-        const UsbPrinterChoice choice = ChooseUsbPrinter(c.printers, "1A2B", [&](const std::string& node) {
-            return c.notWritable.count(node) == 0;
-        });
+        const UsbPrinterChoice choice = ChooseUsbPrinter(
+            c.printers, "1A2B", [&](const std::string& node) { return c.notWritable.count(node) == 0; });
         EXPECT_EQ(choice.Node(), c.chosen) << c.what;
         EXPECT_EQ(choice.printers.size(), c.printers.size()) << c.what;
     }

@@ -70,7 +70,8 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
     const int chosen = bed.FarEnd("/dev/usb/lp3");
     FarEndReader reader(chosen);
     LinuxDevice device({});
-    PrinterPort com(device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
+    PrinterPort com(
+        device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
     ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
     EXPECT_EQ(com.PortName(), "/dev/usb/lp3");
     EXPECT_EQ(device.Kind(), DeviceKind::UsbPrinter);
@@ -92,7 +93,8 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
 TEST_F(UsbPrinterTest, NoPrinterOfTheMakerMeansTheUsbConnectionDoesNotOpen)
 {
     LinuxDevice device({});
-    PrinterPort com(device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
+    PrinterPort com(
+        device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
     EXPECT_FALSE(com.Open(kPortIndexUsb, kOpenOptionDefault));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(com.PortIndex(), kPortIndexUsb);

@@ -34,17 +34,29 @@ std::vector<CliCase> CliCases()
     std::string cut = FirmwareStream("123456789");
     cut.resize(cut.size() - 100);
     return {
-        {"Text", {}, FirmwareStream("123456789") + InitializePrinterCommand(), 0,
+        {"Text",
+         {},
+         FirmwareStream("123456789") + InitializePrinterCommand(),
+         0,
          "firmware 9 bytes CRC=374B ok\ninit ok\n"},
         {"Json", {"--json"}, FirmwareStream("123456789"), 0, kGoodFirmwareJson + "\n"},
-        {"CrcWrong", {}, FirmwareStream("123456789", 0x0100), 1,
+        {"CrcWrong",
+         {},
+         FirmwareStream("123456789", 0x0100),
+         1,
          "firmware 9 bytes CRC=364B MALFORMED: CRC wrong, computed 374B\n"},
-        {"Truncated", {"--json"}, cut, 1,
+        {"Truncated",
+         {"--json"},
+         cut,
+         1,
          R"({"kind": "firmware", "size": 9, "preamble": 20, "crc": "374B", "crc_computed": "374B", )"
          R"("crc_ok": true, "trailer_ok": false, "received": 9, "truncated": true, "ok": false})"
          "\n"},
         // The tool sends font names in Windows-1252.
-        {"FontNameInCodePage", {"--json"}, FontStream('E', "Caf\xE9 \x80 \"1\"", "xy"), 0,
+        {"FontNameInCodePage",
+         {"--json"},
+         FontStream('E', "Caf\xE9 \x80 \"1\"", "xy"),
+         0,
          R"({"kind": "font", "size": 2, "preamble": 2, "letter": "E", "name": "Café € \"1\"", )"
          R"("received": 2, "truncated": false, "ok": true})"
          "\n"},

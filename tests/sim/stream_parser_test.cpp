@@ -66,7 +66,10 @@ struct Case {
     std::vector<std::string> expected;
 };
 
-std::string Without(std::string text, std::size_t tail) { return text.substr(0, text.size() - tail); }
+std::string Without(std::string text, std::size_t tail)
+{
+    return text.substr(0, text.size() - tail);
+}
 
 std::vector<Case> Cases()
 {
@@ -84,7 +87,8 @@ std::vector<Case> Cases()
         {"DlFirmware", DlFirmwareStream("abc"), {"dl-firmware 3 4957 ok"}},
         {"DlFirmwareAtLimit", DlFirmwareStream(dlMax), {"dl-firmware 131072 " + Hex4(ImageCrc(dlMax)) + " ok"}},
         {"DlFirmwareOverLimit", DlFirmwareStream(dlOver), {"dl-firmware 131073 " + Hex4(ImageCrc(dlOver)) + " error"}},
-        {"FontNameWithCommas", FontStream('E', "Arial, Bold (TrueType)", font),
+        {"FontNameWithCommas",
+         FontStream('E', "Arial, Bold (TrueType)", font),
          {"font E 'Arial, Bold (TrueType)' 1300 ok"}},
         {"FontWithoutLetterChosen", FontStream('@', "X (TrueType)", ""), {"font @ 'X (TrueType)' 0 ok"}},
         {"Init", InitializePrinterCommand(), {"init ok"}},
@@ -94,22 +98,26 @@ std::vector<Case> Cases()
         {"RawBeforeCommand", "junk" + FirmwareStream("abc"), {"raw 4", "firmware 3 4957 ok"}},
         {"NearMissesAreRaw", "~O\r\nKORVA_FW_MARK_STRING;^defaul~" + ChangeModeCommand(), {"raw 33", "change-mode ok"}},
         {"EveryKindInTurn",
-         FirmwareStream("123456789") + FontStream('A', "F", "\r\n") + InitializePrinterCommand() +
-             ChangeModeCommand() + DlFirmwareStream("abc") + "\x01\x02",
+         FirmwareStream("123456789") + FontStream('A', "F", "\r\n") + InitializePrinterCommand() + ChangeModeCommand() +
+             DlFirmwareStream("abc") + "\x01\x02",
          {"firmware 9 374B ok", "font A 'F' 2 ok", "init ok", "change-mode ok", "dl-firmware 3 4957 ok", "raw 2"}},
         {"CrcWrong", FirmwareStream("123456789", 0x0001), {"firmware 9 374A crc-wrong"}},
         {"TrailerWrong", FirmwareStream("123456789", 0, badTrailer), {"firmware 9 374B trailer-wrong", "raw 1"}},
-        {"TrailerMissingSparesNextCommand", FirmwareStream("123456789", 0, "") + InitializePrinterCommand(),
+        {"TrailerMissingSparesNextCommand",
+         FirmwareStream("123456789", 0, "") + InitializePrinterCommand(),
          {"firmware 9 374B trailer-wrong", "init ok"}},
         {"FirmwareTruncatedInImage", Without(FirmwareStream(big), 130 + 50000), {"firmware 70000 truncated"}},
         {"FirmwareTruncatedInTrailer", Without(FirmwareStream("abc"), 1), {"firmware 3 4957 truncated"}},
-        {"FirmwareTruncatedInCommand", std::string(20, '\r') + "~O\r\nKORVA_FW_MARK_STRING,\r\nD0,1",
+        {"FirmwareTruncatedInCommand",
+         std::string(20, '\r') + "~O\r\nKORVA_FW_MARK_STRING,\r\nD0,1",
          {"firmware 1 truncated error"}},
         {"FontTruncated", Without(FontStream('B', "F", font), 1), {"font B 'F' 1300 truncated"}},
-        {"FirmwareWithoutItsTwoCR", std::string(20, '\r') + FirmwareMarkCommand(3) + "abc" +
-                                        test::CrcBytes(ImageCrc("abc")) + CountUpTrailer(),
+        {"FirmwareWithoutItsTwoCR",
+         std::string(20, '\r') + FirmwareMarkCommand(3) + "abc" + test::CrcBytes(ImageCrc("abc")) + CountUpTrailer(),
          {"firmware 3 error", "raw 133"}},
-        {"FontWithoutSize", "\r\n~H,TTF,ENoSize\r" + InitializePrinterCommand(), {"font E 'NoSize' 0 error", "init ok"}},
+        {"FontWithoutSize",
+         "\r\n~H,TTF,ENoSize\r" + InitializePrinterCommand(),
+         {"font E 'NoSize' 0 error", "init ok"}},
     };
 }
 
@@ -136,9 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamParserTest, testing::ValuesIn(Cases()),
 
 TEST(StreamParser, CountsThePreambleAndWhatArrived)
 {
-    const std::vector<Item> items = Parse(FirmwareStream("123456789") + DlFirmwareStream("") +
-                                              Without(FontStream('C', "F", "12345"), 2),
-                                          64);
+    const std::vector<Item> items =
+        Parse(FirmwareStream("123456789") + DlFirmwareStream("") + Without(FontStream('C', "F", "12345"), 2), 64);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].preamble, 20u);
     EXPECT_EQ(items[0].received, 9u);

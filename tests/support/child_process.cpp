@@ -120,8 +120,14 @@ Child::~Child()
         ::close(err_);
 }
 
-std::optional<std::string> Child::OutLine(std::chrono::seconds guard) { return Line(out_, outPending_, guard); }
-std::optional<std::string> Child::ErrLine(std::chrono::seconds guard) { return Line(err_, errPending_, guard); }
+std::optional<std::string> Child::OutLine(std::chrono::seconds guard)
+{
+    return Line(out_, outPending_, guard);
+}
+std::optional<std::string> Child::ErrLine(std::chrono::seconds guard)
+{
+    return Line(err_, errPending_, guard);
+}
 
 std::optional<std::string> Child::Line(int fd, std::string& pending, std::chrono::seconds guard)
 {
@@ -132,7 +138,8 @@ std::optional<std::string> Child::Line(int fd, std::string& pending, std::chrono
             pending.erase(0, nl + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         pollfd p{fd, POLLIN, 0};
@@ -146,7 +153,10 @@ std::optional<std::string> Child::Line(int fd, std::string& pending, std::chrono
     }
 }
 
-void Child::Signal(int signal) { ::kill(pid_, signal); }
+void Child::Signal(int signal)
+{
+    ::kill(pid_, signal);
+}
 
 Finished Child::Wait()
 {

@@ -72,8 +72,7 @@ protected:
                 ++i;
                 continue;
             }
-            while (j < log.entries.size() && log.entries[j].rfind("pause", 0) != 0 &&
-                   log.entries[j].size() == e.size())
+            while (j < log.entries.size() && log.entries[j].rfind("pause", 0) != 0 && log.entries[j].size() == e.size())
                 ++j;
             shape += (shape.empty() ? "" : " ") + std::to_string(j - i) + "x" + std::to_string(e.size());
             i = j;
@@ -142,8 +141,8 @@ TEST_F(ActionTest, FirmwareStatusTextsAndGauge)
     ChooseFileOf(2 * 512 + 3);
     auto context = Context();
     ASSERT_TRUE(DownloadFirmware(context).ok());
-    const std::vector<std::string> expected{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes", "1027 Bytes",
-                                            host.statusTexts.back()};
+    const std::vector<std::string> expected{"513 Bytes",  "1025 Bytes", "1026 Bytes",
+                                            "1027 Bytes", "1027 Bytes", host.statusTexts.back()};
     EXPECT_EQ(host.statusTexts, expected);
     EXPECT_EQ(host.gauge.Progress(), 1027);
     EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Blue);

@@ -17,12 +17,12 @@ namespace quav::testing {
 // device does: how much it takes per write, when it fails, its modem lines.
 class FakeDevice : public OsDevice {
 public:
-    std::vector<std::string> calls;          // "open COM5", "close", "prepare", "get", "set", "modem", "write N"
-    std::vector<std::string> writes;         // the bytes of each accepted write attempt
-    std::string received;                    // every byte the device took
+    std::vector<std::string> calls;   // "open COM5", "close", "prepare", "get", "set", "modem", "write N"
+    std::vector<std::string> writes;  // the bytes of each accepted write attempt
+    std::string received;             // every byte the device took
     std::function<bool(const std::string&)> openResult = [](const std::string&) { return true; };
-    std::size_t acceptPerWrite = SIZE_MAX;   // the most one attempt takes
-    int failAfterBytes = -1;                 // writes fail once this many bytes went in
+    std::size_t acceptPerWrite = SIZE_MAX;  // the most one attempt takes
+    int failAfterBytes = -1;                // writes fail once this many bytes went in
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
     LineSettings line{9600, 1, 7, 2};
@@ -128,9 +128,9 @@ public:
     std::vector<std::string> events;  // messages, questions, progress, status texts
     std::vector<std::string> statusTexts;
     std::optional<std::filesystem::path> file;
-    std::deque<bool> retryAnswers;    // answers to "Time-out"; No once they run out
+    std::deque<bool> retryAnswers;  // answers to "Time-out"; No once they run out
     bool confirm = true;
-    int yieldsBeforeCancel = -1;      // Yield and KeepWaiting return false after this many
+    int yieldsBeforeCancel = -1;  // Yield and KeepWaiting return false after this many
     std::function<void()> onKeepWaiting;
     Gauge gauge;
     bool progressVisible = false;

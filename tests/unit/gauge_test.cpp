@@ -21,10 +21,10 @@ TEST(Gauge, BoundsAreHeld)
         int expectedMax, expectedProgress;
     };
     const Case cases[] = {
-        {100, 150, 100, 100, 100},  // above the maximum stores the maximum
-        {100, 50, 0, 100, 50},      // a maximum of 0 is ignored
-        {1000, 900, 128, 128, 128}, // lowering the maximum lowers the position
-        {5, 5, 2500, 2500, 5},      // raising it keeps the position
+        {100, 150, 100, 100, 100},   // above the maximum stores the maximum
+        {100, 50, 0, 100, 50},       // a maximum of 0 is ignored
+        {1000, 900, 128, 128, 128},  // lowering the maximum lowers the position
+        {5, 5, 2500, 2500, 5},       // raising it keeps the position
         {100, -3, 100, 100, 0},
     };
     for (const auto& c : cases) {

@@ -10,8 +10,7 @@ using testing::FakeDevice;
 using testing::ManualClock;
 using testing::RecordingHost;
 
-const std::string kUsbPath =
-    "\\\\?\\USB#VID_1A2B&PID_0001#5&2c3f7a&0&1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+const std::string kUsbPath = "\\\\?\\USB#VID_1A2B&PID_0001#5&2c3f7a&0&1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
 
 struct Fixture {
     FakeDevice device;

@@ -19,8 +19,8 @@ protected:
         return path_;
     }
     void TearDown() override { std::filesystem::remove(path_); }
-    std::filesystem::path path_ = std::filesystem::temp_directory_path() /
-                                  ("quav-settings-" + std::to_string(::getpid()) + ".toml");
+    std::filesystem::path path_ =
+        std::filesystem::temp_directory_path() / ("quav-settings-" + std::to_string(::getpid()) + ".toml");
 };
 
 TEST_F(SettingsTest, MissingFileGivesDefaults)

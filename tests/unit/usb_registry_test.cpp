@@ -31,8 +31,7 @@ public:
             key = "##?#" + key + "#" + kGuid;
             registry.SetString(kClass + "\\" + key, "DeviceInstance", id);
             if (p.description)
-                registry.SetString(kClass + "\\" + key + "\\#\\Device Parameters", "Port Description",
-                                   *p.description);
+                registry.SetString(kClass + "\\" + key + "\\#\\Device Parameters", "Port Description", *p.description);
             if (p.present)
                 present.push_back(id);
         }
@@ -62,9 +61,7 @@ TEST(UsbRegistryWalk, ChoosesTheFirstPresentPrinterOfOurs)
     const Case cases[] = {
         {"no printers", {}, ""},
         {"brand word first", {{.instance = "a", .description = "QUAV Q40"}}, PathOf("a")},
-        {"leading blanks, lower case brand",
-         {{.instance = "a", .description = " \t quav q40"}},
-         PathOf("a")},
+        {"leading blanks, lower case brand", {{.instance = "a", .description = " \t quav q40"}}, PathOf("a")},
         {"maker's name anywhere passes over", {{.instance = "a", .description = "QUAV by KORVA"}}, ""},
         {"second mark in the middle", {{.instance = "a", .description = "Label XJ-200"}}, PathOf("a")},
         {"unrelated description", {{.instance = "a", .description = "Label printer"}}, ""},

@@ -27,8 +27,8 @@ TEST(WineParallelPort, FirmwareReachesLpt1ByteExactWithTheSameWrites)
     const std::string firmware = dir.Write("fw.bin", image);
     Truncate(lpt);
 
-    const auto sent = RunToEnd({QUAV_BIN, "-q", "-p", "LPT1", "--trace", (dir / "lpt.trace").string(), "firmware",
-                                firmware});
+    const auto sent =
+        RunToEnd({QUAV_BIN, "-q", "-p", "LPT1", "--trace", (dir / "lpt.trace").string(), "firmware", firmware});
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
     const auto dry = RunToEnd({QUAV_BIN, "-q", "-p", "file:" + (dir / "dry.bin").string(), "--trace",
                                (dir / "dry.trace").string(), "firmware", firmware});

@@ -46,8 +46,7 @@ public:
         if (RegCreateKeyExW(root_, Wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
             ERROR_SUCCESS)
             std::abort();
-        RegSetValueExW(key, name.empty() ? nullptr : Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
-                       size);
+        RegSetValueExW(key, name.empty() ? nullptr : Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
         RegCloseKey(key);
     }
     void Text(const std::string& path, const std::string& name, const std::string& text, DWORD type = REG_SZ)

@@ -10,10 +10,9 @@ namespace {
 // Windows-1252 0x80..0x9F; the five unassigned codes keep their C1 code point
 // so that no byte is lost.
 constexpr std::array<char32_t, 32> kCp1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void AppendUtf8(std::string& out, char32_t cp)
@@ -57,7 +56,10 @@ std::string Hex4(std::uint16_t value)
     return buf;
 }
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* Bool(bool b)
+{
+    return b ? "true" : "false";
+}
 
 // Why an item is malformed, in words; empty when it is well-formed.
 std::string Problems(const Item& item)
@@ -151,10 +153,9 @@ std::string JsonLine(const Item& item)
     return out;
 }
 
-ItemReporter::ItemReporter(std::FILE* out, bool json, bool flushEachLine, std::uint64_t limit)
-    : out_(out), json_(json), flush_(flushEachLine), limit_(limit)
-{
-}
+ItemReporter::ItemReporter(std::FILE* out, bool json, bool flushEachLine, std::uint64_t limit) :
+    out_(out), json_(json), flush_(flushEachLine), limit_(limit)
+{}
 
 void ItemReporter::Report(const Item& item)
 {

@@ -18,8 +18,8 @@ int main(int argc, char** argv)
     std::string link;
     std::uint64_t count = 0;
     app.add_flag("--json", json, "One JSON object per line for each item");
-    CLI::Option* pty = app.add_option("--pty", link, "Be a live printer on a pseudo-terminal linked at LINK")
-                           ->type_name("LINK");
+    CLI::Option* pty =
+        app.add_option("--pty", link, "Be a live printer on a pseudo-terminal linked at LINK")->type_name("LINK");
     app.add_option("--count", count, "Stop after N items")->type_name("N")->check(CLI::PositiveNumber);
     app.add_option("FILE", file, "Stream to read; standard input when absent or -")->excludes(pty);
     try {

@@ -5,12 +5,18 @@ namespace quav::sim {
 const char* KindName(ItemKind kind)
 {
     switch (kind) {
-    case ItemKind::Firmware: return "firmware";
-    case ItemKind::DlFirmware: return "dl-firmware";
-    case ItemKind::Font: return "font";
-    case ItemKind::Init: return "init";
-    case ItemKind::ChangeMode: return "change-mode";
-    case ItemKind::Raw: return "raw";
+    case ItemKind::Firmware:
+        return "firmware";
+    case ItemKind::DlFirmware:
+        return "dl-firmware";
+    case ItemKind::Font:
+        return "font";
+    case ItemKind::Init:
+        return "init";
+    case ItemKind::ChangeMode:
+        return "change-mode";
+    case ItemKind::Raw:
+        return "raw";
     }
     return "raw";
 }

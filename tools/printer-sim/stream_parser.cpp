@@ -35,9 +35,18 @@ constexpr std::array<Signature, 5> kSignatures{{
 constexpr std::string_view kFirmwareTerminator = "\r\n\r\r";
 constexpr std::string_view kDlTerminator = "\r";
 
-bool IsLineEnd(std::uint8_t b) { return b == kCR || b == kLF; }
-bool MayStartCommand(std::uint8_t b) { return b == '~' || b == '^'; }
-bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsLineEnd(std::uint8_t b)
+{
+    return b == kCR || b == kLF;
+}
+bool MayStartCommand(std::uint8_t b)
+{
+    return b == '~' || b == '^';
+}
+bool IsDigit(std::uint8_t b)
+{
+    return b >= '0' && b <= '9';
+}
 
 }  // namespace
 
@@ -100,14 +109,28 @@ std::size_t StreamParser::FeedBulk(const std::uint8_t* data, std::size_t count)
 void StreamParser::Push(std::uint8_t byte)
 {
     switch (state_) {
-    case State::Between: PushBetween(byte); break;
-    case State::Digits: PushDigit(byte); break;
-    case State::Terminator: PushTerminator(byte); break;
-    case State::FontHeader: PushFontHeader(byte); break;
-    case State::Crc: PushCrc(byte); break;
-    case State::Trailer: PushTrailer(byte); break;
+    case State::Between:
+        PushBetween(byte);
+        break;
+    case State::Digits:
+        PushDigit(byte);
+        break;
+    case State::Terminator:
+        PushTerminator(byte);
+        break;
+    case State::FontHeader:
+        PushFontHeader(byte);
+        break;
+    case State::Crc:
+        PushCrc(byte);
+        break;
+    case State::Trailer:
+        PushTrailer(byte);
+        break;
     case State::Image:
-    case State::FontData: FeedBulk(&byte, 1); break;
+    case State::FontData:
+        FeedBulk(&byte, 1);
+        break;
     }
 }
 
@@ -253,9 +276,9 @@ void StreamParser::FinishFontHeader()
     item_.name = rest.substr(0, comma);
     const std::string_view digits = rest.substr(comma + 1);
     std::uint64_t size = 0;
-    const bool number = !digits.empty() && digits.size() <= 10 &&
-                        std::all_of(digits.begin(), digits.end(),
-                                    [](char c) { return IsDigit(static_cast<std::uint8_t>(c)); });
+    const bool number = !digits.empty() && digits.size() <= 10 && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return IsDigit(static_cast<std::uint8_t>(c));
+    });
     if (number) {
         for (char c : digits)
             size = size * 10 + static_cast<std::uint64_t>(c - '0');

@@ -20,7 +20,7 @@ void OnInterrupt(int signal)
 // Without SA_RESTART, so that a prompt waiting for a line gives up at once.
 void CatchInterrupts()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;

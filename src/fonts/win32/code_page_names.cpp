@@ -13,10 +13,9 @@ struct NamedPage {
 };
 
 constexpr NamedPage kNamedPages[] = {
-    {"UTF-8", 65001},     {"UTF8", 65001},      {"US-ASCII", 20127}, {"ASCII", 20127},
-    {"SHIFT_JIS", 932},   {"SHIFT-JIS", 932},   {"SJIS", 932},       {"GBK", 936},
-    {"GB2312", 936},      {"BIG5", 950},        {"EUC-KR", 949},     {"KOI8-R", 20866},
-    {"KOI8-U", 21866},    {"LATIN1", 28591},    {"MACINTOSH", 10000},
+    {"UTF-8", 65001},   {"UTF8", 65001},   {"US-ASCII", 20127}, {"ASCII", 20127},  {"SHIFT_JIS", 932},
+    {"SHIFT-JIS", 932}, {"SJIS", 932},     {"GBK", 936},        {"GB2312", 936},   {"BIG5", 950},
+    {"EUC-KR", 949},    {"KOI8-R", 20866}, {"KOI8-U", 21866},   {"LATIN1", 28591}, {"MACINTOSH", 10000},
 };
 
 // The digits after a prefix, as a number; 0 when anything else follows.

@@ -9,9 +9,9 @@ namespace quav {
 
 // A USB printer as the system lists it.
 struct UsbPrinterCandidate {
-    std::string node;        // the device node to write to
-    int number = -1;         // the system's printer number (lpN); lower goes first
-    std::string vendorId;    // four hexadecimal digits
+    std::string node;      // the device node to write to
+    int number = -1;       // the system's printer number (lpN); lower goes first
+    std::string vendorId;  // four hexadecimal digits
     std::string productId;
     std::string product;     // the device's own product name, often empty
     std::string ieee1284Id;  // the printer's IEEE 1284 device id, often empty

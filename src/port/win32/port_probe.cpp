@@ -104,7 +104,8 @@ std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendo
         const std::string chosen = FindUsbPrinterInRegistry(registry, usbVendorId);
         auto interfaceKey = registry.NewReader();
         for (const std::string& name : classKey->SubkeyNames()) {
-            if (name.empty() || name.front() != '#' || !interfaceKey->OpenKey(std::string(kUsbPrinterClassKey) + "\\" + name))
+            if (name.empty() || name.front() != '#' ||
+                !interfaceKey->OpenKey(std::string(kUsbPrinterClassKey) + "\\" + name))
                 continue;
             const std::string instance = interfaceKey->ReadString("DeviceInstance");
             if (instance.empty() || std::find(present.begin(), present.end(), instance) == present.end())

@@ -63,8 +63,8 @@ public:
                 throw RegistryReadError(InvalidType(name));
             data.assign(size / sizeof(wchar_t) + 1, L'\0');
             DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-            status = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                      &got);
+            status =
+                RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
             if (status == ERROR_MORE_DATA)
                 continue;  // changed between the two reads
             if (status != ERROR_SUCCESS)

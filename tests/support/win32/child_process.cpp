@@ -89,8 +89,8 @@ Finished RunToEnd(const std::vector<std::string>& argv, const std::string& input
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
     std::wstring command = WideFromUtf8(commandLine);
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(in.read);
     CloseHandle(out.write);
     CloseHandle(err.write);

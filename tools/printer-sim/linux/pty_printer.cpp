@@ -64,11 +64,9 @@ void RemoveLinkIfOurs(const std::string& link, const std::string& slavePath)
 
 class PtyPrinter {
 public:
-    PtyPrinter(std::string link, ItemReporter& reporter)
-        : link_(std::move(link)), reporter_(reporter),
-          parser_([this](const Item& item) { reporter_.Report(item); })
-    {
-    }
+    PtyPrinter(std::string link, ItemReporter& reporter) :
+        link_(std::move(link)), reporter_(reporter), parser_([this](const Item& item) { reporter_.Report(item); })
+    {}
 
     ~PtyPrinter()
     {
@@ -136,7 +134,7 @@ private:
 
     int MakeLink()
     {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(link_.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 std::fprintf(stderr, "quav-printer-sim: %s exists and is not a symbolic link; not replacing it\n",
