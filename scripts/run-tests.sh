@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once
-# optimised, once under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the Windows flavour cross-built and run under Wine.
+# The test command: installs what is missing, builds everything and runs every
+# test, in named stages. CI runs it on a fresh Debian 12 machine with 2 cores
+# (.ci/run), where it must finish in under 30 minutes. Arguments go to ctest
+# in the default and asan stages (e.g. -R serial).
+#
+# How it is built, and how to add a stage:
+# - A stage is one command: `stage NAME COMMAND...` runs it and prints its
+#   duration; `stage_beside NAME COMMAND...` starts it beside the stages that
+#   follow (for stages that mostly wait, such as tests under Wine, overlapping
+#   a build), and `wait_stages` waits for those. A failed stage does not stop
+#   the others; `finish_stages` prints every stage's result and duration and
+#   exits 1 if any failed.
+# - A stage that needs more than one line lives in scripts/stages/NAME.sh
+#   (see preset.sh) and sources scripts/lib/steps.sh for its set-up steps:
+#   `step NAME COMMAND...` logs a step to build/logs/NAME.log and prints that
+#   log if it fails; `retry N NAME COMMAND...` tries a flaky step up to N times.
+#   Never send a set-up step's output to /dev/null: a failure must show why.
+# - Packages a stage needs go into scripts/install-deps.sh, so that the one
+#   install stage fetches them all in one go on a fresh machine.
+# - Keep the whole under 30 minutes: the cores are busy compiling most of the
+#   time, so a new build is best placed where something else only waits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 
-scripts/install-deps.sh --with-tests
-for preset in default asan; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -j2 "$@"
-done
+stage install scripts/install-deps.sh --with-tests
+stop_if_failed
+
+stage default scripts/stages/preset.sh default "$@"
+stage asan scripts/stages/preset.sh asan "$@"
 # Wine now and then fails to start a process at all; one more try tells that
 # from a real fault, which fails both times.
-scripts/test-windows.sh --repeat until-pass:2
+stage windows scripts/test-windows.sh --repeat until-pass:2
+
+finish_stages

@@ -11,6 +11,7 @@ build=$root/build/windows
 jobs=${JOBS:-2}
 
 # --- what the build and Wine need ------------------------------------------
+source "$root/scripts/lib/steps.sh"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 missing() {
@@ -23,11 +24,11 @@ export DEBIAN_FRONTEND=noninteractive
 tools=$(missing cmake ninja-build libcli11-dev libtomlplusplus-dev googletest socat g++-mingw-w64-x86-64-posix)
 wine_packages=$(missing wine64 wine)
 if [ -n "$tools$wine_packages" ]; then
-  $sudo apt-get update -qq
+  step windows-apt-update $sudo apt-get update -q
   # The posix thread model (std::mutex, std::thread); the win32 flavour must
   # not come along, it would take over the default compiler names.
-  [ -n "$tools" ] && $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq $tools
-  [ -n "$wine_packages" ] && $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $wine_packages
+  [ -z "$tools" ] || step windows-apt-install $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q $tools
+  [ -z "$wine_packages" ] || step wine-apt-install $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends $wine_packages
 fi
 
 # --- a fresh Wine prefix, its ports led to files and a terminal ------------
@@ -44,42 +45,58 @@ stop() {
 }
 trap stop EXIT
 
-wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX" "$devices"
-mkdir -p "$devices"
-# Never a pipe on the first Wine command: its services would inherit it.
-wineboot -i >"$build/wineboot.log" 2>&1
+# Wine's first start on a machine fails now and then (more often right after
+# it was installed): the prefix is made again from nothing on each try.
+make_prefix() {
+  wineserver -k || true
+  rm -rf "$WINEPREFIX"
+  # Never a pipe on the first Wine command: its services would inherit it.
+  wineboot -i
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$devices/com1" /f
+  wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$devices/lpt1.bin" /f
+  # The device path of the printer that the tests put into the registry.
+  ln -s "$devices/usb-printer.bin" \
+    "$WINEPREFIX/dosdevices/usb#vid_1a2b&pid_0001#quavtest01#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
+  # The port map is read when the server starts.
+  wineserver -k
+  wineserver -w
+}
 
+# One server for the whole run, or every test program pays for a start.
+start_server() {
+  wineserver -k || true
+  wineserver -w
+  wineserver -p
+  wine wineboot
+}
+
+rm -rf "$devices"
+mkdir -p "$devices"
 : >"$devices/lpt1.bin"
 : >"$devices/usb-printer.bin"
 # COM1 is one end of a pseudo-terminal; what the port sends lands in a file.
-socat -u "pty,link=$devices/com1,rawer" "open:$devices/com1-out.bin,creat,trunc" &
+socat -u "pty,link=$devices/com1,rawer" "open:$devices/com1-out.bin,creat,trunc" \
+  >"$QUAV_LOGS/windows-com1-socat.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "$devices/com1" ] && break; sleep 0.05; done
+if [ ! -e "$devices/com1" ]; then
+  _quav_show_log "the terminal for COM1" "$QUAV_LOGS/windows-com1-socat.log" 1
+  exit 1
+fi
 # Someone must hold the terminal open, or its far end ends when quav closes it.
 sleep 100000 <>"$devices/com1" &
 pids+=($!)
 
-wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$devices/com1" /f >/dev/null 2>&1
-wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$devices/lpt1.bin" /f >/dev/null 2>&1
-# The device path of the printer that the tests put into the registry.
-ln -s "$devices/usb-printer.bin" \
-  "$WINEPREFIX/dosdevices/usb#vid_1a2b&pid_0001#quavtest01#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
-# The port map is read when the server starts.
-wineserver -k
-wineserver -w
+retry 3 wine-prefix make_prefix
+retry 3 wine-server start_server
 
 export QUAV_WINE_COM1_TTY=$devices/com1
 export QUAV_WINE_COM1_OUT=$devices/com1-out.bin
 export QUAV_WINE_LPT1_FILE=$devices/lpt1.bin
 export QUAV_WINE_USB_FILE=$devices/usb-printer.bin
 
-# One server for the whole run, or every test program pays for a start.
-wineserver -p >"$build/wineserver.log" 2>&1
-wine wineboot >/dev/null 2>&1
-
 # --- build and test ---------------------------------------------------------
 cd "$root"
-cmake --preset windows >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build --preset windows -j "$jobs"
+step windows-configure cmake --preset windows
+step windows-build cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j1 "$@"

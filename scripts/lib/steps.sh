@@ -1,0 +1,155 @@
+# Sourced by the test command and its stages: logged set-up steps, bounded
+# retries and timed stages. Needs bash and `set -euo pipefail` in the caller.
+#
+#   step NAME COMMAND...    runs one set-up step with its output in
+#                           $QUAV_LOGS/NAME.log; when it fails, prints that
+#                           log and the exit status, and returns the status.
+#   retry N STEP-ARGS...    a step that may fail for no fault of ours: tried
+#                           up to N times (logs NAME.1.log, NAME.2.log, ...),
+#                           the last log printed when every try failed.
+#   stage NAME COMMAND...   a stage of the test command, its duration printed.
+#   stage_beside NAME COMMAND...
+#                           a stage that runs beside the ones that follow; its
+#                           output is kept in $QUAV_LOGS/stage-NAME.log and
+#                           printed in one piece when `wait_stages` collects it.
+#   wait_stages             waits for the stages running beside.
+#   stop_if_failed          ends the command now if a stage has failed.
+#   finish_stages           waits, prints every stage's result and duration,
+#                           and exits 1 if any stage failed, else 0.
+#
+# Commands run as their own process (`cmd & wait`), so that a shell function
+# given as a command stops at its first failing line. That holds only when
+# these helpers are not themselves called under `if`, `||`, `&&` or `!`,
+# where bash ignores `set -e` in everything below: call them as plain lines.
+
+QUAV_LOGS=${QUAV_LOGS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/logs}
+mkdir -p "$QUAV_LOGS"
+
+# Children started in the background ignore Ctrl+C: a signal to this script
+# passes on to them.
+_quav_children=()
+_quav_stop_children() {
+  local pid
+  for pid in "${_quav_children[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+}
+
+trap '_quav_stop_children; exit 130' INT
+trap '_quav_stop_children; exit 143' TERM
+
+_quav_show_log() {
+  local name=$1 log=$2 status=$3
+  {
+    echo "--- $name failed (exit $status); its log, $log:"
+    cat "$log"
+    echo "--- end of $name's log"
+  } >&2
+}
+
+step() {
+  local name=$1 status=0
+  shift
+  local log=$QUAV_LOGS/$name.log
+  "$@" >"$log" 2>&1 </dev/null &
+  _quav_children+=("$!")
+  wait "$!" || status=$?
+  if [ "$status" -ne 0 ]; then
+    _quav_show_log "$name" "$log" "$status"
+  fi
+  return "$status"
+}
+
+retry() {
+  local tries=$1 name=$2 try status=0
+  shift 2
+  for ((try = 1; try <= tries; try++)); do
+    status=0
+    "$@" >"$QUAV_LOGS/$name.$try.log" 2>&1 </dev/null &
+    _quav_children+=("$!")
+    wait "$!" || status=$?
+    [ "$status" -eq 0 ] && return 0
+    echo "$name: try $try of $tries failed (exit $status), log in $QUAV_LOGS/$name.$try.log" >&2
+  done
+  _quav_show_log "$name" "$QUAV_LOGS/$name.$tries.log" "$status"
+  return "$status"
+}
+
+_quav_stage_names=()
+_quav_stage_results=()
+_quav_beside_pids=()
+_quav_beside_names=()
+_quav_failed=0
+
+_quav_elapsed() {
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+_quav_record_stage() {
+  local name=$1 status=$2 took=$3 result
+  if [ "$status" -eq 0 ]; then result="passed"; else result="FAILED (exit $status)"; fi
+  [ "$status" -eq 0 ] || _quav_failed=1
+  _quav_stage_names+=("$name")
+  _quav_stage_results+=("$result in $(_quav_elapsed "$took")")
+  echo "=== stage $name $result in $(_quav_elapsed "$took")"
+}
+
+stage() {
+  local name=$1 status=0 start=$SECONDS
+  shift
+  echo "=== stage $name"
+  "$@" &
+  _quav_children+=("$!")
+  wait "$!" || status=$?
+  _quav_record_stage "$name" "$status" $((SECONDS - start))
+}
+
+# A stage beside the others notes its own status and duration, since it may
+# end long before `wait_stages` gets to it.
+_quav_beside() {
+  local name=$1 status=0 start
+  shift
+  start=$(date +%s)
+  "$@" || status=$?
+  echo "$status $(($(date +%s) - start))" >"$QUAV_LOGS/stage-$name.result"
+  return "$status"
+}
+
+stage_beside() {
+  local name=$1
+  shift
+  echo "=== stage $name started beside the next stages (output in $QUAV_LOGS/stage-$name.log)"
+  rm -f "$QUAV_LOGS/stage-$name.result"
+  _quav_beside "$name" "$@" >"$QUAV_LOGS/stage-$name.log" 2>&1 </dev/null &
+  _quav_children+=("$!")
+  _quav_beside_pids+=("$!")
+  _quav_beside_names+=("$name")
+}
+
+wait_stages() {
+  local i name status took
+  for i in "${!_quav_beside_pids[@]}"; do
+    name=${_quav_beside_names[$i]}
+    wait "${_quav_beside_pids[$i]}" || true
+    read -r status took <"$QUAV_LOGS/stage-$name.result" 2>/dev/null || { status=1 took=0; }
+    echo "=== output of stage $name:"
+    cat "$QUAV_LOGS/stage-$name.log"
+    _quav_record_stage "$name" "$status" "$took"
+  done
+  _quav_beside_pids=()
+  _quav_beside_names=()
+}
+
+# Ends the test command here when a stage has failed, after the stages running
+# beside have ended, with the summary.
+stop_if_failed() {
+  [ "$_quav_failed" -eq 0 ] || finish_stages
+}
+
+finish_stages() {
+  local i
+  wait_stages
+  echo "=== stages:"
+  for i in "${!_quav_stage_names[@]}"; do
+    printf '    %-12s %s\n' "${_quav_stage_names[$i]}" "${_quav_stage_results[$i]}"
+  done
+  exit "$_quav_failed"
+}
