@@ -7,12 +7,15 @@
 
 #include "app_title.h"
 #include "display_check.h"
+#include "information_request.h"
 #include "qt_dialogs.h"
 #include "settings/settings.h"
 #include "main_window.h"
 
 int main(int argc, char** argv)
 {
+    if (const auto exitCode = AnswerInformationRequest(argc, argv))
+        return *exitCode;
     if (!DisplayAvailable(argc, argv)) {
         std::fprintf(stderr,
                      "quav-download-tool: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"

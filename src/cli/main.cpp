@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
+#include "quav/version.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     UseBinaryStandardStreams();
     GlobalOptions options;
     CLI::App app{"Send firmware, files, fonts and set-up commands to KORVA and QUAV label printers.", "quav"};
-    app.set_version_flag("--version", "quav 1.5");
+    app.set_version_flag("--version", std::string("quav ") + quav::kVersion);
     app.fallthrough();
     app.require_subcommand(1);
     app.add_option("-p,--port", options.port,

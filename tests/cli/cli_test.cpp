@@ -8,6 +8,7 @@
 #include "commands/printer_commands.h"
 #include "child_process.h"
 #include "config_folder.h"
+#include "quav/version.h"
 
 namespace quav {
 namespace {
@@ -170,6 +171,18 @@ TEST_F(QuavCli, ClearToSendTimeoutMustBeSeconds)
         EXPECT_NE(run.err.find("must be a number of seconds"), std::string::npos) << run.err;
     }
     EXPECT_EQ(Quav({"--cts-timeout", "2.5", "-p", "file:" + Path("o"), "init"}).exitCode, 0);
+}
+
+TEST_F(QuavCli, ProgramsTellTheirVersion)
+{
+    const auto quav = Quav({"--version"});
+    EXPECT_EQ(quav.exitCode, 0);
+    EXPECT_EQ(quav.out, std::string("quav ") + kVersion + "\n");
+    if (std::string(QUAV_SIM_BIN).empty())
+        return;
+    const auto sim = RunToEnd({QUAV_SIM_BIN, "--version"});
+    EXPECT_EQ(sim.exitCode, 0);
+    EXPECT_EQ(sim.out, std::string("quav-printer-sim ") + kVersion + "\n");
 }
 
 TEST_F(QuavCli, JsonFailuresEndWithAResult)

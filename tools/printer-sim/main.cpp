@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "item_report.h"
+#include "quav/version.h"
 #include "pty_printer.h"
 #include "standard_streams.h"
 #include "stream_file.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     std::string file;
     std::string link;
     std::uint64_t count = 0;
+    app.set_version_flag("--version", std::string("quav-printer-sim ") + quav::kVersion);
     app.add_flag("--json", json, "One JSON object per line for each item");
     CLI::Option* pty =
         app.add_option("--pty", link, "Be a live printer on a pseudo-terminal linked at LINK")->type_name("LINK");
