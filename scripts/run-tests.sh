@@ -32,5 +32,6 @@ stage asan scripts/stages/preset.sh asan "$@"
 # Wine now and then fails to start a process at all; one more try tells that
 # from a real fault, which fails both times.
 stage windows scripts/test-windows.sh --repeat until-pass:2
+stage fuzz scripts/stages/fuzz.sh
 
 finish_stages

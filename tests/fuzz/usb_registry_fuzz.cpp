@@ -1,0 +1,22 @@
+// The walk for our USB printer over any registry: it finds a path or nothing,
+// or reports a value of the wrong type; nothing else may escape or crash.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "port/registry_usb_finder.h"
+#include "registry_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const quav::InMemoryRegistry registry =
+        quav::fuzz::ReadRegistryText(std::string_view(reinterpret_cast<const char*>(data), size));
+    try {
+        const std::string path = quav::FindUsbPrinterInRegistry(registry, "1A2B");
+        // Whatever is found is one of our printer's interfaces.
+        if (!path.empty() && (path.find("VID_1A2B") == std::string::npos || path.find("PID_0001") == std::string::npos))
+            std::abort();
+    } catch (const quav::RegistryReadError&) {
+    }
+    return 0;
+}
