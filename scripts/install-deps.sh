@@ -2,31 +2,52 @@
 # Installs what building and testing need on a Debian 12 machine (run as root,
 # or with sudo available). Safe to run again: apt-get skips what is there.
 #   install-deps.sh               what building the tool needs
-#   install-deps.sh --with-tests  and everything every stage of the test
-#                                 command needs, fetched in one go
+#   install-deps.sh GROUP...      and the groups named below
+#   install-deps.sh --with-tests  every group: all that the test command needs
 set -euo pipefail
 source "$(dirname "$0")/lib/steps.sh"
 
-packages=(
+build_packages=(
   build-essential cmake ninja-build pkg-config
   libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libudev-dev libfontconfig-dev
 )
-test_packages=(
+# The tests of the default and asan builds.
+tests_packages=(
   umockdev libumockdev-dev socat
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-inconsolata
-  # The Windows flavour: cross-built with the posix thread model (std::mutex),
-  # tested under Wine. The win32 flavour of the compiler must not come along:
-  # it would take over the default compiler names.
-  g++-mingw-w64-x86-64-posix wine64 wine googletest
-  # The fuzz targets: libFuzzer comes with clang's runtime.
+)
+# The Windows flavour: cross-built with the posix thread model (std::mutex),
+# tested under Wine. The win32 flavour of the compiler must not come along: it
+# would take over the default compiler names.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix googletest wine64 wine socat
+)
+# The fuzz targets: libFuzzer comes with clang's runtime.
+fuzz_packages=(
   clang libclang-rt-14-dev
 )
+all_groups=(tests windows fuzz)
 
-want=("${packages[@]}")
-[ "${1:-}" = "--with-tests" ] && want+=("${test_packages[@]}")
+groups=()
+for arg in "$@"; do
+  case $arg in
+    --with-tests) groups+=("${all_groups[@]}") ;;
+    tests | windows | fuzz) groups+=("$arg") ;;
+    *)
+      echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+want=("${build_packages[@]}")
+for group in "${groups[@]}"; do
+  declare -n list="${group}_packages"
+  want+=("${list[@]}")
+done
 
 missing=()
 for p in "${want[@]}"; do
@@ -38,5 +59,7 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 echo "installing ${missing[*]}"
-step apt-update $sudo apt-get update -q
-step apt-install $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+# One log per set of groups: two sets may be installed one after the other.
+logs=$(IFS=-; echo "apt-${groups[*]:-build}")
+step "$logs-update" $sudo apt-get update -q
+step "$logs-install" $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

@@ -6,32 +6,38 @@
 #
 # How it is built, and how to add a stage:
 # - A stage is one command: `stage NAME COMMAND...` runs it and prints its
-#   duration; `stage_beside NAME COMMAND...` starts it beside the stages that
-#   follow (for stages that mostly wait, such as tests under Wine, overlapping
-#   a build), and `wait_stages` waits for those. A failed stage does not stop
-#   the others; `finish_stages` prints every stage's result and duration and
-#   exits 1 if any failed.
+#   duration and processor time; `stage_beside NAME COMMAND...` starts it
+#   beside the stages that follow (for stages that mostly wait, such as tests
+#   under Wine, overlapping a build); `wait_stages [NAME...]` waits for those
+#   and prints their output. A failed stage does not stop the others;
+#   `finish_stages` prints every stage's result and exits 1 if any failed.
 # - A stage that needs more than one line lives in scripts/stages/NAME.sh
-#   (see preset.sh) and sources scripts/lib/steps.sh for its set-up steps:
-#   `step NAME COMMAND...` logs a step to build/logs/NAME.log and prints that
-#   log if it fails; `retry N NAME COMMAND...` tries a flaky step up to N times.
-#   Never send a set-up step's output to /dev/null: a failure must show why.
-# - Packages a stage needs go into scripts/install-deps.sh, so that the one
-#   install stage fetches them all in one go on a fresh machine.
-# - Keep the whole under 30 minutes: the cores are busy compiling most of the
-#   time, so a new build is best placed where something else only waits.
+#   (see preset.sh, fuzz.sh) and sources scripts/lib/steps.sh for its set-up
+#   steps: `step NAME COMMAND...` logs a step to build/logs/NAME.log and
+#   prints that log if it fails; `retry N NAME COMMAND...` tries a flaky step
+#   up to N times. Never send a set-up step's output to /dev/null: a failure
+#   must show why. Call these helpers as plain lines, never under `if`, `||`
+#   or `&&`, where bash stops honouring `set -e` inside them.
+# - Packages go into a group of scripts/install-deps.sh: `tests` is fetched
+#   before the first build, the others while the default build runs.
+# - Keep the whole under 30 minutes on 2 cores: the cores are busy compiling
+#   most of the time, so a stage that mostly waits belongs beside a build,
+#   and JOBS (default 2) is what each build may use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/steps.sh
 
-stage install scripts/install-deps.sh --with-tests
+stage install scripts/install-deps.sh tests
 stop_if_failed
+stage_beside install-more scripts/install-deps.sh windows fuzz
 
 stage default scripts/stages/preset.sh default "$@"
-stage asan scripts/stages/preset.sh asan "$@"
+
+wait_stages install-more
 # Wine now and then fails to start a process at all; one more try tells that
-# from a real fault, which fails both times.
-stage windows scripts/test-windows.sh --repeat until-pass:2
+# from a real fault, which fails both times. The tests mostly wait on Wine.
+stage_beside windows scripts/test-windows.sh --repeat until-pass:2
+stage asan scripts/stages/preset.sh asan "$@"
 stage fuzz scripts/stages/fuzz.sh
 
 finish_stages

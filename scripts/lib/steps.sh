@@ -7,12 +7,14 @@
 #   retry N STEP-ARGS...    a step that may fail for no fault of ours: tried
 #                           up to N times (logs NAME.1.log, NAME.2.log, ...),
 #                           the last log printed when every try failed.
-#   stage NAME COMMAND...   a stage of the test command, its duration printed.
+#   stage NAME COMMAND...   a stage of the test command, its duration and
+#                           processor time printed.
 #   stage_beside NAME COMMAND...
 #                           a stage that runs beside the ones that follow; its
 #                           output is kept in $QUAV_LOGS/stage-NAME.log and
 #                           printed in one piece when `wait_stages` collects it.
-#   wait_stages             waits for the stages running beside.
+#   wait_stages [NAME...]   waits for the stages running beside (only those
+#                           named, if any) and prints their output.
 #   stop_if_failed          ends the command now if a stage has failed.
 #   finish_stages           waits, prints every stage's result and duration,
 #                           and exits 1 if any stage failed, else 0.
@@ -83,34 +85,53 @@ _quav_elapsed() {
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
 }
 
-_quav_record_stage() {
-  local name=$1 status=$2 took=$3 result
-  if [ "$status" -eq 0 ]; then result="passed"; else result="FAILED (exit $status)"; fi
-  [ "$status" -eq 0 ] || _quav_failed=1
-  _quav_stage_names+=("$name")
-  _quav_stage_results+=("$result in $(_quav_elapsed "$took")")
-  echo "=== stage $name $result in $(_quav_elapsed "$took")"
+# The processor time (user and system) of this shell's children that have
+# ended, in whole seconds. Read from `times` in this very shell: a subshell
+# such as `$(times)` has no ended children of its own.
+_quav_cpu_seconds() {
+  local file=$1 self children
+  times >"$file"
+  { read -r self; read -r children; } <"$file"
+  local user=${children%% *} sys=${children##* }
+  awk -v u="$user" -v s="$sys" 'function sec(t) { split(t, p, "m"); return p[1] * 60 + p[2] }
+    BEGIN { printf "%d\n", sec(u) + sec(s) }' >"$file"
 }
 
-stage() {
-  local name=$1 status=0 start=$SECONDS
-  shift
-  echo "=== stage $name"
-  "$@" &
-  _quav_children+=("$!")
-  wait "$!" || status=$?
-  _quav_record_stage "$name" "$status" $((SECONDS - start))
-}
-
-# A stage beside the others notes its own status and duration, since it may
-# end long before `wait_stages` gets to it.
-_quav_beside() {
+# Runs one stage in a shell of its own, so that its duration and processor
+# time are its own whatever runs beside it, and notes both with its status.
+_quav_stage_body() {
   local name=$1 status=0 start
   shift
   start=$(date +%s)
-  "$@" || status=$?
-  echo "$status $(($(date +%s) - start))" >"$QUAV_LOGS/stage-$name.result"
+  "$@" &
+  wait "$!" || status=$?
+  local result=$QUAV_LOGS/stage-$name.result
+  _quav_cpu_seconds "$result.cpu"
+  echo "$status $(($(date +%s) - start)) $(cat "$result.cpu")" >"$result"
+  rm -f "$result.cpu"
   return "$status"
+}
+
+_quav_record_stage() {
+  local name=$1 status took cpu result
+  read -r status took cpu <"$QUAV_LOGS/stage-$name.result" 2>/dev/null || { status=1 took=0 cpu=0; }
+  if [ "$status" -eq 0 ]; then result="passed"; else result="FAILED (exit $status)"; fi
+  [ "$status" -eq 0 ] || _quav_failed=1
+  result="$result in $(_quav_elapsed "$took") (processor time $(_quav_elapsed "$cpu"))"
+  _quav_stage_names+=("$name")
+  _quav_stage_results+=("$result")
+  echo "=== stage $name $result"
+}
+
+stage() {
+  local name=$1
+  shift
+  echo "=== stage $name"
+  rm -f "$QUAV_LOGS/stage-$name.result"
+  _quav_stage_body "$name" "$@" &
+  _quav_children+=("$!")
+  wait "$!" || true
+  _quav_record_stage "$name"
 }
 
 stage_beside() {
@@ -118,24 +139,28 @@ stage_beside() {
   shift
   echo "=== stage $name started beside the next stages (output in $QUAV_LOGS/stage-$name.log)"
   rm -f "$QUAV_LOGS/stage-$name.result"
-  _quav_beside "$name" "$@" >"$QUAV_LOGS/stage-$name.log" 2>&1 </dev/null &
+  _quav_stage_body "$name" "$@" >"$QUAV_LOGS/stage-$name.log" 2>&1 </dev/null &
   _quav_children+=("$!")
   _quav_beside_pids+=("$!")
   _quav_beside_names+=("$name")
 }
 
 wait_stages() {
-  local i name status took
+  local i name pids=() names=()
   for i in "${!_quav_beside_pids[@]}"; do
     name=${_quav_beside_names[$i]}
+    if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then
+      pids+=("${_quav_beside_pids[$i]}")
+      names+=("$name")
+      continue
+    fi
     wait "${_quav_beside_pids[$i]}" || true
-    read -r status took <"$QUAV_LOGS/stage-$name.result" 2>/dev/null || { status=1 took=0; }
     echo "=== output of stage $name:"
     cat "$QUAV_LOGS/stage-$name.log"
-    _quav_record_stage "$name" "$status" "$took"
+    _quav_record_stage "$name"
   done
-  _quav_beside_pids=()
-  _quav_beside_names=()
+  _quav_beside_pids=("${pids[@]}")
+  _quav_beside_names=("${names[@]}")
 }
 
 # Ends the test command here when a stage has failed, after the stages running
@@ -149,7 +174,8 @@ finish_stages() {
   wait_stages
   echo "=== stages:"
   for i in "${!_quav_stage_names[@]}"; do
-    printf '    %-12s %s\n' "${_quav_stage_names[$i]}" "${_quav_stage_results[$i]}"
+    printf '    %-14s %s\n' "${_quav_stage_names[$i]}" "${_quav_stage_results[$i]}"
   done
+  echo "=== all stages took $(_quav_elapsed "$SECONDS")"
   exit "$_quav_failed"
 }
