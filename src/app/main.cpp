@@ -11,8 +11,11 @@
 #include "qt_dialogs.h"
 #include "settings/settings.h"
 #include "main_window.h"
+#include "process/process_start.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     if (const auto exitCode = AnswerInformationRequest(argc, argv))
         return *exitCode;
@@ -44,4 +47,19 @@ int main(int argc, char** argv)
         });
     }
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    quav::PrepareProcess();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quav-download-tool: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "quav-download-tool: unexpected failure\n");
+    }
+    return 1;
 }

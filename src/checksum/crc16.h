@@ -21,11 +21,9 @@ inline std::uint16_t Crc16Update(std::uint16_t reg, std::uint8_t byte)
     return static_cast<std::uint16_t>((high << 8) | low);
 }
 
-inline std::uint16_t Crc16Update(std::uint16_t reg, std::span<const std::uint8_t> bytes)
-{
-    for (std::uint8_t b : bytes)
-        reg = Crc16Update(reg, b);
-    return reg;
-}
+// The same register over many bytes, eight at a time: the same value as the
+// step above byte by byte, several times faster, so that the checksum costs
+// little next to writing the bytes.
+std::uint16_t Crc16Update(std::uint16_t reg, std::span<const std::uint8_t> bytes);
 
 }  // namespace quav

@@ -38,4 +38,50 @@ const std::array<std::uint8_t, 256> CrcTableLo = {
     0x86, 0x82, 0x42, 0x43, 0x83, 0x41, 0x81, 0x80, 0x40,
 };
 
+namespace {
+
+// Eight tables for the reflected polynomial (0xA001): entry k gives the
+// effect of a byte followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeSliceTables()
+{
+    std::array<std::array<std::uint16_t, 256>, 8> tables{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        tables[0][i] = static_cast<std::uint16_t>(crc);
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const std::uint16_t previous = tables[k - 1][i];
+            tables[k][i] = static_cast<std::uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
+        }
+    return tables;
+}
+
+constexpr auto kSlices = MakeSliceTables();
+
+std::uint16_t Swapped(std::uint16_t value)
+{
+    return static_cast<std::uint16_t>((value >> 8) | (value << 8));
+}
+
+}  // namespace
+
+std::uint16_t Crc16Update(std::uint16_t reg, std::span<const std::uint8_t> bytes)
+{
+    // The register holds the plain reflected CRC with its bytes exchanged.
+    std::uint16_t crc = Swapped(reg);
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; left -= 8, p += 8) {
+        const unsigned mixed = crc ^ (p[0] | (p[1] << 8));
+        crc = kSlices[7][mixed & 0xFF] ^ kSlices[6][mixed >> 8] ^ kSlices[5][p[2]] ^ kSlices[4][p[3]] ^
+              kSlices[3][p[4]] ^ kSlices[2][p[5]] ^ kSlices[1][p[6]] ^ kSlices[0][p[7]];
+    }
+    for (; left > 0; --left, ++p)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kSlices[0][(crc ^ *p) & 0xFF]);
+    return Swapped(crc);
+}
+
 }  // namespace quav

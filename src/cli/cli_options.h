@@ -15,6 +15,7 @@ struct GlobalOptions {
     bool json = false;
     bool quiet = false;
     double ctsTimeoutSeconds = 30;
+    double stallTimeoutSeconds = 60;
 };
 
 class CliRun;

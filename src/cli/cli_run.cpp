@@ -28,10 +28,44 @@ const char* OutcomeName(ActionResult::Outcome outcome)
         return "open-failed";
     case ActionResult::Outcome::WriteFailed:
         return "write-failed";
+    case ActionResult::Outcome::ReadFailed:
+        return "read-failed";
     case ActionResult::Outcome::Cancelled:
         return "cancelled";
+    case ActionResult::Outcome::ClearToSendTimeout:
+        return "cts-timeout";
+    case ActionResult::Outcome::Stalled:
+        return "stalled";
     }
     return "failed";
+}
+
+// A file name may hold terminal escape sequences; shown raw they would act
+// on the user's terminal.
+std::string EscapeControls(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The device as the user named it; a mapped name with its node.
+std::string DeviceLabel(const std::string& port, const Settings& settings)
+{
+    if (port.rfind("file:", 0) == 0)
+        return port.substr(5);
+    const auto mapped = settings.ports.find(port);
+    if (mapped != settings.ports.end())
+        return port + " (" + mapped->second + ")";
+    return port;
 }
 
 }  // namespace
@@ -101,13 +135,13 @@ void CliRun::Fail(const std::string& text, const std::string& detail)
                  "}");
         return;
     }
-    std::cerr << "quav: " << text << '\n';
+    std::cerr << "quav: " << EscapeControls(text) << '\n';
     std::size_t start = 0;
     while (start < detail.size()) {
         const std::size_t end = detail.find('\n', start);
         const std::string line = detail.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!line.empty())
-            std::cerr << "  " << line << '\n';
+            std::cerr << "  " << EscapeControls(line) << '\n';
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -183,6 +217,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     hostOptions.json = options_.json;
     hostOptions.clearToSendTimeout =
         std::chrono::milliseconds(static_cast<long long>(options_.ctsTimeoutSeconds * 1000));
+    hostOptions.stallTimeout = std::chrono::milliseconds(static_cast<long long>(options_.stallTimeoutSeconds * 1000));
+    hostOptions.device = DeviceLabel(options_.port, *loaded);
     TerminalHost host(*this, file, hostOptions);
 
     DownloadState state;
@@ -210,7 +246,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") + ", \"outcome\": " +
                  JsonString(OutcomeName(result.outcome)) + ", \"bytes_sent\": " + std::to_string(result.bytesSent) +
                  ", \"status\": " + JsonString(host.status()) + "}");
-    } else if (result.ok() && !host.status().empty()) {
+    } else if (ok && !host.status().empty()) {
         std::cout << host.status() << '\n';
     }
     return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
+#include "process/process_start.h"
 #include "quav/version.h"
 
 namespace {
@@ -24,9 +25,7 @@ std::string CheckSeconds(std::string& text)
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     using namespace quav::cli;
 
@@ -47,6 +46,10 @@ int main(int argc, char** argv)
     app.add_flag("-q,--quiet", options.quiet, "no progress bar");
     app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
+        ->capture_default_str()
+        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+    app.add_option("--stall-timeout", options.stallTimeoutSeconds,
+                   "without a terminal, give up once the printer has taken no data this long")
         ->capture_default_str()
         ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 
@@ -71,5 +74,25 @@ int main(int argc, char** argv)
 
     CatchInterrupts();
     CliRun run(options);
-    return run.Conclude(runner ? runner(run) : 2);
+    const int exitCode = run.Conclude(runner ? runner(run) : 2);
+    if (!(std::cout << std::flush)) {
+        // The reader of the output went away; the send itself was not stopped for it.
+        std::cerr << "quav: some output was lost: standard output was closed before the end\n";
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    quav::PrepareProcess();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "quav: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "quav: unexpected failure\n";
+    }
+    return 1;
 }

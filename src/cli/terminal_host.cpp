@@ -43,6 +43,28 @@ std::string FormatRate(double bytesPerSecond)
     return text;
 }
 
+// Seconds as the user gave them: 0.5, not 0.
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "Stopped (SIGTERM).";
+#ifdef SIGHUP
+    case SIGHUP:
+        return "Stopped (SIGHUP: the terminal went away).";
+#endif
+    default:
+        return "Interrupted (Ctrl+C).";
+    }
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options) :
@@ -139,8 +161,9 @@ void TerminalHost::Refresh(bool force)
     std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%3d%%  %d/%d bytes  %s  %s left", percent, gauge_.Progress(),
-                  gauge_.MaxValue(), FormatRate(rate).c_str(), FormatDuration(left).c_str());
+    std::snprintf(numbers, sizeof numbers, "%3d%%  %lld/%lld bytes  %s  %s left", percent,
+                  static_cast<long long>(gauge_.Progress()), static_cast<long long>(gauge_.MaxValue()),
+                  FormatRate(rate).c_str(), FormatDuration(left).c_str());
     std::cerr << bar << numbers << "\x1b[K" << std::flush;
     barDrawn_ = true;
 }
@@ -155,14 +178,17 @@ void TerminalHost::ClearBar()
 
 bool TerminalHost::StillGoing()
 {
-    if (interrupted && stopReason_.empty())
-        stopReason_ = interruptSignal == SIGTERM ? "Stopped (SIGTERM)." : "Interrupted (Ctrl+C).";
+    if (interrupted && stopReason_.empty()) {
+        stopReason_ = SignalName(interruptSignal);
+        stopCause_ = StopCause::User;
+    }
     return !interrupted && stopReason_.empty();
 }
 
 bool TerminalHost::Yield()
 {
     holdStart_.reset();
+    stallStart_.reset();
     Refresh(false);
     return StillGoing();
 }
@@ -171,7 +197,19 @@ bool TerminalHost::KeepWaiting()
 {
     dirty_ = true;
     Refresh(false);
-    return StillGoing();
+    if (!StillGoing())
+        return false;
+    if (options_.interactive || !options_.stallTimeout)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stallStart_)
+        stallStart_ = now;
+    if (now - *stallStart_ < *options_.stallTimeout)
+        return true;
+    stopCause_ = StopCause::Stalled;
+    stopReason_ = options_.device + " took no data for " +
+                  SecondsText(std::chrono::duration<double>(*options_.stallTimeout).count()) + " s (--stall-timeout).";
+    return false;
 }
 
 void TerminalHost::Pause(std::chrono::milliseconds duration)
@@ -184,11 +222,15 @@ bool TerminalHost::AskRetryAfterTimeout()
     const auto now = std::chrono::steady_clock::now();
     if (!holdStart_)
         holdStart_ = now - kQuestionDelay;
+    // A printer that holds clear-to-send off is governed by its own limit.
+    stallStart_.reset();
     if (!options_.interactive) {
         if (now - *holdStart_ < options_.clearToSendTimeout)
             return true;
-        stopReason_ = "The printer held clear-to-send off for " +
-                      std::to_string(options_.clearToSendTimeout.count() / 1000) + " s (--cts-timeout).";
+        stopCause_ = StopCause::ClearToSendTimeout;
+        stopReason_ = options_.device + " held clear-to-send off for " +
+                      SecondsText(std::chrono::duration<double>(options_.clearToSendTimeout).count()) +
+                      " s (--cts-timeout).";
         return false;
     }
     ClearBar();

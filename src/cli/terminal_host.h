@@ -23,6 +23,10 @@ public:
         bool showBar = false;
         bool json = false;
         std::chrono::milliseconds clearToSendTimeout{30000};
+        // Without a terminal, a send that makes no progress this long stops.
+        std::optional<std::chrono::milliseconds> stallTimeout;
+        // The device as the user named it, for the time-out messages.
+        std::string device;
     };
 
     TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options);
@@ -43,12 +47,14 @@ public:
     void ShowUsbNotReady() override;
     bool KeepWaiting() override;
     void Notice(const std::string& text) override;
+    bool StopRequested() const override { return interrupted; }
+    StopCause WhyStopped() const override { return stopCause_; }
 
     const std::string& status() const { return status_; }
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
     const std::string& stopReason() const { return stopReason_; }
 
-    // Set from the SIGINT and SIGTERM handler.
+    // Set from the handler of SIGINT, SIGTERM and SIGHUP.
     static std::atomic<bool> interrupted;
     static std::atomic<int> interruptSignal;
 
@@ -64,6 +70,8 @@ private:
     Gauge gauge_;
     std::string status_;
     std::string stopReason_;
+    StopCause stopCause_ = StopCause::User;
+    std::optional<std::chrono::steady_clock::time_point> stallStart_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
     bool dirty_ = false;

@@ -6,7 +6,7 @@
 
 #include "checksum/crc16.h"
 #include "commands/printer_commands.h"
-#include "download/file_image.h"
+#include "download/image_source.h"
 
 namespace quav {
 namespace {
@@ -33,10 +33,21 @@ public:
     bool Open(const char* failureMessage)
     {
         const int index = context_.port.portIndex ? context_.port.portIndex() : -1;
-        if (com_.Open(index, kOpenOption))
+        if (!context_.host.StopRequested() && com_.Open(index, kOpenOption))
             return true;
+        if (context_.host.StopRequested() && !com_.Cancelled()) {
+            // The user stopped before the port was open, or a signal ended
+            // the wait for the device to open.
+            com_.Close();
+            result_.outcome = Outcome::Cancelled;
+            context_.host.ShowMessage("Send cancelled", "Nothing was sent.");
+            return false;
+        }
         if (com_.Cancelled())
             result_.outcome = Outcome::Cancelled;
+        else if (com_.LastFailure().kind == PortFailure::Kind::ClearToSendRefused &&
+                 context_.host.WhyStopped() == StopCause::ClearToSendTimeout)
+            result_.outcome = Outcome::ClearToSendTimeout;
         else
             result_.outcome = Outcome::OpenFailed;
         context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
@@ -97,6 +108,9 @@ public:
         return result_;
     }
 
+    // The file could not give the bytes the printer was promised.
+    bool FileFailed(const std::string& detail) { return Stop(Outcome::ReadFailed, detail); }
+
     DownloadHost& host() { return context_.host; }
     DownloadState& state() { return context_.state; }
 
@@ -110,16 +124,40 @@ private:
                     failure.detail);
     }
 
+    // A stop the user did not ask for: a time limit of the front end.
+    Outcome StopOutcome(Outcome outcome) const
+    {
+        if (outcome != Outcome::Cancelled)
+            return outcome;
+        switch (context_.host.WhyStopped()) {
+        case StopCause::ClearToSendTimeout:
+            return Outcome::ClearToSendTimeout;
+        case StopCause::Stalled:
+            return Outcome::Stalled;
+        case StopCause::User:
+            break;
+        }
+        return outcome;
+    }
+
     bool Stop(Outcome outcome, const std::string& detail)
     {
         com_.Close();
         context_.host.HideProgress();
+        outcome = StopOutcome(outcome);
         result_.outcome = outcome;
         const std::string sent = std::to_string(com_.BytesSent()) + " bytes were sent before it stopped.";
-        if (outcome == Outcome::Cancelled)
+        switch (outcome) {
+        case Outcome::Cancelled:
             context_.host.ShowMessage("Send cancelled", sent);
-        else
+            break;
+        case Outcome::ClearToSendTimeout:
+        case Outcome::Stalled:
+            context_.host.ShowMessage("Send timed out", sent);
+            break;
+        default:
             context_.host.ShowMessage("Send failed", detail + "\n" + sent);
+        }
         return false;
     }
 
@@ -139,45 +177,49 @@ struct PackageLoop {
     std::uint16_t* crc = nullptr;  // stepped over every image byte when set
 };
 
-bool SendPackages(Session& session, const std::vector<std::uint8_t>& image, const PackageLoop& loop)
+bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
 {
     Gauge& gauge = session.host().ProgressGauge();
-    const std::size_t size = image.size();
-    const std::size_t wholePackages = size - size % loop.packageSize;
-    std::size_t sent = 0;
+    const std::uint64_t size = image.size();
+    const std::uint64_t wholePackages = size - size % loop.packageSize;
+    std::uint64_t sent = 0;
     while (sent < size) {
-        const std::uint8_t* next = image.data() + sent;
-        if (sent < wholePackages) {
-            if (loop.crc)
-                *loop.crc = Crc16Update(*loop.crc, std::span(next, loop.packageSize));
-            sent += loop.packageSize;
+        const bool inPackages = sent < wholePackages;
+        const std::span<const std::uint8_t> next = image.Next(inPackages ? loop.packageSize : 1);
+        if (next.empty())
+            return session.FileFailed(image.error());
+        if (loop.crc)
+            *loop.crc = Crc16Update(*loop.crc, next);
+        sent += next.size();
+        if (inPackages) {
             const bool firstPackage = sent == loop.packageSize;
             if (firstPackage && loop.firstPackageByteByByte) {
-                for (std::size_t i = 0; i < loop.packageSize; ++i)
-                    if (!session.WriteByte(next[i]))
+                for (std::uint8_t byte : next)
+                    if (!session.WriteByte(byte))
                         return false;
-            } else if (!session.Write(next, loop.packageSize)) {
+            } else if (!session.Write(next.data(), next.size())) {
                 return false;
             }
             if (loop.yieldAfterPackage && !session.Yield())
                 return false;
         } else {
-            if (loop.crc)
-                *loop.crc = Crc16Update(*loop.crc, *next);
-            sent += 1;
-            if (!session.WriteByte(*next))
+            if (!session.WriteByte(next[0]))
                 return false;
             if (loop.yieldAfterTailByte && !session.Yield())
                 return false;
         }
         // The gauge holds the position at the maximum, so the count shown
         // after the last step is the file's size.
-        gauge.SetProgress(static_cast<int>(sent + 1));
+        gauge.SetProgress(static_cast<std::int64_t>(sent + 1));
         session.state().byteCountText = std::to_string(gauge.Progress()) + " Bytes";
         session.host().SetStatusText(session.state().byteCountText);
         if (loop.yieldAfterProgress && !session.Yield())
             return false;
     }
+    // A file that grew would leave the printer with a different image than the
+    // one on disk now; the closing bytes are not sent.
+    if (!image.EndsHere())
+        return session.FileFailed(image.error());
     return true;
 }
 
@@ -193,22 +235,27 @@ std::string CrcByte(std::uint16_t crc, bool high)
     return std::string(1, static_cast<char>(high ? crc >> 8 : crc & 0xFF));
 }
 
-// Picks and reads the file; the result is empty when nothing is to be sent.
-std::optional<std::vector<std::uint8_t>> ChooseImage(ActionContext& context, const FileRequest& request,
-                                                     ActionResult& result)
+// Opens a file to send; false (with the outcome set and the reason told) when
+// nothing is to be sent.
+bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageSource& image, ActionResult& result)
+{
+    DownloadHost& host = context.host;
+    if (image.Open(path, [&host] { return !host.StopRequested(); }))
+        return true;
+    result.outcome = image.cancelled() ? Outcome::Cancelled : Outcome::Refused;
+    host.ShowMessage(image.cancelled() ? "Send cancelled" : image.error(), image.cancelled() ? image.error() : "");
+    return false;
+}
+
+// Picks and opens the file; false when nothing is to be sent.
+bool ChooseImage(ActionContext& context, const FileRequest& request, ImageSource& image, ActionResult& result)
 {
     const auto path = context.host.ChooseFile(request);
     if (!path) {
         result.outcome = Outcome::NothingChosen;
-        return std::nullopt;
+        return false;
     }
-    FileImage image = LoadFileImage(*path);
-    if (!image.ok()) {
-        result.outcome = Outcome::Refused;
-        context.host.ShowMessage(image.error);
-        return std::nullopt;
-    }
-    return std::move(image.bytes);
+    return OpenImage(context, *path, image, result);
 }
 
 ActionResult SendCommandLine(ActionContext& context, const std::string& command, const char* openFailure)
@@ -226,10 +273,10 @@ ActionResult SendCommandLine(ActionContext& context, const std::string& command,
 ActionResult DownloadFirmware(ActionContext& context, int packageSize)
 {
     ActionResult result;
-    const auto image = ChooseImage(context, {"*.bin (binary file)|*.bin|*.* |*.*", true}, result);
-    if (!image)
+    ImageSource image;
+    if (!ChooseImage(context, {"*.bin (binary file)|*.bin|*.* |*.*", true}, image, result))
         return result;
-    const auto size = static_cast<std::uint32_t>(image->size());
+    const auto size = static_cast<std::uint32_t>(image.size());
 
     Session session(context);
     if (!session.Open(kOpenPortFailed))
@@ -245,14 +292,14 @@ ActionResult DownloadFirmware(ActionContext& context, int packageSize)
     DownloadHost& host = context.host;
     host.ShowProgress();
     host.ProgressGauge().SetForeColor(GaugeColor::Blue);
-    host.ProgressGauge().SetMaxValue(static_cast<int>(size));
+    host.ProgressGauge().SetMaxValue(size);
     host.ProgressGauge().SetProgress(0);
 
     PackageLoop loop;
     loop.packageSize = static_cast<std::size_t>(std::max(packageSize, 1));
     loop.firstPackageByteByByte = true;
     loop.crc = &crc;
-    if (!SendPackages(session, *image, loop))
+    if (!SendPackages(session, image, loop))
         return session.Result();
 
     if (!session.WriteByte(static_cast<std::uint8_t>(crc >> 8)) || !session.WriteByte(crc & 0xFF))
@@ -266,17 +313,17 @@ ActionResult DownloadFirmware(ActionContext& context, int packageSize)
 ActionResult DownloadDlFirmware(ActionContext& context)
 {
     ActionResult result;
-    const auto image = ChooseImage(context, {"*.* |*.*|", false}, result);
-    if (!image)
+    ImageSource image;
+    if (!ChooseImage(context, {"*.* |*.*|", false}, image, result))
         return result;
-    if (image->size() > kDlModeSizeLimit) {
+    if (image.size() > kDlModeSizeLimit) {
         context.host.ShowMessage("DL MODE SHOW LESS THEN 128KByte",
-                                 "The file holds " + std::to_string(image->size()) + " bytes; at most " +
+                                 "The file holds " + std::to_string(image.size()) + " bytes; at most " +
                                      std::to_string(kDlModeSizeLimit) + " can be sent in DL mode.");
         result.outcome = Outcome::Refused;
         return result;
     }
-    const auto size = static_cast<std::uint32_t>(image->size());
+    const auto size = static_cast<std::uint32_t>(image.size());
     const std::string command = DlModeUpdateCommand(size);
 
     Session session(context);
@@ -291,7 +338,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
     Gauge& gauge = host.ProgressGauge();
     host.ShowProgress();
     gauge.SetForeColor(GaugeColor::Blue);
-    gauge.SetMaxValue(static_cast<int>(size));
+    gauge.SetMaxValue(size);
     gauge.SetProgress(0);
 
     session.Pause(kCommandPause);
@@ -304,7 +351,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
     loop.yieldAfterPackage = true;
     loop.yieldAfterTailByte = true;
     loop.crc = &crc;
-    if (!SendPackages(session, *image, loop))
+    if (!SendPackages(session, image, loop))
         return session.Result();
 
     const std::string crcBytes = CrcByte(crc, true) + CrcByte(crc, false);
@@ -324,8 +371,8 @@ ActionResult DownloadDlFirmware(ActionContext& context)
 ActionResult DownloadBinaryFile(ActionContext& context)
 {
     ActionResult result;
-    const auto image = ChooseImage(context, {"*.* |*.*", false}, result);
-    if (!image)
+    ImageSource image;
+    if (!ChooseImage(context, {"*.* |*.*", false}, image, result))
         return result;
 
     Session session(context);
@@ -339,12 +386,12 @@ ActionResult DownloadBinaryFile(ActionContext& context)
     }
 
     context.host.ShowProgress();
-    context.host.ProgressGauge().SetMaxValue(static_cast<int>(image->size()));
+    context.host.ProgressGauge().SetMaxValue(static_cast<std::int64_t>(image.size()));
 
     PackageLoop loop;
     loop.packageSize = 1024;
     loop.yieldAfterPackage = true;
-    if (!SendPackages(session, *image, loop))
+    if (!SendPackages(session, image, loop))
         return session.Result();
     return session.Finish();
 }
@@ -352,31 +399,28 @@ ActionResult DownloadBinaryFile(ActionContext& context)
 ActionResult DownloadFont(ActionContext& context, const FontToSend& font)
 {
     ActionResult result;
-    FileImage image = LoadFileImage(font.file);
-    if (!image.ok()) {
-        result.outcome = Outcome::Refused;
-        context.host.ShowMessage(image.error);
+    ImageSource image;
+    if (!OpenImage(context, font.file, image, result))
         return result;
-    }
 
     Session session(context);
     if (!session.Open(kOpenPortFailed))
         return session.Result();
 
-    const auto size = static_cast<std::uint32_t>(image.bytes.size());
+    const auto size = static_cast<std::uint32_t>(image.size());
     const std::string command = TrueTypeFontCommand(font.letter, font.encodedName, size);
     session.Pause(kCommandPause);
     if (!session.WriteEachByte(command))
         return session.Result();
 
     context.host.ShowProgress();
-    context.host.ProgressGauge().SetMaxValue(static_cast<int>(size));
+    context.host.ProgressGauge().SetMaxValue(size);
 
     PackageLoop loop;
     loop.packageSize = 512;
     loop.yieldAfterPackage = true;
     loop.yieldAfterTailByte = true;
-    if (!SendPackages(session, image.bytes, loop))
+    if (!SendPackages(session, image, loop))
         return session.Result();
     context.host.ProgressGauge().SetMaxValue(128);
     return session.Finish();

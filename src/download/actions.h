@@ -29,12 +29,15 @@ struct DownloadState {
 
 struct ActionResult {
     enum class Outcome {
-        Done,           // everything went out
-        NothingChosen,  // the user cancelled the choice of file or font
-        Refused,        // the file could not be sent; nothing was
-        OpenFailed,     // the port did not open; nothing was sent
-        WriteFailed,    // the device stopped taking data part of the way
-        Cancelled       // the user stopped the send
+        Done,                // everything went out
+        NothingChosen,       // the user cancelled the choice of file or font
+        Refused,             // the file could not be sent; nothing was
+        OpenFailed,          // the port did not open; nothing was sent
+        WriteFailed,         // the device stopped taking data part of the way
+        ReadFailed,          // the file changed or could not be read part of the way
+        Cancelled,           // the user stopped the send
+        ClearToSendTimeout,  // the printer held clear-to-send off too long
+        Stalled              // the printer took no data for too long
     };
     Outcome outcome = Outcome::Done;
     std::uint64_t bytesSent = 0;

@@ -4,7 +4,7 @@
 
 namespace quav {
 
-Gauge::Gauge(int maxValue, int minValue, int progress)
+Gauge::Gauge(std::int64_t maxValue, std::int64_t minValue, std::int64_t progress)
 {
     SetMaxValue(maxValue);
     SetMinValue(minValue);
@@ -15,10 +15,10 @@ int Gauge::Percent() const
 {
     if (max_ == min_)
         return 0;
-    return static_cast<int>(100LL * (progress_ - min_) / (static_cast<long long>(max_) - min_));
+    return static_cast<int>(100 * (progress_ - min_) / (max_ - min_));
 }
 
-void Gauge::SetMinValue(int value)
+void Gauge::SetMinValue(std::int64_t value)
 {
     if (value > max_ || value == min_)
         return;
@@ -27,7 +27,7 @@ void Gauge::SetMinValue(int value)
     Repaint();
 }
 
-void Gauge::SetMaxValue(int value)
+void Gauge::SetMaxValue(std::int64_t value)
 {
     if (value == 0 || value < min_)
         return;
@@ -36,7 +36,7 @@ void Gauge::SetMaxValue(int value)
     Repaint();
 }
 
-void Gauge::SetProgress(int value)
+void Gauge::SetProgress(std::int64_t value)
 {
     const int before = Percent();
     progress_ = std::clamp(value, min_, max_);

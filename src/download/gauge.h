@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace quav {
@@ -8,23 +9,24 @@ enum class GaugeColor { Blue, Red };
 
 // The progress gauge's contract, shared by every front end that draws one:
 // the position stays within its bounds, a maximum of 0 is ignored, and a
-// repaint is asked for only when what the gauge shows changes.
+// repaint is asked for only when what the gauge shows changes. Values are
+// 64-bit so that byte counts up to the largest file never wrap.
 class Gauge {
 public:
     Gauge() = default;
     // Sets the maximum, then the minimum, then the position, in that order.
-    Gauge(int maxValue, int minValue, int progress);
+    Gauge(std::int64_t maxValue, std::int64_t minValue, std::int64_t progress);
 
-    int MinValue() const { return min_; }
-    int MaxValue() const { return max_; }
-    int Progress() const { return progress_; }
+    std::int64_t MinValue() const { return min_; }
+    std::int64_t MaxValue() const { return max_; }
+    std::int64_t Progress() const { return progress_; }
     GaugeColor ForeColor() const { return color_; }
     // Whole percent done; 0 when both bounds are equal.
     int Percent() const;
 
-    void SetMinValue(int value);
-    void SetMaxValue(int value);
-    void SetProgress(int value);
+    void SetMinValue(std::int64_t value);
+    void SetMaxValue(std::int64_t value);
+    void SetProgress(std::int64_t value);
     void SetForeColor(GaugeColor color);
 
     // Called whenever the gauge must be drawn again.
@@ -33,9 +35,9 @@ public:
 private:
     void Repaint();
 
-    int min_ = 0;
-    int max_ = 100;
-    int progress_ = 0;
+    std::int64_t min_ = 0;
+    std::int64_t max_ = 100;
+    std::int64_t progress_ = 0;
     GaugeColor color_ = GaugeColor::Blue;
     std::function<void()> repaint_;
 };

@@ -9,14 +9,16 @@
 namespace quav {
 
 // A port that writes the printer's stream into a file, created or truncated
-// when the port opens: a dry run that keeps every byte.
+// when the port opens: a dry run that keeps every byte. A pipe or FIFO works
+// too; one whose reader stops reading holds the send back like a printer
+// that takes no data, and one whose reader went away fails the send.
 class FileDevice : public OsDevice {
 public:
     explicit FileDevice(std::filesystem::path path);
 
     bool Open(const std::string& name) override;
     void Close() override;
-    bool IsOpen() const override { return file_ != nullptr; }
+    bool IsOpen() const override { return fd_ >= 0 || file_ != nullptr; }
     void PrepareEventsAndTimeouts() override {}
     WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override;
     DrainResult WaitWritten(std::chrono::milliseconds) override { return DrainResult::Done; }
@@ -29,6 +31,8 @@ public:
 
 private:
     std::filesystem::path path_;
+    // Each system's implementation uses one of the two.
+    int fd_ = -1;
     std::FILE* file_ = nullptr;
     int lastError_ = 0;
 };

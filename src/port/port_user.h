@@ -4,6 +4,13 @@
 
 namespace quav {
 
+// Why a front end ended a send through KeepWaiting or AskRetryAfterTimeout.
+enum class StopCause {
+    User,                // the user stopped it
+    ClearToSendTimeout,  // the printer held clear-to-send off too long
+    Stalled              // the printer took no data for too long
+};
+
 // What the port object asks of whoever drives it: the questions and notices a
 // user must see, and a chance to stay responsive while the device holds back.
 class PortUser {
@@ -22,6 +29,14 @@ public:
 
     // Something the user should know once, which does not stop the send.
     virtual void Notice(const std::string& text) = 0;
+
+    // True once the user has asked to stop, asked before every write: a stop
+    // that comes from outside the event loop (a signal) must keep the next
+    // byte from going out.
+    virtual bool StopRequested() const { return false; }
+
+    // Why KeepWaiting or AskRetryAfterTimeout last said no.
+    virtual StopCause WhyStopped() const { return StopCause::User; }
 };
 
 // Sees every write the port object makes, as one call per write.

@@ -159,6 +159,10 @@ bool PrinterPort::WaitUntilClearToSend()
 
 bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
 {
+    if (user_.StopRequested()) {
+        Fail(PortFailure::Kind::Cancelled, "stopped before the next write to " + portName_);
+        return false;
+    }
     if (observer_)
         observer_->OnWrite(data, count);
     std::size_t done = 0;

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/open_file.h"
+
 namespace quav {
 
 TraceRecorder::TraceRecorder(const std::filesystem::path& path) : path_(path)
 {
-    file_ = std::fopen(path.string().c_str(), "wb");  // line ends as written, on every system
+    file_ = OpenFile(path, "wb");  // line ends as written, on every system
     if (!file_)
         Fail();
 }

@@ -9,7 +9,7 @@ namespace quav {
 std::string DefaultSerialNode(int comNumber);
 // Device node of the first parallel port.
 std::string DefaultParallelNode();
-// The user's folder for this tool's settings.
+// The user's folder for this tool's settings; empty when the user has none.
 std::filesystem::path UserConfigFolder();
 
 }  // namespace quav

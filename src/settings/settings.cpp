@@ -4,17 +4,22 @@
 #include <cerrno>
 #include <initializer_list>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include <toml++/toml.h>
 
+#include "files/open_file.h"
 #include "port/usb_printer_rules.h"
 #include "settings/platform_paths.h"
 
 namespace quav {
 namespace {
+
+// Deeper than this no settings file goes; the parser descends once per level
+// of a dotted key, table or array, so a hostile file could exhaust the stack.
+constexpr int kDeepestNesting = 32;
 
 std::string Where(const std::filesystem::path& path, const toml::source_region& source)
 {
@@ -58,6 +63,69 @@ std::string CodeWord(const toml::table& words, std::string_view key, const std::
     return word;
 }
 
+// Counts, line by line, the dots of dotted keys and the open brackets and
+// braces outside quoted text and comments. Every level of nesting needs one
+// of them, so a file under the limit here is under it in the parser too.
+void RejectDeepNesting(std::string_view text, const std::string& source)
+{
+    int line = 1;
+    int dots = 0;
+    int open = 0;
+    char quote = 0;
+    bool multiLine = false;
+    bool comment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            dots = 0;
+            comment = false;
+            if (!multiLine)
+                quote = 0;
+            continue;
+        }
+        if (comment)
+            continue;
+        const bool tripled = text.substr(i, 3) == std::string(3, c);
+        if (quote) {
+            if (c == '\\' && quote == '"') {
+                ++i;
+            } else if (c == quote && (!multiLine || tripled)) {
+                i += multiLine ? 2 : 0;
+                quote = 0;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case '\'':
+            quote = c;
+            multiLine = tripled;
+            i += tripled ? 2 : 0;
+            break;
+        case '#':
+            comment = true;
+            break;
+        case '.':
+            ++dots;
+            break;
+        case '[':
+        case '{':
+            ++open;
+            break;
+        case ']':
+        case '}':
+            open = open > 0 ? open - 1 : 0;
+            break;
+        default:
+            break;
+        }
+        if (dots > kDeepestNesting || open > kDeepestNesting)
+            throw SettingsError(source + ":" + std::to_string(line) + ": nested more than " +
+                                std::to_string(kDeepestNesting) + " levels deep; a settings file never is");
+    }
+}
+
 }  // namespace
 
 std::map<std::string, std::string> DefaultPortMap()
@@ -71,29 +139,45 @@ std::map<std::string, std::string> DefaultPortMap()
 
 std::filesystem::path DefaultSettingsPath()
 {
-    return UserConfigFolder() / "settings.toml";
+    const std::filesystem::path folder = UserConfigFolder();
+    return folder.empty() ? folder : folder / "settings.toml";
 }
 
 Settings LoadSettings(const std::filesystem::path& path)
 {
-    Settings settings;
-    settings.ports = DefaultPortMap();
-
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return settings;
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        return ParseSettings("", path.string());
     if (std::filesystem::is_directory(path, ec))
         throw SettingsError(path.string() + ": is a folder, not a settings file");
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
+    if (!file)
         throw SettingsError(path.string() + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read no further than the limit: a device such as /dev/zero never ends.
+    std::string text(kLargestSettingsFile + 1, '\0');
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+    if (std::ferror(file.get()))
+        throw SettingsError(path.string() + ": " + std::strerror(errno ? errno : EIO));
+    if (got > kLargestSettingsFile)
+        throw SettingsError(path.string() + ": larger than " + std::to_string(kLargestSettingsFile / 1024) +
+                            " KiB; a settings file is a few lines");
+    text.resize(got);
+    return ParseSettings(text, path.string());
+}
 
+Settings ParseSettings(std::string_view text, const std::string& source)
+{
+    Settings settings;
+    settings.ports = DefaultPortMap();
+    if (text.empty())
+        return settings;
+    const std::filesystem::path path = source;
+
+    RejectDeepNesting(text, source);
     toml::table root;
     try {
-        root = toml::parse(text.str(), path.string());
+        root = toml::parse(text, source);
     } catch (const toml::parse_error& error) {
         throw SettingsError(Where(path, error.source()) + ": " + std::string(error.description()));
     }

@@ -34,11 +34,19 @@ public:
 // The default device node of each connection name on this system.
 std::map<std::string, std::string> DefaultPortMap();
 
-// Where the settings file lives when none is named.
+// Where the settings file lives when none is named; empty when the user has
+// no home folder, which means the defaults.
 std::filesystem::path DefaultSettingsPath();
 
-// Reads the file; a missing file gives the defaults. Throws SettingsError for
-// a file that is there but cannot be read or understood.
+// A settings file is a few lines; anything this large is not one.
+inline constexpr std::size_t kLargestSettingsFile = 1024 * 1024;
+
+// Reads the file; a missing file (or an empty path) gives the defaults.
+// Throws SettingsError for a file that is there but cannot be read or
+// understood, is larger than kLargestSettingsFile or nested too deep.
 Settings LoadSettings(const std::filesystem::path& path);
+
+// The same for the file's text; `source` names it in messages.
+Settings ParseSettings(std::string_view text, const std::string& source);
 
 }  // namespace quav

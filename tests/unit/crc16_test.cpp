@@ -66,5 +66,19 @@ TEST(Crc16, HighBytesAreUnsignedAndChunkingDoesNotMatter)
     EXPECT_EQ(bytewise, static_cast<std::uint16_t>((m << 8) | (m >> 8)));
 }
 
+TEST(Crc16, BlocksOfAnyLengthAndStartMatchTheByteStep)
+{
+    std::vector<std::uint8_t> data(300);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 151 + 17);
+    for (std::size_t start : {0u, 1u, 3u, 7u})
+        for (std::size_t length = 0; length < 40; ++length) {
+            std::uint16_t bytewise = 0x1234;
+            for (std::size_t i = start; i < start + length; ++i)
+                bytewise = Crc16Update(bytewise, data[i]);
+            EXPECT_EQ(Crc16Update(0x1234, std::span(data.data() + start, length)), bytewise) << start << "+" << length;
+        }
+}
+
 }  // namespace
 }  // namespace quav

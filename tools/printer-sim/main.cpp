@@ -5,12 +5,15 @@
 #include <CLI/CLI.hpp>
 
 #include "item_report.h"
+#include "process/process_start.h"
 #include "quav/version.h"
 #include "pty_printer.h"
 #include "standard_streams.h"
 #include "stream_file.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
     CLI::App app{"Test printer: reads what the download tool sends and reports each item it recognises.",
                  "quav-printer-sim"};
@@ -36,4 +39,19 @@ int main(int argc, char** argv)
     const int rc = live ? quav::sim::RunPtyPrinter(link, reporter) : quav::sim::RunStreamFile(file, reporter);
     std::fflush(stdout);
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    quav::PrepareProcess();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quav-printer-sim: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "quav-printer-sim: unexpected failure\n");
+    }
+    return 1;
 }

@@ -1,5 +1,6 @@
 #include "cli/terminal_os.h"
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,10 +10,45 @@
 namespace quav::cli {
 namespace {
 
+// After a stop request the program is woken from any system call it waits
+// in, every 50 ms for two seconds: a signal that came just before a read, a
+// write or an open began waiting would otherwise not end that wait.
+constexpr suseconds_t kWakeInterval = 50 * 1000;
+constexpr int kWakeCount = 40;
+volatile std::sig_atomic_t wakesLeft = 0;
+
+void SetWakeTimer(bool on)
+{
+    itimerval timer{};
+    if (on) {
+        timer.it_interval.tv_usec = kWakeInterval;
+        timer.it_value.tv_usec = kWakeInterval;
+    }
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void OnWake(int)
+{
+    wakesLeft = wakesLeft - 1;
+    if (wakesLeft <= 0)
+        SetWakeTimer(false);
+}
+
 void OnInterrupt(int signal)
 {
     TerminalHost::interruptSignal = signal;
     TerminalHost::interrupted = true;
+    wakesLeft = kWakeCount;
+    SetWakeTimer(true);
+}
+
+void Catch(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -20,12 +56,10 @@ void OnInterrupt(int signal)
 // Without SA_RESTART, so that a prompt waiting for a line gives up at once.
 void CatchInterrupts()
 {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    Catch(SIGALRM, OnWake);
+    Catch(SIGINT, OnInterrupt);
+    Catch(SIGTERM, OnInterrupt);
+    Catch(SIGHUP, OnInterrupt);
 }
 
 void UseBinaryStandardStreams() {}

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,6 +87,15 @@ bool LinuxDevice::Open(const std::string& name)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         return Fail(EBUSY, BusyText(node_));
+    }
+
+    // A connection mapped to a plain file gets this send's stream alone, as a
+    // file: port does, not the new stream over the rest of the last one.
+    struct stat node {};
+    if (::fstat(fd, &node) == 0 && S_ISREG(node.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error, node_ + ": " + std::strerror(error));
     }
 
     terminal_ = kind_ == DeviceKind::Serial || (kind_ == DeviceKind::Unknown && ::isatty(fd));

@@ -18,7 +18,8 @@ std::filesystem::path UserConfigFolder()
 {
     if (const char* appData = std::getenv("APPDATA"); appData && *appData)
         return std::filesystem::path(appData) / "quav-download-tool";
-    return std::filesystem::path("quav-download-tool");
+    // Never the current folder: whoever controls it would choose the ports.
+    return {};
 }
 
 }  // namespace quav

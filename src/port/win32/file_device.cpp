@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/open_file.h"
+
 namespace quav {
 
 FileDevice::FileDevice(std::filesystem::path path) : path_(std::move(path)) {}
@@ -10,7 +12,7 @@ FileDevice::FileDevice(std::filesystem::path path) : path_(std::move(path)) {}
 bool FileDevice::Open(const std::string&)
 {
     Close();
-    file_ = std::fopen(path_.string().c_str(), "wb");
+    file_ = OpenFile(path_, "wb");
     if (!file_) {
         lastError_ = errno;
         return false;

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "commands/printer_commands.h"
+#include "config_folder.h"
+#include "temp_dir.h"
+
+namespace quav {
+namespace {
+
+using testing::Child;
+using testing::RunToEnd;
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Each drill runs a small shell script in a private folder, with $Q the
+// command line and $S the test printer.
+class FaultDrill : public ::testing::Test {
+protected:
+    void SetUp() override { testing::UseConfigFolder(dir_ / "config"); }
+
+    std::string Prologue() const
+    {
+        return "set -u; cd '" + dir_.path().string() + "'; Q='" QUAV_BIN "'; S='" QUAV_SIM_BIN "'; ";
+    }
+    testing::Finished Script(const std::string& script) const
+    {
+        return RunToEnd({"/bin/bash", "-c", Prologue() + script});
+    }
+    std::string File(const std::string& name, std::size_t size) const
+    {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+        return dir_.Write(name, bytes);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    testing::TempDir dir_;
+};
+
+TEST_F(FaultDrill, ClosedStandardStreamsNeverReachThePrinter)
+{
+    File("fw.bin", 3000);
+    struct Case {
+        std::string command;
+        std::string closed;
+        std::size_t streamSize;
+    };
+    const std::size_t firmwareStream = 20 + FirmwareMarkCommand(3000).size() + 2 + 3000 + 2 + 128;
+    const Case cases[] = {
+        {"--json firmware fw.bin", ">&-", firmwareStream},
+        {"firmware fw.bin", "2>&-", firmwareStream},
+        {"--json init", "<&- >&- 2>&-", 10},
+    };
+    for (const Case& c : cases) {
+        const auto run = Script("rm -f out.bin; \"$Q\" -p file:out.bin " + c.command + " " + c.closed +
+                                "; echo \"exit $?\"; \"$S\" out.bin");
+        EXPECT_EQ(run.exitCode, 0) << c.command << c.closed << "\n" << run.out << run.err;
+        EXPECT_TRUE(Has(run.out, "exit 0\n")) << run.out;
+        EXPECT_EQ(std::filesystem::file_size(Path("out.bin")), c.streamSize) << c.command << c.closed;
+    }
+}
+
+TEST_F(FaultDrill, AReaderThatGoesAwayNeverStopsASend)
+{
+    const std::string image = File("big.bin", 4 << 20);
+    // The watcher of the JSON lines leaves after the first; the send goes on
+    // to its end and says so in its exit code.
+    const auto watched = Script(
+        "\"$Q\" --json -p file:out.bin binary big.bin | head -1 >/dev/null; "
+        "echo \"exit ${PIPESTATUS[0]}\"");
+    EXPECT_EQ(watched.out, "exit 0\n") << watched.err;
+    EXPECT_TRUE(ReadWhole(Path("out.bin")) == image);
+
+    // A printer FIFO whose reader leaves is a write failure, told as such.
+    const auto printer = Script(
+        "mkfifo p; head -c 1000 p >/dev/null & \"$Q\" -p file:p binary big.bin; "
+        "echo \"exit $?\"");
+    EXPECT_EQ(printer.out, "exit 1\n") << printer.err;
+    EXPECT_TRUE(Has(printer.err, "Send failed")) << printer.err;
+    EXPECT_TRUE(Has(printer.err, "p: Broken pipe")) << printer.err;
+    EXPECT_TRUE(Has(printer.err, "bytes were sent before it stopped")) << printer.err;
+}
+
+// A send held at one stage: the script prints quav's process id, then
+// becomes quav.
+struct Stage {
+    std::string name;
+    std::string setUp;    // shell lines run first
+    std::string command;  // quav's arguments
+    bool portOpened;      // whether out.bin can exist when it stops
+};
+
+const Stage kStages[] = {
+    {"reading a file that gives nothing", "mkfifo in; sleep 20 >in 2>/dev/null &", "-p file:out.bin binary in", false},
+    {"waiting for a file's writer", "mkfifo in;", "-p file:out.bin firmware in", false},
+    {"a printer that takes nothing", "mkfifo out.bin; sleep 20 <out.bin >/dev/null 2>&1 &",
+     "-p file:out.bin firmware big.bin", true},
+};
+
+TEST_F(FaultDrill, SignalsStopEveryStage)
+{
+    File("big.bin", 1 << 20);
+    for (const Stage& stage : kStages) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            std::filesystem::remove(Path("in"));
+            std::filesystem::remove(Path("out.bin"));
+            Child quav({"/bin/bash", "-c", Prologue() + stage.setUp + " echo $$; exec \"$Q\" " + stage.command});
+            const auto pid = quav.OutLine();
+            ASSERT_TRUE(pid) << stage.name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (stage.portOpened) {
+                // Every descriptor the program opened stays out of programs it could start.
+                for (const auto& entry : std::filesystem::directory_iterator("/proc/" + *pid + "/fdinfo")) {
+                    if (std::stoi(entry.path().filename().string()) <= 2)
+                        continue;
+                    std::string flags;
+                    std::ifstream(entry.path()) >> flags >> flags >> flags >> flags;
+                    EXPECT_NE(std::stoul(flags, nullptr, 8) & 02000000, 0u) << entry.path();
+                }
+            }
+            quav.Signal(signal);
+            const auto run = quav.Wait();
+            EXPECT_EQ(run.exitCode, 1) << stage.name << " " << signal << "\n" << run.err;
+            EXPECT_TRUE(Has(run.err, "Send cancelled")) << stage.name << " " << signal << "\n" << run.err;
+            if (!stage.portOpened)
+                EXPECT_FALSE(std::filesystem::exists(Path("out.bin"))) << stage.name;
+        }
+    }
+}
+
+TEST_F(FaultDrill, APrinterThatStallsEndsTheSendWithoutATerminal)
+{
+    File("big.bin", 1 << 20);
+    const auto run = Script(
+        "mkfifo p; sleep 20 <p >/dev/null 2>&1 & "
+        "\"$Q\" --stall-timeout 0.5 -p file:p firmware big.bin </dev/null; echo \"exit $?\"");
+    EXPECT_EQ(run.out, "exit 1\n") << run.err;
+    EXPECT_TRUE(Has(run.err, "Send timed out")) << run.err;
+    EXPECT_TRUE(Has(run.err, Path("p") + " took no data for 0.5 s (--stall-timeout)")) << run.err;
+    EXPECT_TRUE(Has(run.err, "bytes were sent before it stopped")) << run.err;
+}
+
+TEST_F(FaultDrill, HostileSettingsAreRefusedWithAReason)
+{
+    std::string dotted = "a";
+    for (int i = 0; i < 40000; ++i)
+        dotted += ".a";
+    dir_.Write("dotted.toml", dotted + " = 1\n");
+    dir_.Write("arrays.toml", "x = " + std::string(40000, '[') + "\n");
+    dir_.Write("huge.toml", std::string(2 << 20, '#'));
+    struct Case {
+        std::string config;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Path("dotted.toml"), "dotted.toml:1: nested more than"},
+        {Path("arrays.toml"), "arrays.toml:1: nested more than"},
+        {Path("huge.toml"), "huge.toml: larger than 1024 KiB"},
+        {"/dev/zero", "/dev/zero: larger than 1024 KiB"},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunToEnd({QUAV_BIN, "--config", c.config, "-p", "file:" + Path("out.bin"), "init"});
+        EXPECT_EQ(run.exitCode, 1) << c.config << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, c.reason)) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+}
+
+TEST_F(FaultDrill, SettingsNeverComeFromTheCurrentFolder)
+{
+    dir_.Write(".config/quav-download-tool/settings.toml", "[ports]\nLPT1 = \"" + Path("planted") + "\"\n");
+    for (const std::string environment : {"env -u HOME -u XDG_CONFIG_HOME", "env HOME=. XDG_CONFIG_HOME=.config"}) {
+        const auto run = Script(environment + " \"$Q\" --json ports");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, "\"LPT1\"")) << run.out;
+        EXPECT_FALSE(Has(run.out, "planted")) << environment << "\n" << run.out;
+    }
+}
+
+TEST_F(FaultDrill, AConnectionMappedToAFileGetsOnlyTheLastSend)
+{
+    File("fw.bin", 3000);
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("lpt1.out") + "\"\n");
+    dir_.Write("lpt1.out", "");
+    const auto run = Script(
+        "\"$Q\" --config settings.toml -p LPT1 firmware fw.bin && "
+        "\"$Q\" --config settings.toml -p LPT1 init");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWhole(Path("lpt1.out")), "^default\r\n");
+}
+
+TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)
+{
+    // Sparse: two gigabytes on no disk space.
+    const auto largest = Script(
+        "truncate -s 2147483647 largest.bin && "
+        "\"$Q\" --json -p file:/dev/null binary largest.bin | tail -2");
+    ASSERT_EQ(largest.exitCode, 0) << largest.err;
+    EXPECT_TRUE(Has(largest.out, "\"bytes\": 2147483647, \"total\": 2147483647, \"percent\": 100}")) << largest.out;
+    EXPECT_TRUE(Has(largest.out, "\"bytes_sent\": 2147483647, \"status\": \"2147483647 Bytes\"")) << largest.out;
+
+    const auto tooLarge = Script("truncate -s 2147483648 larger.bin && \"$Q\" -p file:out.bin firmware larger.bin");
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_TRUE(Has(tooLarge.err, "files of 2 GiB or more cannot be sent")) << tooLarge.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+}
+
+TEST_F(FaultDrill, WhatIsShownIsSafeAndAgreesWithTheExitCode)
+{
+    // A name with a terminal escape sequence is shown escaped.
+    const auto named = Script("\"$Q\" -p file:out.bin firmware $'a\\e[31mred'");
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_TRUE(Has(named.err, "a\\x1b[31mred")) << named.err;
+    EXPECT_FALSE(Has(named.err, "\x1b")) << named.err;
+
+    // A trace that cannot be written fails the run, and no success is shown.
+    const auto trace = Script("\"$Q\" -p file:out.bin --trace /dev/full init");
+    EXPECT_EQ(trace.exitCode, 1);
+    EXPECT_EQ(trace.out, "");
+    EXPECT_TRUE(Has(trace.err, "/dev/full: No space left on device")) << trace.err;
+}
+
+}  // namespace
+}  // namespace quav
