@@ -53,13 +53,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    quav::PrepareProcess();
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quav-download-tool: %s\n", error.what());
-    } catch (...) {
-        std::fprintf(stderr, "quav-download-tool: unexpected failure\n");
-    }
-    return 1;
+    return quav::RunProgram("quav-download-tool", Run, argc, argv);
 }

@@ -86,13 +86,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    quav::PrepareProcess();
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "quav: " << error.what() << '\n';
-    } catch (...) {
-        std::cerr << "quav: unexpected failure\n";
-    }
-    return 1;
+    return quav::RunProgram("quav", Run, argc, argv);
 }

@@ -9,4 +9,8 @@ namespace quav {
 // ending the program, so that no send is stopped halfway by it.
 void PrepareProcess();
 
+// What every program's main does: PrepareProcess, then `run`; an exception
+// that escapes it is told as "PROGRAM: what happened" and ends it with 1.
+int RunProgram(const char* program, int (*run)(int, char**), int argc, char** argv);
+
 }  // namespace quav

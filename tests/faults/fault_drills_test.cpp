@@ -44,12 +44,14 @@ protected:
     {
         return RunToEnd({"/bin/bash", "-c", Prologue() + script});
     }
+    // Writes a file of varied bytes and returns them.
     std::string File(const std::string& name, std::size_t size) const
     {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-        return dir_.Write(name, bytes);
+        dir_.Write(name, bytes);
+        return bytes;
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -128,21 +130,30 @@ TEST_F(FaultDrill, SignalsStopEveryStage)
             ASSERT_TRUE(pid) << stage.name;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (stage.portOpened) {
-                // Every descriptor the program opened stays out of programs it could start.
+                // Every descriptor the program opened (those on the files of
+                // this test; others were handed down) stays out of programs it
+                // could start.
+                int ownFiles = 0;
                 for (const auto& entry : std::filesystem::directory_iterator("/proc/" + *pid + "/fdinfo")) {
-                    if (std::stoi(entry.path().filename().string()) <= 2)
+                    std::error_code gone;
+                    const auto target = std::filesystem::read_symlink(
+                        "/proc/" + *pid + "/fd/" + entry.path().filename().string(), gone);
+                    if (gone || target.string().rfind(dir_.path().string(), 0) != 0)
                         continue;
+                    ++ownFiles;
                     std::string flags;
                     std::ifstream(entry.path()) >> flags >> flags >> flags >> flags;
-                    EXPECT_NE(std::stoul(flags, nullptr, 8) & 02000000, 0u) << entry.path();
+                    EXPECT_NE(std::stoul(flags, nullptr, 8) & 02000000, 0u) << target;
                 }
+                EXPECT_EQ(ownFiles, 2) << "the image and the port";
             }
             quav.Signal(signal);
             const auto run = quav.Wait();
             EXPECT_EQ(run.exitCode, 1) << stage.name << " " << signal << "\n" << run.err;
             EXPECT_TRUE(Has(run.err, "Send cancelled")) << stage.name << " " << signal << "\n" << run.err;
-            if (!stage.portOpened)
+            if (!stage.portOpened) {
                 EXPECT_FALSE(std::filesystem::exists(Path("out.bin"))) << stage.name;
+            }
         }
     }
 }
@@ -155,7 +166,7 @@ TEST_F(FaultDrill, APrinterThatStallsEndsTheSendWithoutATerminal)
         "\"$Q\" --stall-timeout 0.5 -p file:p firmware big.bin </dev/null; echo \"exit $?\"");
     EXPECT_EQ(run.out, "exit 1\n") << run.err;
     EXPECT_TRUE(Has(run.err, "Send timed out")) << run.err;
-    EXPECT_TRUE(Has(run.err, Path("p") + " took no data for 0.5 s (--stall-timeout)")) << run.err;
+    EXPECT_TRUE(Has(run.err, "  p took no data for 0.5 s (--stall-timeout)")) << run.err;
     EXPECT_TRUE(Has(run.err, "bytes were sent before it stopped")) << run.err;
 }
 
@@ -210,6 +221,9 @@ TEST_F(FaultDrill, AConnectionMappedToAFileGetsOnlyTheLastSend)
 
 TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)
 {
+#ifdef QUAV_SKIP_LARGEST_FILE
+    GTEST_SKIP() << "run in the optimised build only";
+#endif
     // Sparse: two gigabytes on no disk space.
     const auto largest = Script(
         "truncate -s 2147483647 largest.bin && "

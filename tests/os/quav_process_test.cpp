@@ -158,5 +158,17 @@ TEST_F(QuavProcessTest, SecondQuavOnTheSameSerialPortIsRefusedAsBusy)
     EXPECT_EQ(line.writesWhileClearToSendOff, 0);
 }
 
+TEST_F(QuavProcessTest, AClearToSendTimeOutIsItsOwnOutcomeNamingTheDevice)
+{
+    FakeLine line(bed, "/dev/ttyS0");
+    line.clearToSend = false;
+    Quav quav(folder, "held", {"--json", "--cts-timeout", "0.5", "--port", "COM1", "init"});
+    EXPECT_EQ(quav.Wait(), 1);
+    const std::string out = quav.Out();
+    EXPECT_NE(out.find("COM1 (/dev/ttyS0) held clear-to-send off for 0.5 s (--cts-timeout)"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"outcome\": \"cts-timeout\""), std::string::npos) << out;
+    EXPECT_EQ(line.writesWhileClearToSendOff, 0);
+}
+
 }  // namespace
 }  // namespace quav::ostest

@@ -45,13 +45,5 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    quav::PrepareProcess();
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quav-printer-sim: %s\n", error.what());
-    } catch (...) {
-        std::fprintf(stderr, "quav-printer-sim: unexpected failure\n");
-    }
-    return 1;
+    return quav::RunProgram("quav-printer-sim", Run, argc, argv);
 }

@@ -7,8 +7,6 @@
 
 namespace quav {
 
-FileDevice::FileDevice(std::filesystem::path path) : path_(std::move(path)) {}
-
 bool FileDevice::Open(const std::string&)
 {
     Close();
@@ -45,39 +43,6 @@ WriteOutcome FileDevice::WriteSome(const std::uint8_t* data, std::size_t count, 
         outcome.failed = true;
     }
     return outcome;
-}
-
-bool FileDevice::GetLineSettings(LineSettings&)
-{
-    lastError_ = ENOTTY;
-    return false;
-}
-
-bool FileDevice::SetLineSettings(const LineSettings&)
-{
-    lastError_ = ENOTTY;
-    return false;
-}
-
-ModemStatus FileDevice::ReadModemStatus()
-{
-    lastError_ = ENOTTY;
-    return {ModemStatus::Result::Unsupported, false};
-}
-
-bool FileDevice::IsUsbDevicePath(const std::string&) const
-{
-    return false;
-}
-
-std::string FileDevice::SystemErrorText() const
-{
-    return lastError_ ? std::strerror(lastError_) : std::string();
-}
-
-std::string FileDevice::LastErrorDetail() const
-{
-    return path_.string() + ": " + SystemErrorText();
 }
 
 }  // namespace quav
