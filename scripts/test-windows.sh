@@ -53,6 +53,7 @@ make_prefix() {
   # Never a pipe on the first Wine command: its services would inherit it.
   wineboot -i
   wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$devices/com1" /f
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /d "$devices/com12" /f
   wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$devices/lpt1.bin" /f
   # The device path of the printer that the tests put into the registry.
   ln -s "$devices/usb-printer.bin" \
@@ -74,24 +75,31 @@ rm -rf "$devices"
 mkdir -p "$devices"
 : >"$devices/lpt1.bin"
 : >"$devices/usb-printer.bin"
-# COM1 is one end of a pseudo-terminal; what the port sends lands in a file.
-socat -u "pty,link=$devices/com1,rawer" "open:$devices/com1-out.bin,creat,trunc" \
-  >"$QUAV_LOGS/windows-com1-socat.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "$devices/com1" ] && break; sleep 0.05; done
-if [ ! -e "$devices/com1" ]; then
-  _quav_show_log "the terminal for COM1" "$QUAV_LOGS/windows-com1-socat.log" 1
-  exit 1
-fi
-# Someone must hold the terminal open, or its far end ends when quav closes it.
-sleep 100000 <>"$devices/com1" &
-pids+=($!)
+# A serial port is one end of a pseudo-terminal; what the port sends lands
+# in a file: COM1, and COM12 as a USB serial adapter would be numbered.
+make_terminal() {
+  local name=$1
+  socat -u "pty,link=$devices/$name,rawer" "open:$devices/$name-out.bin,creat,trunc" \
+    >"$QUAV_LOGS/windows-$name-socat.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -e "$devices/$name" ] && break; sleep 0.05; done
+  if [ ! -e "$devices/$name" ]; then
+    _quav_show_log "the terminal for $name" "$QUAV_LOGS/windows-$name-socat.log" 1
+    exit 1
+  fi
+  # Someone must hold the terminal open, or its far end ends when quav closes it.
+  sleep 100000 <>"$devices/$name" &
+  pids+=($!)
+}
+make_terminal com1
+make_terminal com12
 
 retry 3 wine-prefix make_prefix
 retry 3 wine-server start_server
 
 export QUAV_WINE_COM1_TTY=$devices/com1
 export QUAV_WINE_COM1_OUT=$devices/com1-out.bin
+export QUAV_WINE_COM12_OUT=$devices/com12-out.bin
 export QUAV_WINE_LPT1_FILE=$devices/lpt1.bin
 export QUAV_WINE_USB_FILE=$devices/usb-printer.bin
 

@@ -15,6 +15,7 @@ struct GlobalOptions {
     bool json = false;
     bool quiet = false;
     double ctsTimeoutSeconds = 30;
+    double netTimeoutSeconds = 10;
 };
 
 class CliRun;

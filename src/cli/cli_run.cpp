@@ -161,7 +161,10 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         return 1;
     if (WouldOverwrite(file))
         return 2;
-    PortChoice port = ResolvePort(options_.port, *loaded);
+    NetworkTimeouts network;
+    network.connect = network.close =
+        std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
+    PortChoice port = ResolvePort(options_.port, *loaded, network);
     if (!port.ok()) {
         Fail(port.usageError ? "Bad --port" : "Open port failed", port.error);
         return port.usageError ? 2 : 1;

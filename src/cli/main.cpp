@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     app.fallthrough();
     app.require_subcommand(1);
     app.add_option("-p,--port", options.port,
-                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, or file:PATH "
+                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, tcp:HOST[:PORT] "
+                   "(a network printer, port 9100 unless given), a [network] name from the settings, or file:PATH "
                    "(write the stream to PATH: a dry run)")
         ->capture_default_str();
     app.add_option("--trace", options.trace,
@@ -47,6 +48,11 @@ int main(int argc, char** argv)
     app.add_flag("-q,--quiet", options.quiet, "no progress bar");
     app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
+        ->capture_default_str()
+        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+    app.add_option("--net-timeout", options.netTimeoutSeconds,
+                   "network printers: how long to wait for the connection, and for the printer to take the last "
+                   "data and close its side")
         ->capture_default_str()
         ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 

@@ -158,5 +158,36 @@ TEST_F(QuavProcessTest, SecondQuavOnTheSameSerialPortIsRefusedAsBusy)
     EXPECT_EQ(line.writesWhileClearToSendOff, 0);
 }
 
+// A USB serial adapter among terminals that are no ports: listed by its
+// stable path, and taken by name as a serial port.
+TEST(QuavSerialDiscovery, ListsAUsbAdapterByItsStablePathAndSendsThroughIt)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / ("quav-serial-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "config");
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    Testbed bed;
+    bed.AddFromString(kSerialPortsAndDecoys);
+
+    Quav ports(folder, "ports", {"ports"});
+    ASSERT_EQ(ports.Wait(), 0) << ports.Err();
+    const std::string listing = ports.Out().substr(ports.Out().find("Serial ports found"));
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    EXPECT_NE(listing.find("ttyUSB0  " + byId + "  usb 0403:6001 \"FT232R USB UART\" serial A50285BI"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("ttyS0    /dev/ttyS0"), std::string::npos) << listing;
+    for (const char* decoy : {"ttyS1", "tty1 ", "ptmx"})
+        EXPECT_EQ(listing.find(decoy), std::string::npos) << decoy << " in\n" << listing;
+
+    Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});
+    ASSERT_EQ(dry.Wait(), 0) << dry.Err();
+    const std::string bytes = ReadFile(folder / "init.bin");
+    FarEndReader reader(bed.FarEnd("/dev/ttyUSB0"));
+    Quav send(folder, "send", {"--port", "ttyUSB0", "-q", "init"});
+    ASSERT_EQ(send.Wait(), 0) << send.Err();
+    EXPECT_EQ(reader.Finish(bytes.size()), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quav::ostest
