@@ -16,6 +16,7 @@ struct GlobalOptions {
     bool quiet = false;
     double ctsTimeoutSeconds = 30;
     double netTimeoutSeconds = 10;
+    std::string usbVendor;
 };
 
 class CliRun;

@@ -9,7 +9,9 @@
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
+#include "port/port_survey.h"
 #include "port/registry_view.h"
+#include "port/usb_explanation.h"
 #include "port/trace_recorder.h"
 
 namespace quav::cli {
@@ -71,14 +73,18 @@ std::string JsonString(const std::string& text)
 
 CliRun::CliRun(const GlobalOptions& options) : options_(options) {}
 
+std::filesystem::path CliRun::SettingsPath() const
+{
+    return options_.config.empty() ? DefaultSettingsPath() : std::filesystem::path(options_.config);
+}
+
 const Settings* CliRun::settings()
 {
     if (settings_)
         return &*settings_;
     if (settingsFailed_)
         return nullptr;
-    const std::filesystem::path path =
-        options_.config.empty() ? DefaultSettingsPath() : std::filesystem::path(options_.config);
+    const std::filesystem::path path = SettingsPath();
     if (!options_.config.empty() && !std::filesystem::exists(path)) {
         settingsFailed_ = true;
         Fail("Can't read settings", path.string() + ": No such file or directory");
@@ -89,6 +95,16 @@ const Settings* CliRun::settings()
     } catch (const SettingsError& error) {
         settingsFailed_ = true;
         Fail("Can't read settings", error.what());
+        return nullptr;
+    }
+    try {
+        ApplyUsbVendorEnvironment(*settings_);
+        if (!options_.usbVendor.empty())
+            OverrideUsbVendorId(*settings_, options_.usbVendor, UsbVendorSource::CommandLine, "--usb-vendor");
+    } catch (const SettingsError& error) {
+        settings_.reset();
+        settingsFailed_ = true;
+        Fail("Bad USB vendor id", error.what());
         return nullptr;
     }
     return &*settings_;
@@ -165,6 +181,10 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     network.connect = network.close =
         std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
     PortChoice port = ResolvePort(options_.port, *loaded, network);
+    port.setup.explainNoUsbPrinter = [loaded, file = SettingsPath()] {
+        return ExplainNoUsbPrinter(*loaded, file, ListSystemUsbPrinters(loaded->usbVendorId),
+                                   VendorOverrideHint::CommandLine);
+    };
     if (!port.ok()) {
         Fail(port.usageError ? "Bad --port" : "Open port failed", port.error);
         return port.usageError ? 2 : 1;

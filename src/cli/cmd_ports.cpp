@@ -7,6 +7,7 @@
 #include "cli/cli_run.h"
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
+#include "port/usb_explanation.h"
 
 namespace quav::cli {
 namespace {
@@ -29,8 +30,11 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
     if (chosen != usb.end())
         rows.push_back({"USB", chosen->node, ProbeSystemPort(chosen->node)});
     else
-        rows.push_back(
-            {"USB", "", {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId + " is present"}});
+        rows.push_back({"USB",
+                        "",
+                        {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId +
+                                                 ", product 0001 is "
+                                                 "present"}});
 
     std::vector<std::string> names{"LPT1"};
     for (int n = 1; n <= 8; ++n)
@@ -131,7 +135,7 @@ void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings&
 }
 
 void PrintText(const Settings& settings, const std::vector<ConnectionRow>& connections,
-               const std::vector<UsbPrinterListing>& usb)
+               const std::vector<UsbPrinterListing>& usb, const std::string& placeholder)
 {
     std::size_t nodeWidth = 0;
     for (const ConnectionRow& row : connections)
@@ -146,6 +150,8 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
     }
 
     std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product 0001):\n";
+    if (!placeholder.empty())
+        std::cout << "  " << placeholder << '\n';
     if (usb.empty())
         std::cout << "  none present\n";
     std::size_t usbNodeWidth = 0;
@@ -170,10 +176,15 @@ int ListPorts(CliRun& run)
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
     const std::vector<ConnectionRow> connections = SurveyConnections(*settings, usb);
     const std::vector<SerialRow> serial = SurveySerialPorts(*settings);
+    const std::string placeholder =
+        PlaceholderVendorText(*settings, run.SettingsPath(), VendorOverrideHint::CommandLine);
     if (run.options().json) {
+        run.EmitJson("{\"kind\": \"usb_vendor\", \"id\": " + JsonString(settings->usbVendorId) +
+                     ", \"placeholder\": " + (placeholder.empty() ? "false" : "true") + ", \"settings_file\": " +
+                     JsonString(run.SettingsPath().string()) + ", \"detail\": " + JsonString(placeholder) + "}");
         PrintJson(run, connections, usb, serial, *settings);
     } else {
-        PrintText(*settings, connections, usb);
+        PrintText(*settings, connections, usb, placeholder);
         PrintSerialAndNetwork(serial, *settings);
     }
     return 0;

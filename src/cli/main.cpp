@@ -50,6 +50,10 @@ int main(int argc, char** argv)
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
         ->capture_default_str()
         ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+    app.add_option("--usb-vendor", options.usbVendor,
+                   "the printer maker's USB vendor id for this run (four hexadecimal digits), instead of "
+                   "usb_vendor_id in the settings and QUAV_USB_VENDOR_ID")
+        ->type_name("XXXX");
     app.add_option("--net-timeout", options.netTimeoutSeconds,
                    "network printers: how long to wait for the connection, and for the printer to take the last "
                    "data and close its side")

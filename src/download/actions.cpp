@@ -39,7 +39,10 @@ public:
             result_.outcome = Outcome::Cancelled;
         else
             result_.outcome = Outcome::OpenFailed;
-        context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
+        std::string detail = com_.LastFailure().detail;
+        if (index == kPortIndexUsb && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
+            detail += "\n" + context_.port.explainNoUsbPrinter();
+        context_.host.ShowMessage(failureMessage, detail);
         return false;
     }
 

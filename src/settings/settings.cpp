@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <initializer_list>
 #include <cstring>
@@ -104,6 +106,22 @@ void CheckNetworkName(const std::string& name, const Settings& settings, const t
 
 }  // namespace
 
+void OverrideUsbVendorId(Settings& settings, const std::string& id, UsbVendorSource source, const std::string& origin)
+{
+    if (!IsUsbVendorId(id))
+        throw SettingsError(origin + " \"" + id + "\": a USB vendor id is four hexadecimal digits, such as \"04B8\"");
+    settings.usbVendorId = id;
+    std::transform(settings.usbVendorId.begin(), settings.usbVendorId.end(), settings.usbVendorId.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    settings.usbVendorSource = source;
+}
+
+void ApplyUsbVendorEnvironment(Settings& settings)
+{
+    if (const char* id = std::getenv("QUAV_USB_VENDOR_ID"); id && *id)
+        OverrideUsbVendorId(settings, id, UsbVendorSource::Environment, "QUAV_USB_VENDOR_ID");
+}
+
 std::map<std::string, std::string> DefaultPortMap()
 {
     std::map<std::string, std::string> ports;
@@ -144,6 +162,8 @@ Settings LoadSettings(const std::filesystem::path& path)
 
     RejectUnknownKeys(root, {"usb_vendor_id", "font_name_encoding", "code_words", "ports", "network"}, "", path);
     settings.usbVendorId = TextSetting(root, "usb_vendor_id", settings.usbVendorId, path);
+    if (root.get("usb_vendor_id"))
+        settings.usbVendorSource = UsbVendorSource::SettingsFile;
     if (!IsUsbVendorId(settings.usbVendorId))
         throw SettingsError(Where(path, root.get("usb_vendor_id")->source()) +
                             ": usb_vendor_id must be four hexadecimal digits, such as \"1A2B\"");

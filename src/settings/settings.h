@@ -21,10 +21,14 @@ struct NetworkPrinter {
     std::string address;  // "tcp:HOST:PORT"
 };
 
+// Where the USB vendor id in use came from.
+enum class UsbVendorSource { Default, SettingsFile, Environment, CommandLine };
+
 struct Settings {
     // The printer maker's USB vendor id, four hexadecimal digits. A placeholder
     // until the real one is set in the settings file.
     std::string usbVendorId = "1A2B";
+    UsbVendorSource usbVendorSource = UsbVendorSource::Default;
     CodeWords codeWords;
     // Connection names the user sees ("COM1" .. "COM8", "LPT1") to device
     // nodes or network addresses ("tcp:HOST:PORT"); the network printers'
@@ -51,5 +55,13 @@ std::filesystem::path DefaultSettingsPath();
 // Reads the file; a missing file gives the defaults. Throws SettingsError for
 // a file that is there but cannot be read or understood.
 Settings LoadSettings(const std::filesystem::path& path);
+
+// Sets the USB vendor id for this run only. Throws SettingsError naming
+// `origin` ("--usb-vendor", "QUAV_USB_VENDOR_ID") when it is not four
+// hexadecimal digits.
+void OverrideUsbVendorId(Settings& settings, const std::string& id, UsbVendorSource source, const std::string& origin);
+
+// The environment variable QUAV_USB_VENDOR_ID, when it is set.
+void ApplyUsbVendorEnvironment(Settings& settings);
 
 }  // namespace quav

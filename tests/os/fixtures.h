@@ -113,4 +113,40 @@ inline constexpr const char* kSerialPortsAndDecoys =
     "E: MINOR=2\n"
     "A: dev=5:2\n";
 
+// Printers of another maker under the placeholder vendor id: one with its
+// printer node, one whose printer interface has none (no driver bound).
+inline constexpr const char* kOtherMakersUsbPrinters =
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2\n"
+    "E: SUBSYSTEM=usb\n"
+    "E: DEVTYPE=usb_device\n"
+    "A: idVendor=04b8\n"
+    "A: idProduct=0001\n"
+    "A: product=QUAV 9\n"
+    "\n"
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0\n"
+    "E: SUBSYSTEM=usb\n"
+    "E: DEVTYPE=usb_interface\n"
+    "E: DRIVER=usblp\n"
+    "A: bInterfaceClass=07\n"
+    "\n"
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/usbmisc/lp0\n"
+    "N: usb/lp0\n"
+    "E: SUBSYSTEM=usbmisc\n"
+    "E: DEVNAME=/dev/usb/lp0\n"
+    "E: MAJOR=180\n"
+    "E: MINOR=0\n"
+    "A: dev=180:0\n"
+    "\n"
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-4\n"
+    "E: SUBSYSTEM=usb\n"
+    "E: DEVTYPE=usb_device\n"
+    "A: idVendor=04b8\n"
+    "A: idProduct=0202\n"
+    "A: product=Label Printer X\n"
+    "\n"
+    "P: /devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0\n"
+    "E: SUBSYSTEM=usb\n"
+    "E: DEVTYPE=usb_interface\n"
+    "A: bInterfaceClass=07\n";
+
 }  // namespace quav::ostest
