@@ -13,6 +13,7 @@
 #include "port/registry_view.h"
 #include "port/usb_explanation.h"
 #include "port/trace_recorder.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -75,7 +76,7 @@ CliRun::CliRun(const GlobalOptions& options) : options_(options) {}
 
 std::filesystem::path CliRun::SettingsPath() const
 {
-    return options_.config.empty() ? DefaultSettingsPath() : std::filesystem::path(options_.config);
+    return options_.config.empty() ? DefaultSettingsPath() : PathFromUtf8(options_.config);
 }
 
 const Settings* CliRun::settings()
@@ -87,7 +88,7 @@ const Settings* CliRun::settings()
     const std::filesystem::path path = SettingsPath();
     if (!options_.config.empty() && !std::filesystem::exists(path)) {
         settingsFailed_ = true;
-        Fail("Can't read settings", path.string() + ": No such file or directory");
+        Fail("Can't read settings", Utf8Path(path) + ": No such file or directory");
         return nullptr;
     }
     try {
@@ -144,15 +145,15 @@ bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
     if (file)
         paths.emplace_back("the file to send", *file);
     if (options_.port.rfind("file:", 0) == 0)
-        paths.emplace_back("the --port file", options_.port.substr(5));
+        paths.emplace_back("the --port file", PathFromUtf8(options_.port.substr(5)));
     if (!options_.trace.empty())
-        paths.emplace_back("the --trace file", options_.trace);
+        paths.emplace_back("the --trace file", PathFromUtf8(options_.trace));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             std::error_code ec;
             if (std::filesystem::equivalent(paths[i].second, paths[j].second, ec) && !ec) {
                 Fail("Refused: " + paths[i].first + " and " + paths[j].first + " are the same file",
-                     paths[i].second.string() + " would be overwritten while it is used.");
+                     Utf8Path(paths[i].second) + " would be overwritten while it is used.");
                 return true;
             }
         }
@@ -192,7 +193,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
 
     std::optional<TraceRecorder> trace;
     if (!options_.trace.empty()) {
-        trace.emplace(options_.trace);
+        trace.emplace(PathFromUtf8(options_.trace));
         if (!trace->ok()) {
             Fail("Can't write the trace", trace->error());
             return 1;

@@ -7,6 +7,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "quav/version.h"
+#include "text/utf8_main.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string CheckSeconds(std::string& text)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Utf8Main(int argc, char** argv)
 {
     using namespace quav::cli;
 

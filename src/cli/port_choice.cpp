@@ -8,6 +8,7 @@
 #include "port/file_device.h"
 #include "port/serial_ports.h"
 #include "port/system_port.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -47,7 +48,7 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
     };
 
     if (port.rfind("file:", 0) == 0) {
-        const std::filesystem::path path = port.substr(5);
+        const std::filesystem::path path = PathFromUtf8(port.substr(5));
         if (path.empty())
             return Refuse("--port file: needs a file name, as in file:out.bin", true);
         // A file takes no line settings and never waits, as a parallel port.

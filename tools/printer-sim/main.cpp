@@ -10,8 +10,9 @@
 #include "standard_streams.h"
 #include "tcp_printer.h"
 #include "stream_file.h"
+#include "text/utf8_main.h"
 
-int main(int argc, char** argv)
+int Utf8Main(int argc, char** argv)
 {
     CLI::App app{"Test printer: reads what the download tool sends and reports each item it recognises.",
                  "quav-printer-sim"};
