@@ -16,7 +16,7 @@ build_packages=(
 # The tests of the default and asan builds.
 tests_packages=(
   umockdev libumockdev-dev socat
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox x11-utils
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-inconsolata
 )
 # The Windows flavour: cross-built with the posix thread model (std::mutex),

@@ -64,8 +64,8 @@ public:
     std::optional<int> ClientHeight() const { return clientHeight_; }
 
     bool IsShown(Action action) const;
-    // Shown, and no other action running.
-    bool IsEnabled(Action action) const { return IsShown(action) && !busy_; }
+    // No action running; a hidden button keeps its state for when it shows.
+    bool IsEnabled(Action /*action*/) const { return !busy_; }
 
     // Downloads use the progress window; the two set-up commands leave it,
     // and a countdown in it, as they find it.

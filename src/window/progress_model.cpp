@@ -15,9 +15,8 @@ void ProgressModel::Changed(Part part)
 
 void ProgressModel::Show()
 {
-    // Showing a window that is up brings it to the front: tell the view.
     shown_ = true;
-    Changed(Part::Window);
+    Changed(Part::Raise);
 }
 
 void ProgressModel::Hide()

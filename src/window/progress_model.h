@@ -15,6 +15,7 @@ public:
     enum class Part {
         Gauge,   // the gauge must be drawn again
         Window,  // visibility, countdown, waiting text or button caption changed
+        Raise,   // shown by a download: up and in front, even if it was up already
     };
     using Listener = std::function<void(Part)>;
 

@@ -23,9 +23,10 @@ TEST(Actions, AreDisabledWhileOneRunsAndASecondIsRefused)
 
     EXPECT_EQ(model.EndAction(), MainWindowModel::AfterAction::Stay);
     EXPECT_EQ(actionChanges, 2);
-    for (Action action : {Action::Firmware, Action::Font, Action::Initialize, Action::ChangeMode})
+    for (Action action : kActions)
         EXPECT_TRUE(model.IsEnabled(action));
-    EXPECT_FALSE(model.IsEnabled(Action::DlFirmware));  // never shown
+    EXPECT_TRUE(model.IsShown(Action::ChangeMode));
+    EXPECT_FALSE(model.IsShown(Action::DlFirmware));
 }
 
 TEST(Actions, CancelLastsUntilTheActionEnds)

@@ -46,13 +46,19 @@ TEST(Countdown, FillsFiveStepsOneATickThenHides)
 TEST(Countdown, TellsTheViewWhatToRedraw)
 {
     ProgressModel progress;
-    int gauge = 0, window = 0;
-    progress.SetListener([&](ProgressModel::Part part) { ++(part == ProgressModel::Part::Gauge ? gauge : window); });
+    std::vector<ProgressModel::Part> parts;
+    bool gaugeRedrawn = false;
+    progress.SetListener([&](ProgressModel::Part part) {
+        gaugeRedrawn = gaugeRedrawn || part == ProgressModel::Part::Gauge;
+        if (part != ProgressModel::Part::Gauge)
+            parts.push_back(part);
+    });
     StartCountdown(progress);
-    EXPECT_GT(gauge, 0);
-    EXPECT_EQ(window, 1);
+    EXPECT_TRUE(gaugeRedrawn);
+    progress.Show();  // shown again: brought to the front
     progress.StopCountdown();
-    EXPECT_EQ(window, 2);
+    EXPECT_EQ(parts,
+              (std::vector{ProgressModel::Part::Raise, ProgressModel::Part::Raise, ProgressModel::Part::Window}));
     EXPECT_EQ(progress.gauge().Progress(), 5);
     EXPECT_FALSE(progress.Visible());
 }
