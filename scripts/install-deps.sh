@@ -24,6 +24,9 @@ tests_packages=(
 # would take over the default compiler names.
 windows_packages=(
   g++-mingw-w64-x86-64-posix googletest wine64 wine socat
+  # The window's tests: a virtual display, and Wine's own fonts, without which
+  # captions draw as letters.
+  xvfb xauth xdotool imagemagick fonts-wine
 )
 # The fuzz targets: libFuzzer comes with clang's runtime.
 fuzz_packages=(

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and their tests with mingw-w64 and runs
-# the tests under Wine, headless: the core, quav, the test printer and the
-# Win32 back ends. COM1, LPT1 and a USB printer path are led to a
-# pseudo-terminal and files here, so that the tests can check every byte.
+# the tests under Wine: the core, quav, the test printer, the Win32 back ends
+# and the native window, the last on a virtual display (Xvfb). COM1, LPT1 and
+# a USB printer path are led to a pseudo-terminal and files here, so that the
+# tests can check every byte.
 # Run as root on Debian 12 (or with sudo available).
 set -euo pipefail
 
@@ -21,8 +22,10 @@ missing() {
   done
 }
 export DEBIAN_FRONTEND=noninteractive
-tools=$(missing cmake ninja-build libcli11-dev libtomlplusplus-dev googletest socat g++-mingw-w64-x86-64-posix)
-wine_packages=$(missing wine64 wine)
+tools=$(missing cmake ninja-build libcli11-dev libtomlplusplus-dev googletest socat g++-mingw-w64-x86-64-posix \
+  xvfb xauth xdotool imagemagick)
+# Without Wine's own fonts, captions and title-bar buttons draw as letters.
+wine_packages=$(missing wine64 wine fonts-wine)
 if [ -n "$tools$wine_packages" ]; then
   step windows-apt-update $sudo apt-get update -q
   # The posix thread model (std::mutex, std::thread); the win32 flavour must
@@ -44,6 +47,17 @@ stop() {
   wineserver -k >/dev/null 2>&1 || true
 }
 trap stop EXIT
+
+# A virtual display for the window tests; every Wine process, its desktop
+# included, draws there.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$build/xvfb.display" >"$QUAV_LOGS/windows-xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$build/xvfb.display" ] && break; sleep 0.05; done
+if [ ! -s "$build/xvfb.display" ]; then
+  _quav_show_log "the virtual display" "$QUAV_LOGS/windows-xvfb.log" 1
+  exit 1
+fi
+export DISPLAY=:$(cat "$build/xvfb.display")
 
 # Wine's first start on a machine fails now and then (more often right after
 # it was installed): the prefix is made again from nothing on each try.
