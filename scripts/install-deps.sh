@@ -12,6 +12,7 @@ build_packages=(
   libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libudev-dev libfontconfig-dev
+  help2man librsvg2-bin
 )
 # The tests of the default and asan builds.
 tests_packages=(
@@ -31,6 +32,8 @@ windows_packages=(
 # The fuzz targets: libFuzzer comes with clang's runtime.
 fuzz_packages=(
   clang libclang-rt-14-dev
+  # The packages and their checks.
+  lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
 )
 all_groups=(tests windows fuzz)
 
