@@ -17,7 +17,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Sends firmware images, DL-mode firmware, raw binary files, installed\n"
   "TrueType fonts and two set-up commands to KORVA and QUAV label printers\n"
   "over USB, the parallel port or a serial port, and proves byte for byte\n"
