@@ -1,39 +1,18 @@
 #!/usr/bin/env bash
-# The packages, made from the builds the earlier stages left (build/default,
-# build/windows) and checked as a user would meet them: the .deb by lintian
-# and the desktop, AppStream, man and udev checkers, its programs run from the
-# unpacked package, the bash completion; the Windows installer installed,
-# used and uninstalled under Wine, and the zip unpacked and run.
+# The .deb, made from the build the default stage left (build/default) and
+# checked as a user would meet it: by lintian and the desktop, AppStream, man
+# and udev checkers, its programs run from the unpacked package, and the bash
+# completion called as bash calls it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/steps.sh
+source scripts/lib/checks.sh
 
 root=$PWD
 out=$root/build/package
 version=$(sed -n 's/^project(quav-download-tool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 rm -rf "$out"
 mkdir -p "$out"
-
-passed=0
-failed=0
-pass() {
-  echo "ok      $1"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAILED  $1"
-  shift
-  [ $# -gt 0 ] && printf '        %s\n' "$@"
-  failed=$((failed + 1))
-}
-# check NAME COMMAND...: passes when the command succeeds; its output is
-# shown when it does not.
-check() {
-  local name=$1 output status=0
-  shift
-  output=$("$@" 2>&1) || status=$?
-  if [ "$status" -eq 0 ]; then pass "$name"; else fail "$name (exit $status)" "$output"; fi
-}
 
 # A firmware image whose bytes differ at every position.
 head -c 70000 /dev/urandom >"$out/firmware.bin"
@@ -133,8 +112,7 @@ versions_reported() {
 check "the unpacked programs report version $version" versions_reported
 firmware_checked() {
   "$bin/quav" --quiet --port "file:$out/deb-firmware.out" firmware "$out/firmware.bin" &&
-    "$bin/quav-printer-sim" --json "$out/deb-firmware.out" | tee /dev/stderr |
-    grep -q '"kind": *"firmware".*"size": *70000.*"crc_ok": *true'
+    firmware_confirmed "$bin/quav-printer-sim" "$out/deb-firmware.out" 70000
 }
 check "a firmware into file: from the unpacked quav passes the test printer" firmware_checked
 check "quav udev-rule with default settings prints the packaged rule" \
@@ -193,76 +171,4 @@ check "bash completion: font names from quav fonts ($first_font), quoted" offers
 check "bash completion: a font's letter" offers --letter -- quav font x --l
 check "zsh completion parses" zsh -n "$unpacked/usr/share/zsh/vendor-completions/_quav"
 
-# --- Windows: the installer and the zip under Wine --------------------------
-step package-windows-build cmake --build --preset windows -j "${JOBS:-2}"
-step package-windows cpack --config build/windows/CPackConfig.cmake -G "NSIS;ZIP" -B "$out/windows"
-installer=$(ls "$out"/windows/quav-download-tool-"$version"-win64.exe)
-zip=$(ls "$out"/windows/quav-download-tool-"$version"-win64.zip)
-
-# No menu entries on the Linux desktop for what the installer adds.
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-# Wine's first start after it was installed now and then fails.
-retry 3 package-wineboot wineboot -i
-step package-wineserver wineserver -p
-step package-wine-ready wine wineboot
-
-windows_path() { echo "Z:${1//\//\\}"; }
-program_files=$WINEPREFIX/drive_c/Program\ Files/QUAV\ Download\ Tool
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QUAV Download Tool'
-
-# runs_on_windows DIR: the programs in DIR report the version and send a
-# firmware into a file that the test printer checks.
-runs_on_windows() {
-  local dir=$1 result=$out/windows-firmware.out
-  rm -f "$result"
-  [ "$(wine "$dir/bin/quav.exe" --version | tr -d '\r')" = "quav $version" ] || return 1
-  [ "$(wine "$dir/bin/quav-printer-sim.exe" --version | tr -d '\r')" = "quav-printer-sim $version" ] || return 1
-  wine "$dir/bin/quav.exe" --quiet --port "file:$(windows_path "$result")" firmware \
-    "$(windows_path "$out/firmware.bin")" || return 1
-  "$bin/quav-printer-sim" --json "$result" | grep -q '"kind": *"firmware".*"size": *70000.*"crc_ok": *true'
-}
-
-installed() {
-  step package-nsis-install wine "$installer" /S || return 1
-  [ -f "$program_files/bin/quav.exe" ] && [ -f "$program_files/Uninstall.exe" ] &&
-    [ -f "$program_files/LICENSE.txt" ] || { ls -R "$program_files"; return 1; }
-  wine reg query "$uninstall_key" /v UninstallString
-}
-check "the installer installs silently (/S), with an Apps & features entry" installed
-check "the installed quav.exe reports the version and sends a checked firmware" runs_on_windows "$program_files"
-# The desktop tool once the Windows build has it: in the Start menu, the entry
-# pointing at it.
-start_menu_entry() {
-  local link
-  [ -f "$program_files/bin/quav-download-tool.exe" ] || { echo "quav-download-tool.exe not installed"; return 1; }
-  link=$(find "$WINEPREFIX/drive_c" -name 'QUAV Download Tool.lnk' | head -1)
-  [ -n "$link" ] || { echo "no Start menu entry"; return 1; }
-  tr -d '\0' <"$link" | grep -aqi 'bin\\quav-download-tool\.exe' || { echo "$link points elsewhere"; return 1; }
-}
-if [ -f build/windows/src/app-win32/quav-download-tool.exe ]; then
-  check "the Start menu has the desktop tool" start_menu_entry
-fi
-
-uninstalled() {
-  step package-nsis-uninstall wine "$program_files/Uninstall.exe" /S || return 1
-  # The uninstaller runs on from a copy of itself: wait for it to end.
-  local tries
-  for tries in $(seq 150); do
-    [ -e "$program_files" ] || break
-    sleep 0.2
-  done
-  [ ! -e "$program_files" ] || { echo "left behind:"; find "$program_files"; return 1; }
-  ! wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the Apps & features entry is still there"; return 1; }
-}
-check "the uninstaller removes the files and the Apps & features entry silently" uninstalled
-
-unzipped() {
-  rm -rf "$out/zip"
-  unzip -q "$zip" -d "$out/zip"
-  runs_on_windows "$out/zip/quav-download-tool-$version-win64"
-}
-check "the zip unpacks and its programs run" unzipped
-
-echo "package: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done package
