@@ -32,16 +32,18 @@ windows_packages=(
 # The fuzz targets: libFuzzer comes with clang's runtime.
 fuzz_packages=(
   clang libclang-rt-14-dev
-  # The packages and their checks.
+)
+# The packages and their checks: the .deb, the Windows zip and installer.
+package_packages=(
   lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
 )
-all_groups=(tests windows fuzz)
+all_groups=(tests windows fuzz package)
 
 groups=()
 for arg in "$@"; do
   case $arg in
     --with-tests) groups+=("${all_groups[@]}") ;;
-    tests | windows | fuzz) groups+=("$arg") ;;
+    tests | windows | fuzz | package) groups+=("$arg") ;;
     *)
       echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
       exit 2
