@@ -1,5 +1,6 @@
 # CPack: one .deb on Linux; a zip and an NSIS installer on Windows. The
-# components let the installer offer each program on its own.
+# components let the installer offer each program on its own (their names
+# become NSIS variables: letters, digits and underscores only).
 
 set(CPACK_PACKAGE_NAME quav-download-tool)
 set(CPACK_PACKAGE_VENDOR "The QUAV Download Tool developers")
@@ -27,7 +28,10 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "line for scripts and the quav-printer-sim test printer.")
 
 # --- Windows: the zip and the installer -----------------------------------
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# A 64-bit installer: the 32-bit one cannot run where only 64-bit Windows
+# programs can (Wine as Debian packages it, for one).
+# CPack writes no Target line of its own; the compressor line comes first.
+set(CPACK_NSIS_COMPRESSOR "lzma\nTarget amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME "QUAV Download Tool")
 set(CPACK_NSIS_DISPLAY_NAME "QUAV Download Tool ${PROJECT_VERSION}")
@@ -47,9 +51,9 @@ include(CPack)
 
 cpack_add_component(quav DISPLAY_NAME "Command line (quav)"
   DESCRIPTION "quav: send firmware, files, fonts and set-up commands from scripts and terminals")
-cpack_add_component(quav-printer-sim DISPLAY_NAME "Test printer (quav-printer-sim)"
+cpack_add_component(printer_sim DISPLAY_NAME "Test printer (quav-printer-sim)"
   DESCRIPTION "quav-printer-sim: checks what the tool sends, byte for byte")
 if(TARGET quav-download-tool)
-  cpack_add_component(quav-download-tool DISPLAY_NAME "Desktop tool"
+  cpack_add_component(desktop_tool DISPLAY_NAME "Desktop tool"
     DESCRIPTION "quav-download-tool: the window")
 endif()

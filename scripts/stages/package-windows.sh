@@ -26,6 +26,9 @@ export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # Wine's first start after it was installed now and then fails.
 retry 3 package-wineboot wineboot -i
+# One server for every Wine command that follows, or each pays for a start.
+wineserver -k >/dev/null 2>&1 || true
+step package-wineserver-stopped wineserver -w
 step package-wineserver wineserver -p
 step package-wine-ready wine wineboot
 
