@@ -16,6 +16,8 @@ struct GlobalOptions {
     bool quiet = false;
     double ctsTimeoutSeconds = 30;
     double stallTimeoutSeconds = 60;
+    double netTimeoutSeconds = 10;
+    std::string usbVendor;
 };
 
 class CliRun;
@@ -31,5 +33,6 @@ using SelectRunner = std::function<void(CommandRunner)>;
 void AddSendCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddPortCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddFontCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+void AddUdevRuleCommand(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 
 }  // namespace quav::cli

@@ -19,8 +19,11 @@ public:
 
     const GlobalOptions& options() const { return options_; }
 
-    // Loads the settings file once; on failure prints why and returns nullptr.
+    // Loads the settings file once, with this run's overrides; on failure
+    // prints why and returns nullptr.
     const Settings* settings();
+    // The settings file this run reads.
+    std::filesystem::path SettingsPath() const;
 
     // A failure for the user: "quav: TEXT" and the detail on stderr, or a
     // JSON result object with --json.

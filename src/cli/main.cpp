@@ -6,8 +6,8 @@
 #include "cli/cli_run.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
-#include "process/process_start.h"
 #include "quav/version.h"
+#include "text/utf8_main.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ std::string CheckSeconds(std::string& text)
     return {};
 }
 
-int Run(int argc, char** argv)
+}  // namespace
+
+int Utf8Main(int argc, char** argv)
 {
     using namespace quav::cli;
 
@@ -36,7 +38,8 @@ int Run(int argc, char** argv)
     app.fallthrough();
     app.require_subcommand(1);
     app.add_option("-p,--port", options.port,
-                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, or file:PATH "
+                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, tcp:HOST[:PORT] "
+                   "(a network printer, port 9100 unless given), a [network] name from the settings, or file:PATH "
                    "(write the stream to PATH: a dry run)")
         ->capture_default_str();
     app.add_option("--trace", options.trace,
@@ -52,12 +55,22 @@ int Run(int argc, char** argv)
                    "without a terminal, give up once the printer has taken no data this long")
         ->capture_default_str()
         ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+    app.add_option("--usb-vendor", options.usbVendor,
+                   "the printer maker's USB vendor id for this run (four hexadecimal digits), instead of "
+                   "usb_vendor_id in the settings and QUAV_USB_VENDOR_ID")
+        ->type_name("XXXX");
+    app.add_option("--net-timeout", options.netTimeoutSeconds,
+                   "network printers: how long to wait for the connection, and for the printer to take the last "
+                   "data and close its side")
+        ->capture_default_str()
+        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 
     CommandRunner runner;
     const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };
     AddSendCommands(app, options, select);
     AddPortCommands(app, options, select);
     AddFontCommands(app, options, select);
+    AddUdevRuleCommand(app, options, select);
 
     try {
         app.parse(argc, argv);
@@ -80,11 +93,4 @@ int Run(int argc, char** argv)
         std::cerr << "quav: some output was lost: standard output was closed before the end\n";
     }
     return exitCode;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    return quav::RunProgram("quav", Run, argc, argv);
 }

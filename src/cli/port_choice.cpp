@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "port/file_device.h"
+#include "port/serial_ports.h"
 #include "port/system_port.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -18,10 +20,11 @@ std::string Upper(std::string text)
     return text;
 }
 
-PortChoice SystemPort(const Settings& settings, int portIndex, std::map<std::string, std::string> ports)
+PortChoice SystemPort(const Settings& settings, int portIndex, std::map<std::string, std::string> ports,
+                      NetworkTimeouts network)
 {
     PortChoice choice;
-    choice.setup.makeDevice = [ports = std::move(ports)] { return MakeSystemDevice(ports); };
+    choice.setup.makeDevice = [ports = std::move(ports), network] { return MakeSystemDevice(ports, network); };
     choice.setup.portIndex = [portIndex] { return portIndex; };
     const std::string vendor = settings.usbVendorId;
     choice.setup.findUsbPrinter = [vendor] { return FindSystemUsbPrinter(vendor); };
@@ -38,10 +41,14 @@ PortChoice Refuse(std::string error, bool usage)
 
 }  // namespace
 
-PortChoice ResolvePort(const std::string& port, const Settings& settings)
+PortChoice ResolvePort(const std::string& port, const Settings& settings, NetworkTimeouts network)
 {
+    const auto systemPort = [&](int portIndex, std::map<std::string, std::string> ports) {
+        return SystemPort(settings, portIndex, std::move(ports), network);
+    };
+
     if (port.rfind("file:", 0) == 0) {
-        const std::filesystem::path path = port.substr(5);
+        const std::filesystem::path path = PathFromUtf8(port.substr(5));
         if (path.empty())
             return Refuse("--port file: needs a file name, as in file:out.bin", true);
         // A file takes no line settings and never waits, as a parallel port.
@@ -51,19 +58,51 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
         return choice;
     }
 
+    // A network printer takes no line settings and never waits for
+    // clear-to-send, as a parallel port.
+    if (IsNetworkPort(port)) {
+        std::string error;
+        const auto address = ParseNetworkAddress(port, error);
+        if (!address)
+            return Refuse("--port " + error, true);
+        auto ports = settings.ports;
+        ports["LPT1"] = address->Text();
+        return systemPort(kPortIndexLpt1, ports);
+    }
+    for (const NetworkPrinter& printer : settings.networkPrinters) {
+        if (Upper(printer.name) == Upper(port)) {
+            auto ports = settings.ports;
+            ports["LPT1"] = printer.address;
+            return systemPort(kPortIndexLpt1, ports);
+        }
+    }
+
     // The window's own names, "COM3 115200" included.
     std::string name = Upper(port);
     if (const auto blank = name.find(' '); blank != std::string::npos && name.substr(blank + 1) == "115200")
         name = name.substr(0, blank);
     if (name == "USB")
-        return SystemPort(settings, kPortIndexUsb, settings.ports);
+        return systemPort(kPortIndexUsb, settings.ports);
     if (name == "LPT1")
-        return SystemPort(settings, kPortIndexLpt1, settings.ports);
+        return systemPort(kPortIndexLpt1, settings.ports);
     if (name.size() == 4 && name.rfind("COM", 0) == 0 && name[3] >= '1' && name[3] <= '8')
-        return SystemPort(settings, name[3] - '0', settings.ports);
+        return systemPort(name[3] - '0', settings.ports);
+
+    // A port found on the system, by name or by any of its paths; the
+    // serial rules apply as to COM1 to COM8. Found just now, its system node
+    // is the same device as its stable path, and the name users know.
+    const std::vector<SerialPortInfo> found = ListSystemSerialPorts();
+    if (const SerialPortInfo* serial = FindSerialPort(found, port)) {
+        auto ports = settings.ports;
+        ports["COM1"] = serial->systemNode;
+        return systemPort(1, ports);
+    }
 
     if (port.find('/') == std::string::npos && port.find('\\') == std::string::npos)
-        return Refuse("unknown port \"" + port + "\": use USB, LPT1, COM1 to COM8, a device path or file:PATH", true);
+        return Refuse("unknown port \"" + port +
+                          "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
+                          "tcp:HOST[:PORT], a [network] name from the settings or file:PATH",
+                      true);
 
     // A device given by path keeps the rules of its kind: a terminal is a
     // serial port, a printer node a parallel or USB printer. Windows device
@@ -79,12 +118,12 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings)
     switch (kind) {
     case DeviceKind::Serial:
         ports["COM1"] = port;
-        return SystemPort(settings, 1, ports);
+        return systemPort(1, ports);
     case DeviceKind::Parallel:
         ports["LPT1"] = port;
-        return SystemPort(settings, kPortIndexLpt1, ports);
+        return systemPort(kPortIndexLpt1, ports);
     case DeviceKind::UsbPrinter: {
-        PortChoice choice = SystemPort(settings, kPortIndexUsb, ports);
+        PortChoice choice = systemPort(kPortIndexUsb, ports);
         choice.setup.findUsbPrinter = [port] { return port; };
         return choice;
     }

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "download/actions.h"
+#include "port/network_address.h"
 #include "settings/settings.h"
 
 namespace quav::cli {
 
-// How --port resolves: a connection name the window offers, a device path,
-// or file:PATH for a dry run.
+// How --port resolves: a connection name the window offers, a network
+// printer (tcp:HOST[:PORT] or a [network] name), a device path, or file:PATH
+// for a dry run.
 struct PortChoice {
     PortSetup setup;
     std::string error;  // empty when the choice can be used
@@ -16,6 +18,6 @@ struct PortChoice {
     bool ok() const { return error.empty(); }
 };
 
-PortChoice ResolvePort(const std::string& port, const Settings& settings);
+PortChoice ResolvePort(const std::string& port, const Settings& settings, NetworkTimeouts network = {});
 
 }  // namespace quav::cli

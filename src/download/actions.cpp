@@ -50,7 +50,10 @@ public:
             result_.outcome = Outcome::ClearToSendTimeout;
         else
             result_.outcome = Outcome::OpenFailed;
-        context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
+        std::string detail = com_.LastFailure().detail;
+        if (index == kPortIndexUsb && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
+            detail += "\n" + context_.port.explainNoUsbPrinter();
+        context_.host.ShowMessage(failureMessage, detail);
         return false;
     }
 
@@ -114,6 +117,11 @@ public:
     DownloadHost& host() { return context_.host; }
     DownloadState& state() { return context_.state; }
 
+    // The send carries a file of `size` bytes, whose first byte is the next
+    // to go out once ImageStarts is called.
+    void CarriesFile(std::uint64_t size) { fileSize_ = size; }
+    void ImageStarts() { imageStart_ = com_.BytesSent(); }
+
 private:
     bool Check(bool written)
     {
@@ -146,7 +154,7 @@ private:
         context_.host.HideProgress();
         outcome = StopOutcome(outcome);
         result_.outcome = outcome;
-        const std::string sent = std::to_string(com_.BytesSent()) + " bytes were sent before it stopped.";
+        const std::string sent = SentCounts();
         switch (outcome) {
         case Outcome::Cancelled:
             context_.host.ShowMessage("Send cancelled", sent);
@@ -161,10 +169,33 @@ private:
         return false;
     }
 
+    // What went out, told once: the status bar counts the file's bytes, the
+    // wire also carried the printer command around them. The status bar is
+    // set to the same count, so the two never disagree.
+    std::string SentCounts()
+    {
+        const std::uint64_t wire = com_.BytesSent();
+        const std::string wireText = std::to_string(wire) + (wire == 1 ? " byte" : " bytes");
+        if (!fileSize_)
+            return wireText + " went over the wire before it stopped.";
+        const std::uint64_t fileBytes =
+            imageStart_ && wire > *imageStart_ ? std::min(wire - *imageStart_, *fileSize_) : 0;
+        context_.state.byteCountText = std::to_string(fileBytes) + " Bytes";
+        context_.host.SetStatusText(context_.state.byteCountText);
+        const std::string fileText =
+            std::to_string(fileBytes) + " of the file's " + std::to_string(*fileSize_) + " bytes";
+        if (fileBytes == wire)
+            return fileText + " went over the wire, as the status bar shows.";
+        return fileText + " were sent, as the status bar shows; with the printer command around them, " + wireText +
+               " went over the wire.";
+    }
+
     ActionContext& context_;
     std::unique_ptr<OsDevice> device_;
     PrinterPort com_;
     ActionResult result_;
+    std::optional<std::uint64_t> fileSize_;
+    std::optional<std::uint64_t> imageStart_;
 };
 
 // How a download steps through its image.
@@ -180,6 +211,7 @@ struct PackageLoop {
 bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
 {
     Gauge& gauge = session.host().ProgressGauge();
+    session.ImageStarts();
     const std::uint64_t size = image.size();
     const std::uint64_t wholePackages = size - size % loop.packageSize;
     std::uint64_t sent = 0;
@@ -279,6 +311,7 @@ ActionResult DownloadFirmware(ActionContext& context, int packageSize)
     const auto size = static_cast<std::uint32_t>(image.size());
 
     Session session(context);
+    session.CarriesFile(size);
     if (!session.Open(kOpenPortFailed))
         return session.Result();
 
@@ -314,7 +347,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
 {
     ActionResult result;
     ImageSource image;
-    if (!ChooseImage(context, {"*.* |*.*|", false}, image, result))
+    if (!ChooseImage(context, {"*.* |*.*|", true}, image, result))
         return result;
     if (image.size() > kDlModeSizeLimit) {
         context.host.ShowMessage("DL MODE SHOW LESS THEN 128KByte",
@@ -327,6 +360,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
     const std::string command = DlModeUpdateCommand(size);
 
     Session session(context);
+    session.CarriesFile(size);
     if (!session.Open(kCantOpenPort))
         return session.Result();
 
@@ -372,10 +406,11 @@ ActionResult DownloadBinaryFile(ActionContext& context)
 {
     ActionResult result;
     ImageSource image;
-    if (!ChooseImage(context, {"*.* |*.*", false}, image, result))
+    if (!ChooseImage(context, {"*.* |*.*", true}, image, result))
         return result;
 
     Session session(context);
+    session.CarriesFile(image.size());
     if (!session.Open(kOpenPortFailed))
         return session.Result();
     if (!context.host.ConfirmStart("ok")) {
@@ -404,6 +439,7 @@ ActionResult DownloadFont(ActionContext& context, const FontToSend& font)
         return result;
 
     Session session(context);
+    session.CarriesFile(image.size());
     if (!session.Open(kOpenPortFailed))
         return session.Result();
 

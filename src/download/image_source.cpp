@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "files/open_file.h"
+#include "text/open_file.h"
 
 namespace quav {
 namespace {

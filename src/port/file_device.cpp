@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/utf8_path.h"
+
 // What a file port is on every system; opening and writing are each system's own.
 namespace quav {
 
@@ -38,7 +40,7 @@ std::string FileDevice::SystemErrorText() const
 
 std::string FileDevice::LastErrorDetail() const
 {
-    return path_.string() + ": " + SystemErrorText();
+    return Utf8Path(path_) + ": " + SystemErrorText();
 }
 
 }  // namespace quav

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quav {
@@ -37,6 +38,12 @@ public:
 
     // Why KeepWaiting or AskRetryAfterTimeout last said no.
     virtual StopCause WhyStopped() const { return StopCause::User; }
+    // The port is about to open the device it calls `name`. Together with
+    // the two calls below, this lets a front end tell a printer that takes
+    // nothing from one that is merely slow, and name the device.
+    virtual void PortOpening(const std::string& /*name*/) {}
+    // The device took `count` more bytes.
+    virtual void BytesTaken(std::size_t /*count*/) {}
 };
 
 // Sees every write the port object makes, as one call per write.

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/open_file.h"
+#include "text/open_file.h"
+#include "text/utf8_path.h"
 
 namespace quav {
 
@@ -32,7 +33,7 @@ bool TraceRecorder::Finish()
 void TraceRecorder::Fail()
 {
     if (!failed_)
-        error_ = path_.string() + ": " + std::strerror(errno);
+        error_ = Utf8Path(path_) + ": " + std::strerror(errno);
     failed_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 namespace quav {
 
@@ -16,6 +17,14 @@ int RunProgram(const char* program, int (*run)(int, char**), int argc, char** ar
         std::fprintf(stderr, "%s: unexpected failure\n", program);
     }
     return 1;
+}
+
+std::string ProgramName(int argc, char** argv)
+{
+    if (argc < 1 || !argv[0] || !*argv[0])
+        return "quav";
+    const std::string name = std::filesystem::path(argv[0]).stem().string();
+    return name.empty() ? "quav" : name;
 }
 
 }  // namespace quav

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace quav {
 
 // The first thing every program does. Standard input, output and error that
@@ -12,5 +14,9 @@ void PrepareProcess();
 // What every program's main does: PrepareProcess, then `run`; an exception
 // that escapes it is told as "PROGRAM: what happened" and ends it with 1.
 int RunProgram(const char* program, int (*run)(int, char**), int argc, char** argv);
+
+// The program's name for its messages: the file name of argv[0] without a
+// folder or ".exe"; "quav" when there is none.
+std::string ProgramName(int argc, char** argv);
 
 }  // namespace quav

@@ -99,7 +99,7 @@ TEST_F(FaultDrill, AReaderThatGoesAwayNeverStopsASend)
     EXPECT_EQ(printer.out, "exit 1\n") << printer.err;
     EXPECT_TRUE(Has(printer.err, "Send failed")) << printer.err;
     EXPECT_TRUE(Has(printer.err, "p: Broken pipe")) << printer.err;
-    EXPECT_TRUE(Has(printer.err, "bytes were sent before it stopped")) << printer.err;
+    EXPECT_TRUE(Has(printer.err, "as the status bar shows")) << printer.err;
 }
 
 // A send held at one stage: the script prints quav's process id, then
@@ -167,7 +167,7 @@ TEST_F(FaultDrill, APrinterThatStallsEndsTheSendWithoutATerminal)
     EXPECT_EQ(run.out, "exit 1\n") << run.err;
     EXPECT_TRUE(Has(run.err, "Send timed out")) << run.err;
     EXPECT_TRUE(Has(run.err, "  p took no data for 0.5 s (--stall-timeout)")) << run.err;
-    EXPECT_TRUE(Has(run.err, "bytes were sent before it stopped")) << run.err;
+    EXPECT_TRUE(Has(run.err, "as the status bar shows")) << run.err;
 }
 
 TEST_F(FaultDrill, HostileSettingsAreRefusedWithAReason)

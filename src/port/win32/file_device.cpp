@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/open_file.h"
+#include "text/open_file.h"
 
 namespace quav {
 

@@ -1,4 +1,4 @@
-#include "files/open_file.h"
+#include "text/open_file.h"
 
 #include <string>
 
@@ -6,6 +6,7 @@ namespace quav {
 
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode)
 {
+    // "e": O_CLOEXEC.
     return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
 }
 

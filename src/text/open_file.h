@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace quav {
+
+// fopen by the path's own name (on Windows the wide one, so that any user's
+// folder opens, not only names the narrow code page can hold), keeping the
+// file out of any program this one starts. `mode` is fopen's ("rb", "wb").
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
+}  // namespace quav

@@ -1,0 +1,15 @@
+#include "text/open_file.h"
+
+#include <string>
+
+namespace quav {
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode)
+{
+    // "rb", "wb": ASCII. "N": not inherited by programs this one starts.
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    wideMode += L'N';
+    return _wfopen(path.c_str(), wideMode.c_str());
+}
+
+}  // namespace quav
