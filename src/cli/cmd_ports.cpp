@@ -45,15 +45,20 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
 void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const std::vector<UsbPrinterListing>& usb)
 {
     for (const ConnectionRow& row : connections)
-        run.EmitJson("{\"kind\": \"connection\", \"name\": " + JsonString(row.name) + ", \"node\": " +
-                     JsonString(row.node) + ", \"state\": " + JsonString(PortStateName(row.probe.state)) +
-                     ", \"detail\": " + JsonString(row.probe.state == PortState::Ok ? "" : row.probe.detail) + "}");
+        run.EmitJson(Json{{"kind", "connection"},
+                          {"name", row.name},
+                          {"node", row.node},
+                          {"state", PortStateName(row.probe.state)},
+                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail}});
     for (const UsbPrinterListing& printer : usb)
-        run.EmitJson("{\"kind\": \"usb_printer\", \"node\": " + JsonString(printer.node) + ", \"vendor\": " +
-                     JsonString(printer.vendorId) + ", \"product\": " + JsonString(printer.productId) +
-                     ", \"description\": " + JsonString(printer.description) + ", \"qualifies\": " +
-                     (printer.qualifies ? "true" : "false") + ", \"chosen\": " + (printer.chosen ? "true" : "false") +
-                     ", \"verdict\": " + JsonString(printer.verdict) + "}");
+        run.EmitJson(Json{{"kind", "usb_printer"},
+                          {"node", printer.node},
+                          {"vendor", printer.vendorId},
+                          {"product", printer.productId},
+                          {"description", printer.description},
+                          {"qualifies", printer.qualifies},
+                          {"chosen", printer.chosen},
+                          {"verdict", printer.verdict}});
 }
 
 void PrintText(const Settings& settings, const std::vector<ConnectionRow>& connections,

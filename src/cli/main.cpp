@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return 2;
+        return ConcludeUsageError(argc, argv, e.what());
     }
 
     CatchInterrupts();

@@ -64,7 +64,7 @@ void TerminalHost::ShowMessage(const std::string& text, const std::string& detai
     std::string fullDetail = detail;
     if (!stopReason_.empty())
         fullDetail = stopReason_ + (fullDetail.empty() ? "" : "\n" + fullDetail);
-    run_.Fail(text, fullDetail);
+    run_.Fail(FailureReason::None, text, fullDetail);
 }
 
 bool TerminalHost::ConfirmStart(const std::string& text)
@@ -112,11 +112,14 @@ void TerminalHost::Refresh(bool force)
 {
     if (!progressShown_ || !(dirty_ || force))
         return;
-    const int percent = gauge_.Percent();
+    const int percent = sent_.fileTotal == 0 ? 0 : static_cast<int>(sent_.fileBytes * 100 / sent_.fileTotal);
     if (options_.json && percent != lastJsonPercent_) {
         lastJsonPercent_ = percent;
-        run_.EmitJson("{\"event\": \"progress\", \"bytes\": " + std::to_string(gauge_.Progress()) + ", \"total\": " +
-                      std::to_string(gauge_.MaxValue()) + ", \"percent\": " + std::to_string(percent) + "}");
+        run_.EmitJson(Json{{"event", "progress"},
+                           {"file_bytes", sent_.fileBytes},
+                           {"file_total", sent_.fileTotal},
+                           {"wire_bytes", sent_.wireBytes},
+                           {"percent", percent}});
     }
     if (!options_.showBar) {
         dirty_ = false;
@@ -130,17 +133,18 @@ void TerminalHost::Refresh(bool force)
     dirty_ = false;
 
     const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
-    const double bytes = gauge_.Progress();
+    const double bytes = static_cast<double>(sent_.fileBytes);
     const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
-    const double left = rate > 0 ? (gauge_.MaxValue() - bytes) / rate : -1;
+    const double left = rate > 0 ? (static_cast<double>(sent_.fileTotal) - bytes) / rate : -1;
 
     constexpr int kWidth = 30;
     const int filled = percent * kWidth / 100;
     std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%3d%%  %d/%d bytes  %s  %s left", percent, gauge_.Progress(),
-                  gauge_.MaxValue(), FormatRate(rate).c_str(), FormatDuration(left).c_str());
+    std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", percent,
+                  static_cast<unsigned long long>(sent_.fileBytes), static_cast<unsigned long long>(sent_.fileTotal),
+                  FormatRate(rate).c_str(), FormatDuration(left).c_str());
     std::cerr << bar << numbers << "\x1b[K" << std::flush;
     barDrawn_ = true;
 }
@@ -155,8 +159,10 @@ void TerminalHost::ClearBar()
 
 bool TerminalHost::StillGoing()
 {
-    if (interrupted && stopReason_.empty())
+    if (interrupted && stopReason_.empty()) {
+        stopCause_ = FailureReason::Cancelled;
         stopReason_ = interruptSignal == SIGTERM ? "Stopped (SIGTERM)." : "Interrupted (Ctrl+C).";
+    }
     return !interrupted && stopReason_.empty();
 }
 
@@ -187,6 +193,7 @@ bool TerminalHost::AskRetryAfterTimeout()
     if (!options_.interactive) {
         if (now - *holdStart_ < options_.clearToSendTimeout)
             return true;
+        stopCause_ = FailureReason::CtsTimeout;
         stopReason_ = "The printer held clear-to-send off for " +
                       std::to_string(options_.clearToSendTimeout.count() / 1000) + " s (--cts-timeout).";
         return false;
@@ -215,7 +222,7 @@ void TerminalHost::Notice(const std::string& text)
 {
     ClearBar();
     if (options_.json)
-        run_.EmitJson("{\"event\": \"notice\", \"text\": " + JsonString(text) + "}");
+        run_.EmitJson(Json{{"event", "notice"}, {"text", text}});
     else
         std::cerr << "quav: note: " << text << '\n';
 }

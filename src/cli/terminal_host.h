@@ -8,6 +8,7 @@
 #include <string>
 
 #include "download/download_host.h"
+#include "download/failure_reason.h"
 
 namespace quav::cli {
 
@@ -38,6 +39,11 @@ public:
     void Pause(std::chrono::milliseconds duration) override;
     // The window's red countdown has no place on a terminal: the send is over.
     void StartCountdownTimer() override { EndProgress(); }
+    void ShowBytesSent(const BytesSent& sent) override
+    {
+        sent_ = sent;
+        dirty_ = true;
+    }
 
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
@@ -47,6 +53,8 @@ public:
     const std::string& status() const { return status_; }
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
     const std::string& stopReason() const { return stopReason_; }
+    // The reason code of that stop; None when the host did not stop it.
+    FailureReason stopCause() const { return stopCause_; }
 
     // Set from the SIGINT and SIGTERM handler.
     static std::atomic<bool> interrupted;
@@ -64,6 +72,8 @@ private:
     Gauge gauge_;
     std::string status_;
     std::string stopReason_;
+    FailureReason stopCause_ = FailureReason::None;
+    BytesSent sent_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
     bool dirty_ = false;

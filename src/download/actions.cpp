@@ -18,6 +18,35 @@ constexpr const char* kCantOpenPort = "Can't open port";
 
 using Outcome = ActionResult::Outcome;
 
+FailureReason ReasonOf(const PortFailure& failure)
+{
+    switch (failure.kind) {
+    case PortFailure::Kind::Cancelled:
+        return FailureReason::Cancelled;
+    case PortFailure::Kind::ClearToSendRefused:
+        return FailureReason::CtsTimeout;
+    case PortFailure::Kind::WriteFailed:
+        return FailureReason::WriteFailed;
+    case PortFailure::Kind::OpenFailed:
+    case PortFailure::Kind::None:
+        break;
+    }
+    switch (failure.cause) {
+    case DeviceError::Missing:
+        return FailureReason::PortMissing;
+    case DeviceError::Busy:
+        return FailureReason::PortBusy;
+    case DeviceError::PermissionDenied:
+        return FailureReason::PermissionDenied;
+    case DeviceError::NotAPort:
+        return FailureReason::NotAPort;
+    case DeviceError::None:
+    case DeviceError::Other:
+        break;
+    }
+    return FailureReason::OpenFailed;
+}
+
 // One action's use of the port: opens it, and turns the first failed or
 // cancelled write into the result and the message the user sees.
 class Session {
@@ -32,13 +61,15 @@ public:
 
     bool Open(const char* failureMessage)
     {
+        const auto& direct = context_.port.devicePath;
         const int index = context_.port.portIndex ? context_.port.portIndex() : -1;
-        if (com_.Open(index, kOpenOption))
+        if (direct ? com_.OpenPath(direct->path, direct->kind, kOpenOption) : com_.Open(index, kOpenOption))
             return true;
         if (com_.Cancelled())
             result_.outcome = Outcome::Cancelled;
         else
             result_.outcome = Outcome::OpenFailed;
+        result_.reason = ReasonOf(com_.LastFailure());
         context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
         return false;
     }
@@ -85,16 +116,29 @@ public:
             return Result();
         com_.Close();
         context_.host.HideProgress();
-        result_.bytesSent = com_.BytesSent();
-        return result_;
+        return Counted();
     }
 
     // Closes the port and leaves the progress window as it is.
     ActionResult Result()
     {
         com_.Close();
-        result_.bytesSent = com_.BytesSent();
-        return result_;
+        return Counted();
+    }
+
+    // The file's bytes start here on the wire: what the device takes from
+    // now on, up to `size`, is the file's.
+    void StartFile(std::uint64_t size)
+    {
+        fileStart_ = com_.BytesSent();
+        fileSize_ = size;
+    }
+
+    BytesSent Sent() const
+    {
+        const std::uint64_t wire = com_.BytesSent();
+        const std::uint64_t file = fileStart_ ? std::min(wire - *fileStart_, fileSize_) : 0;
+        return {file, fileSize_, wire};
     }
 
     DownloadHost& host() { return context_.host; }
@@ -115,6 +159,7 @@ private:
         com_.Close();
         context_.host.HideProgress();
         result_.outcome = outcome;
+        result_.reason = outcome == Outcome::Cancelled ? FailureReason::Cancelled : ReasonOf(com_.LastFailure());
         const std::string sent = std::to_string(com_.BytesSent()) + " bytes were sent before it stopped.";
         if (outcome == Outcome::Cancelled)
             context_.host.ShowMessage("Send cancelled", sent);
@@ -123,7 +168,17 @@ private:
         return false;
     }
 
+    ActionResult Counted()
+    {
+        const BytesSent sent = Sent();
+        result_.bytesSent = sent.wireBytes;
+        result_.fileBytes = sent.fileBytes;
+        return result_;
+    }
+
     ActionContext& context_;
+    std::optional<std::uint64_t> fileStart_;
+    std::uint64_t fileSize_ = 0;
     std::unique_ptr<OsDevice> device_;
     PrinterPort com_;
     ActionResult result_;
@@ -145,6 +200,8 @@ bool SendPackages(Session& session, const std::vector<std::uint8_t>& image, cons
     const std::size_t size = image.size();
     const std::size_t wholePackages = size - size % loop.packageSize;
     std::size_t sent = 0;
+    session.StartFile(size);
+    session.host().ShowBytesSent(session.Sent());
     while (sent < size) {
         const std::uint8_t* next = image.data() + sent;
         if (sent < wholePackages) {
@@ -175,6 +232,7 @@ bool SendPackages(Session& session, const std::vector<std::uint8_t>& image, cons
         gauge.SetProgress(static_cast<int>(sent + 1));
         session.state().byteCountText = std::to_string(gauge.Progress()) + " Bytes";
         session.host().SetStatusText(session.state().byteCountText);
+        session.host().ShowBytesSent(session.Sent());
         if (loop.yieldAfterProgress && !session.Yield())
             return false;
     }
@@ -200,11 +258,13 @@ std::optional<std::vector<std::uint8_t>> ChooseImage(ActionContext& context, con
     const auto path = context.host.ChooseFile(request);
     if (!path) {
         result.outcome = Outcome::NothingChosen;
+        result.reason = FailureReason::NothingChosen;
         return std::nullopt;
     }
     FileImage image = LoadFileImage(*path);
     if (!image.ok()) {
         result.outcome = Outcome::Refused;
+        result.reason = FailureReason::FileUnreadable;
         context.host.ShowMessage(image.error);
         return std::nullopt;
     }
@@ -274,6 +334,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
                                  "The file holds " + std::to_string(image->size()) + " bytes; at most " +
                                      std::to_string(kDlModeSizeLimit) + " can be sent in DL mode.");
         result.outcome = Outcome::Refused;
+        result.reason = FailureReason::FileTooLarge;
         return result;
     }
     const auto size = static_cast<std::uint32_t>(image->size());
@@ -334,6 +395,7 @@ ActionResult DownloadBinaryFile(ActionContext& context)
     if (!context.host.ConfirmStart("ok")) {
         result = session.Result();
         result.outcome = Outcome::Cancelled;
+        result.reason = FailureReason::Cancelled;
         context.host.ShowMessage("Send cancelled", "Nothing was sent.");
         return result;
     }
@@ -355,6 +417,7 @@ ActionResult DownloadFont(ActionContext& context, const FontToSend& font)
     FileImage image = LoadFileImage(font.file);
     if (!image.ok()) {
         result.outcome = Outcome::Refused;
+        result.reason = FailureReason::FileUnreadable;
         context.host.ShowMessage(image.error);
         return result;
     }
