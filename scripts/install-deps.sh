@@ -12,11 +12,12 @@ build_packages=(
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libudev-dev libfontconfig-dev
+  help2man librsvg2-bin
 )
 # The tests of the default and asan builds.
 tests_packages=(
   umockdev libumockdev-dev socat
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox x11-utils
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-inconsolata
 )
 # The Windows flavour: cross-built with the posix thread model (std::mutex),
@@ -24,18 +25,25 @@ tests_packages=(
 # would take over the default compiler names.
 windows_packages=(
   g++-mingw-w64-x86-64-posix googletest wine64 wine socat
+  # The window's tests: a virtual display, and Wine's own fonts, without which
+  # captions draw as letters.
+  xvfb xauth xdotool imagemagick fonts-wine
 )
 # The fuzz targets: libFuzzer comes with clang's runtime.
 fuzz_packages=(
   clang libclang-rt-14-dev
 )
-all_groups=(tests windows fuzz)
+# The packages and their checks: the .deb, the Windows zip and installer.
+package_packages=(
+  lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
+)
+all_groups=(tests windows fuzz package)
 
 groups=()
 for arg in "$@"; do
   case $arg in
     --with-tests) groups+=("${all_groups[@]}") ;;
-    tests | windows | fuzz) groups+=("$arg") ;;
+    tests | windows | fuzz | package) groups+=("$arg") ;;
     *)
       echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
       exit 2

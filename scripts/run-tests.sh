@@ -29,7 +29,7 @@ source scripts/lib/steps.sh
 
 stage install scripts/install-deps.sh tests
 stop_if_failed
-stage_beside install-more scripts/install-deps.sh windows fuzz
+stage_beside install-more scripts/install-deps.sh windows fuzz package
 
 stage default scripts/stages/preset.sh default "$@"
 
@@ -39,5 +39,10 @@ wait_stages install-more
 stage_beside windows scripts/test-windows.sh --repeat until-pass:2
 stage asan scripts/stages/preset.sh asan "$@"
 stage fuzz scripts/stages/fuzz.sh
+# The .deb, made from the default build; then the Windows zip and installer,
+# made from the Windows build once its stage has ended.
+stage package scripts/stages/package.sh
+wait_stages windows
+stage package-windows scripts/stages/package-windows.sh
 
 finish_stages

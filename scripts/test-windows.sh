@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and their tests with mingw-w64 and runs
-# the tests under Wine, headless: the core, quav, the test printer and the
-# Win32 back ends. COM1, LPT1 and a USB printer path are led to a
-# pseudo-terminal and files here, so that the tests can check every byte.
+# the tests under Wine: the core, quav, the test printer, the Win32 back ends
+# and the native window, the last on a virtual display (Xvfb). COM1, LPT1 and
+# a USB printer path are led to a pseudo-terminal and files here, so that the
+# tests can check every byte.
 # Run as root on Debian 12 (or with sudo available).
 set -euo pipefail
 
@@ -21,8 +22,10 @@ missing() {
   done
 }
 export DEBIAN_FRONTEND=noninteractive
-tools=$(missing cmake ninja-build libcli11-dev libtomlplusplus-dev googletest socat g++-mingw-w64-x86-64-posix)
-wine_packages=$(missing wine64 wine)
+tools=$(missing cmake ninja-build libcli11-dev libtomlplusplus-dev googletest socat g++-mingw-w64-x86-64-posix \
+  xvfb xauth xdotool imagemagick)
+# Without Wine's own fonts, captions and title-bar buttons draw as letters.
+wine_packages=$(missing wine64 wine fonts-wine)
 if [ -n "$tools$wine_packages" ]; then
   step windows-apt-update $sudo apt-get update -q
   # The posix thread model (std::mutex, std::thread); the win32 flavour must
@@ -45,6 +48,17 @@ stop() {
 }
 trap stop EXIT
 
+# A virtual display for the window tests; every Wine process, its desktop
+# included, draws there.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$build/xvfb.display" >"$QUAV_LOGS/windows-xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$build/xvfb.display" ] && break; sleep 0.05; done
+if [ ! -s "$build/xvfb.display" ]; then
+  _quav_show_log "the virtual display" "$QUAV_LOGS/windows-xvfb.log" 1
+  exit 1
+fi
+export DISPLAY=:$(cat "$build/xvfb.display")
+
 # Wine's first start on a machine fails now and then (more often right after
 # it was installed): the prefix is made again from nothing on each try.
 make_prefix() {
@@ -53,6 +67,7 @@ make_prefix() {
   # Never a pipe on the first Wine command: its services would inherit it.
   wineboot -i
   wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$devices/com1" /f
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM12 /d "$devices/com12" /f
   wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$devices/lpt1.bin" /f
   # The device path of the printer that the tests put into the registry.
   ln -s "$devices/usb-printer.bin" \
@@ -74,24 +89,31 @@ rm -rf "$devices"
 mkdir -p "$devices"
 : >"$devices/lpt1.bin"
 : >"$devices/usb-printer.bin"
-# COM1 is one end of a pseudo-terminal; what the port sends lands in a file.
-socat -u "pty,link=$devices/com1,rawer" "open:$devices/com1-out.bin,creat,trunc" \
-  >"$QUAV_LOGS/windows-com1-socat.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "$devices/com1" ] && break; sleep 0.05; done
-if [ ! -e "$devices/com1" ]; then
-  _quav_show_log "the terminal for COM1" "$QUAV_LOGS/windows-com1-socat.log" 1
-  exit 1
-fi
-# Someone must hold the terminal open, or its far end ends when quav closes it.
-sleep 100000 <>"$devices/com1" &
-pids+=($!)
+# A serial port is one end of a pseudo-terminal; what the port sends lands
+# in a file: COM1, and COM12 as a USB serial adapter would be numbered.
+make_terminal() {
+  local name=$1
+  socat -u "pty,link=$devices/$name,rawer" "open:$devices/$name-out.bin,creat,trunc" \
+    >"$QUAV_LOGS/windows-$name-socat.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -e "$devices/$name" ] && break; sleep 0.05; done
+  if [ ! -e "$devices/$name" ]; then
+    _quav_show_log "the terminal for $name" "$QUAV_LOGS/windows-$name-socat.log" 1
+    exit 1
+  fi
+  # Someone must hold the terminal open, or its far end ends when quav closes it.
+  sleep 100000 <>"$devices/$name" &
+  pids+=($!)
+}
+make_terminal com1
+make_terminal com12
 
 retry 3 wine-prefix make_prefix
 retry 3 wine-server start_server
 
 export QUAV_WINE_COM1_TTY=$devices/com1
 export QUAV_WINE_COM1_OUT=$devices/com1-out.bin
+export QUAV_WINE_COM12_OUT=$devices/com12-out.bin
 export QUAV_WINE_LPT1_FILE=$devices/lpt1.bin
 export QUAV_WINE_USB_FILE=$devices/usb-printer.bin
 

@@ -21,7 +21,6 @@ namespace {
 constexpr int kFormFont = 13;
 constexpr int kExampleFont = 23;
 constexpr int kButtonFont = 17;
-const QString kTrueTypeMark = QStringLiteral("(TrueType)");
 
 QFont PixelFont(QFont font, int pixelSize)
 {
@@ -67,8 +66,10 @@ FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSourc
     fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fontGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fontGrid->setCurrentCell(0, 0);
-    connect(fontGrid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { SelectCell(column, row); });
+    connect(fontGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        model_.SelectRow(row);
+        RenderExample();
+    });
 
     exampleBox = new QGroupBox(QStringLiteral("Example"), this);
     exampleBox->setObjectName(QStringLiteral("exampleBox"));
@@ -89,6 +90,7 @@ FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSourc
     fontGrid->setFocus();
 
     resize(kOuterWidth, kOuterHeight);
+    new OuterSizeKeeper(*this, {kOuterWidth, kOuterHeight});
 }
 
 bool FontDialog::FillFontList()
@@ -96,45 +98,45 @@ bool FontDialog::FillFontList()
     ClearChosen();
     CentreOnDesktop();
 
-    std::optional<std::vector<quav::FontRow>> rows;
+    std::string message;
     try {
         const auto source = makeSource_();
-        rows = quav::BuildFontList(*source);
+        message = model_.Fill(*source);
     } catch (const std::exception& error) {
-        // A value that cannot be read stops the fill; the grid keeps its rows.
         message_(this, error.what(), {});
         return false;
     }
-    if (!rows) {
-        message_(this, quav::kCantOpenFont, {});
-        return true;
+    if (!message.empty()) {
+        // A value that cannot be read stops the fill; the grid keeps its rows.
+        message_(this, message, {});
+        return message == quav::kCantOpenFont;
     }
+    RenderRows();
+    return true;
+}
 
+void FontDialog::RenderRows()
+{
     // The example follows the user's selection only, not the refill.
     const QSignalBlocker blocker(fontGrid);
-    rows_ = std::move(*rows);
-    const int count = static_cast<int>(rows_.size());
-    fontGrid->setRowCount(std::max(count, 1));
-    if (count == 0) {
-        // The one row left must not offer a font of an earlier fill.
-        for (int column = 0; column < 3; ++column)
-            delete fontGrid->takeItem(0, column);
-    }
-    const auto cell = [](const std::string& text) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(text));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        return item;
-    };
+    const int count = model_.RowCount();
+    fontGrid->setRowCount(count);
     for (int row = 0; row < count; ++row) {
-        const quav::FontRow& font = rows_[static_cast<std::size_t>(row)];
-        fontGrid->setItem(row, 0, cell(font.name));
-        fontGrid->setItem(row, 1, cell(font.file));
-        fontGrid->setItem(row, 2, cell(font.SizeText()));
+        for (int column = 0; column < quav::window::FontDialogModel::kColumns; ++column) {
+            const std::string text = model_.Cell(row, column);
+            if (text.empty()) {
+                // An empty row must not offer a font of an earlier fill.
+                delete fontGrid->takeItem(row, column);
+                continue;
+            }
+            auto* item = new QTableWidgetItem(QString::fromStdString(text));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            fontGrid->setItem(row, column, item);
+        }
     }
-    fontGrid->setColumnWidth(0, 280);
-    fontGrid->setColumnWidth(1, 150);
-    fontGrid->setColumnWidth(2, 150);
-    return true;
+    for (int column = 0; column < quav::window::FontDialogModel::kColumns; ++column)
+        fontGrid->setColumnWidth(column, quav::window::FontDialogModel::kColumnWidths[column]);
+    model_.SetCurrentRow(fontGrid->currentRow());
 }
 
 void FontDialog::ChooseFont()
@@ -142,7 +144,7 @@ void FontDialog::ChooseFont()
     show();
     raise();
     activateWindow();
-    if (!FillFontList() || !chosen_.empty() || !isVisible())
+    if (!FillFontList() || !Chosen().empty() || !isVisible())
         return;
 
     // Waits in the event loop: OK, Cancel or closing end the wait through
@@ -161,13 +163,8 @@ void FontDialog::ChooseFont()
 
 void FontDialog::ChooseHighlighted()
 {
-    const int row = fontGrid->currentRow();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const quav::FontRow& font = rows_[static_cast<std::size_t>(row)];
-        chosen_ = {font.name, font.file, font.path};
-    } else {
-        chosen_ = {};
-    }
+    model_.SetCurrentRow(fontGrid->currentRow());
+    model_.ChooseCurrent();
     close();
 }
 
@@ -180,7 +177,6 @@ void FontDialog::CancelChoice()
 void FontDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ApplyOuterSize();
     if (!event->spontaneous())
         FillOnShow();
 }
@@ -201,7 +197,9 @@ void FontDialog::changeEvent(QEvent* event)
 
 void FontDialog::FillOnShow()
 {
-    SetExample(fontGrid->currentRow());
+    model_.SetCurrentRow(fontGrid->currentRow());
+    model_.Shown();
+    RenderExample();
 }
 
 void FontDialog::FillOnActivate()
@@ -213,37 +211,18 @@ void FontDialog::FillOnActivate()
     cancelButton->setGeometry(560, 320, 80, 40);
 }
 
-void FontDialog::SelectCell(int /*column*/, int row)
+void FontDialog::RenderExample()
 {
-    SetExample(row);
-}
-
-void FontDialog::SetExample(int row)
-{
-    const QTableWidgetItem* item = row >= 0 ? fontGrid->item(row, 0) : nullptr;
-    const QString text = item ? item->text() : QString();
-    const qsizetype mark = text.indexOf(kTrueTypeMark);  // from 0; -1 when absent
-    const QString caption = mark > 0 ? text.left(mark) : QString();
-    exampleLabel->setText(caption);
-    // The caption ends with the blank before the mark; the face is the rest.
-    const QString face = caption.left(caption.size() - 1);
-    if (!face.isEmpty()) {
-        QFont font = exampleLabel->font();
-        font.setFamily(face);
-        font.setPixelSize(kExampleFont);
-        exampleLabel->setFont(font);
-    }
+    exampleLabel->setText(QString::fromStdString(model_.ExampleCaption()));
+    if (model_.ExampleFace().empty())
+        return;
+    QFont font = exampleLabel->font();
+    font.setFamily(QString::fromStdString(model_.ExampleFace()));
+    font.setPixelSize(kExampleFont);
+    exampleLabel->setFont(font);
 }
 
 void FontDialog::CentreOnDesktop()
 {
     CentreOnScreen(*this, frameGeometry().size());
-}
-
-void FontDialog::ApplyOuterSize()
-{
-    if (outerSizeApplied_)
-        return;
-    outerSizeApplied_ = true;
-    ResizeToOuterSize(*this, {kOuterWidth, kOuterHeight});
 }

@@ -9,20 +9,14 @@
 #include <QWidget>
 
 #include "fonts/font_list.h"
+#include "window/font_dialog_model.h"
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
-// The font the user picked in the font selection dialog. Either text empty
-// means no font was chosen.
-struct ChosenFont {
-    std::string name;
-    std::string file;
-    std::filesystem::path path;  // where its bytes are read from
-    bool empty() const { return name.empty() || file.empty(); }
-};
+using ChosenFont = quav::window::ChosenFont;
 
 // "Select Font": lists the installed TrueType fonts, shows the highlighted one
 // drawn in its own face, and hands the chosen one to the font download. Not
@@ -34,8 +28,8 @@ public:
     // A message box with the application's title and OK.
     using Message = std::function<void(QWidget* parent, const std::string& text, const std::string& detail)>;
 
-    static constexpr int kOuterWidth = 659;
-    static constexpr int kOuterHeight = 414;
+    static constexpr int kOuterWidth = quav::window::FontDialogModel::kOuterWidth;
+    static constexpr int kOuterHeight = quav::window::FontDialogModel::kOuterHeight;
 
     FontDialog(QWidget* parent, Message message, SourceFactory makeSource = quav::MakeSystemFontSource);
 
@@ -48,8 +42,8 @@ public:
     // cancelled, closed it or activated another window.
     void ChooseFont();
 
-    const ChosenFont& Chosen() const { return chosen_; }
-    void ClearChosen() { chosen_ = {}; }
+    const ChosenFont& Chosen() const { return model_.Chosen(); }
+    void ClearChosen() { model_.ClearChosen(); }
     void SetSourceFactory(SourceFactory makeSource) { makeSource_ = std::move(makeSource); }
 
     QTableWidget* fontGrid = nullptr;
@@ -74,14 +68,11 @@ protected:
 private:
     void FillOnShow();
     void FillOnActivate();
-    void SelectCell(int column, int row);
-    void SetExample(int row);
+    void RenderRows();
+    void RenderExample();
     void CentreOnDesktop();
-    void ApplyOuterSize();
 
     Message message_;
     SourceFactory makeSource_;
-    ChosenFont chosen_;
-    std::vector<quav::FontRow> rows_;  // parallel to the grid's rows
-    bool outerSizeApplied_ = false;
+    quav::window::FontDialogModel model_;
 };

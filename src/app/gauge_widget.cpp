@@ -16,25 +16,29 @@ QColor GaugeQColor(quav::GaugeColor color)
     return color == quav::GaugeColor::Red ? QColor(255, 0, 0) : QColor(0, 0, 255);
 }
 
-GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent)
+GaugeWidget::GaugeWidget(QWidget* parent, quav::Gauge* shown) : QWidget(parent), shown_(shown ? shown : &own_)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    gauge_.SetRepaintHandler([this] {
-        ++repaintRequests_;
-        update();
-    });
+    if (!shown)
+        own_.SetRepaintHandler([this] { GaugeChanged(); });
 }
 
 GaugeWidget::~GaugeWidget()
 {
-    gauge_.SetRepaintHandler({});
+    own_.SetRepaintHandler({});
+}
+
+void GaugeWidget::GaugeChanged()
+{
+    ++repaintRequests_;
+    update();
 }
 
 void GaugeWidget::paintEvent(QPaintEvent*)
 {
     const QColor back(255, 255, 255);
-    const QColor fore = GaugeQColor(gauge_.ForeColor());
-    const int percent = gauge_.Percent();
+    const QColor fore = GaugeQColor(shown_->ForeColor());
+    const int percent = shown_->Percent();
     const QRect area = rect();
     const int filled = area.width() * percent / 100;
     const QRect bar(area.left(), area.top(), filled, area.height());

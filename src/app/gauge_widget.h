@@ -12,11 +12,16 @@ QColor GaugeQColor(quav::GaugeColor color);
 class GaugeWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit GaugeWidget(QWidget* parent = nullptr);
+    // Draws `shown` when given, whose owner then calls GaugeChanged when it
+    // asks to be drawn again; otherwise a gauge of its own.
+    explicit GaugeWidget(QWidget* parent = nullptr, quav::Gauge* shown = nullptr);
     ~GaugeWidget() override;
 
-    quav::Gauge& gauge() { return gauge_; }
-    const quav::Gauge& gauge() const { return gauge_; }
+    quav::Gauge& gauge() { return *shown_; }
+    const quav::Gauge& gauge() const { return *shown_; }
+
+    // The gauge asked to be drawn again.
+    void GaugeChanged();
 
     // Times the gauge asked to be drawn again; what the tests watch.
     int repaintRequests() const { return repaintRequests_; }
@@ -25,6 +30,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    quav::Gauge gauge_;
+    quav::Gauge own_;
+    quav::Gauge* shown_;
     int repaintRequests_ = 0;
 };

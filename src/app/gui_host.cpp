@@ -23,6 +23,11 @@ void WaitProcessingEvents(std::chrono::milliseconds duration)
 
 GuiHost::GuiHost(MainWindow& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
 
+bool GuiHost::Cancelled() const
+{
+    return form_.Model().CancelRequested();
+}
+
 std::optional<std::filesystem::path> GuiHost::ChooseFile(const quav::FileRequest& request)
 {
     return dialogs_.ChooseFile(&form_, request);
@@ -36,35 +41,41 @@ void GuiHost::ShowMessage(const std::string& text, const std::string& detail)
 bool GuiHost::ConfirmStart(const std::string& text)
 {
     dialogs_.Message(&form_, text, {});
-    return !cancelled_;
+    return !Cancelled();
 }
 
 quav::Gauge& GuiHost::ProgressGauge()
 {
-    return form_.progressWindow ? form_.progressWindow->gaugeWidget->gauge() : spare_;
+    return form_.Model().Progress().gauge();
 }
 
 void GuiHost::ShowProgress()
 {
-    if (form_.progressWindow)
-        form_.progressWindow->ShowProgress();
+    form_.Model().ShowProgress();
 }
 
 void GuiHost::HideProgress()
 {
-    if (form_.progressWindow)
-        form_.progressWindow->hide();
+    form_.Model().HideProgress();
 }
 
 void GuiHost::SetStatusText(const std::string& text)
 {
-    form_.SetStatusText(QString::fromStdString(text));
+    form_.Model().SetStatusText(text);
 }
 
 bool GuiHost::Yield()
 {
-    QCoreApplication::processEvents();
-    return !cancelled_;
+    // Every package moves the gauge and the status text; drawing them and
+    // taking the user's input once a frame is plenty, and far cheaper.
+    if (repaint_.Due(std::chrono::steady_clock::now()))
+        QCoreApplication::processEvents();
+    return !Cancelled();
+}
+
+void GuiHost::SendEnded()
+{
+    repaint_.Reset();
 }
 
 void GuiHost::Pause(std::chrono::milliseconds duration)
@@ -89,14 +100,25 @@ void GuiHost::ShowUsbNotReady()
 
 bool GuiHost::KeepWaiting()
 {
+    form_.Model().PortWaiting();
     QCoreApplication::processEvents();
-    if (cancelled_)
+    if (Cancelled())
         return false;
     WaitProcessingEvents(kPortWaitRest);
-    return !cancelled_;
+    return !Cancelled();
 }
 
 void GuiHost::Notice(const std::string& text)
 {
     dialogs_.Message(&form_, text, {});
+}
+
+void GuiHost::PortOpening(const std::string& name)
+{
+    form_.Model().PortOpening(name);
+}
+
+void GuiHost::BytesTaken(std::size_t)
+{
+    form_.Model().PortTookData();
 }

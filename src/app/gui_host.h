@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "download/download_host.h"
+#include "window/repaint_throttle.h"
 
 class Dialogs;
 class MainWindow;
@@ -11,8 +12,9 @@ class MainWindow;
 // loop meanwhile, so a wait keeps the windows live without spinning.
 void WaitProcessingEvents(std::chrono::milliseconds duration);
 
-// What an action asks of the desktop: the main window's dialogs, gauge and
-// status bar, and the user's Cancel.
+// What an action asks of the desktop: the main window's dialogs, and its
+// model for the gauge, the status bar, the port's activity and the user's
+// Cancel.
 class GuiHost : public quav::DownloadHost {
 public:
     GuiHost(MainWindow& form, Dialogs& dialogs);
@@ -32,15 +34,16 @@ public:
     void ShowUsbNotReady() override;
     bool KeepWaiting() override;
     void Notice(const std::string& text) override;
+    void PortOpening(const std::string& name) override;
+    void BytesTaken(std::size_t count) override;
 
-    // From the next Yield or KeepWaiting on, the running action is told to stop.
-    void Cancel() { cancelled_ = true; }
-    void ResetCancel() { cancelled_ = false; }
-    bool Cancelled() const { return cancelled_; }
+    // The action has returned: whatever it changed last is drawn now.
+    void SendEnded();
 
 private:
+    bool Cancelled() const;
+
     MainWindow& form_;
     Dialogs& dialogs_;
-    quav::Gauge spare_;  // drawn nowhere; stands in once the window is gone
-    bool cancelled_ = false;
+    quav::window::RepaintThrottle repaint_;
 };

@@ -22,11 +22,24 @@
 
 namespace {
 
-constexpr int kOuterWidth = 400;
-constexpr int kOuterHeight = 260;
-constexpr int kRevealedClientHeight = 240;
-constexpr int kTypedWordLimit = 20;
+using quav::window::MainWindowModel;
+
+constexpr int kOuterWidth = MainWindowModel::kOuterWidth;
+constexpr int kOuterHeight = MainWindowModel::kOuterHeight;
 constexpr int kStatusBarHeight = 20;
+
+QStringList Items(const std::vector<std::string>& items)
+{
+    QStringList list;
+    for (const std::string& item : items)
+        list << QString::fromStdString(item);
+    return list;
+}
+
+quav::window::ListChoice ChoiceOf(const QComboBox& list)
+{
+    return {list.currentIndex(), list.currentText().toStdString()};
+}
 
 // The designed face, or the nearest sans-serif this system has, at the
 // largest size whose line (ascent and descent) fits the designed height, as
@@ -91,11 +104,12 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 
 MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent) :
     QMainWindow(parent),
-    codeWords_(settings.codeWords),
+    model_(settings.codeWords),
     fontNameEncoding_(settings.fontNameEncoding),
     dialogs_(std::move(dialogs))
 {
     setObjectName(QStringLiteral("mainWindow"));
+    model_.SetPortNodes(settings.ports);
     BuildControls();
 
     const std::map<std::string, std::string> ports = settings.ports;
@@ -105,20 +119,20 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
     host_ = std::make_unique<GuiHost>(*this, *dialogs_);
 
     // Centred at the designed outer size; the frame is taken off once the
-    // window system has told its size.
+    // window manager has told it.
     resize(kOuterWidth, kOuterHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this, {kOuterWidth, kOuterHeight});
+    outerSize_ = new OuterSizeKeeper(*this, {kOuterWidth, kOuterHeight});
 
     // What the creation handler does: the caption, the application's title
     // and the hidden progress window.
     setWindowTitle(QString::fromUtf8(kAppTitle));
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-    progressWindow = new ProgressWindow(this, 0, 0, 0);
+    progressWindow = new ProgressWindow(this, model_.Progress());
     connect(progressWindow, &ProgressWindow::cancelRequested, this, &MainWindow::CancelRequested);
+    connect(progressWindow, &ProgressWindow::rendered, this, &MainWindow::FollowCountdown);
+    model_.SetListener([this](MainWindowModel::Part part) { Render(part); });
+    RenderActions();
     fontDialog = new FontDialog(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
         dialogs_->Message(parent, text, detail);
     });
@@ -146,22 +160,19 @@ void MainWindow::BuildControls()
     dlFirmwareButton = MakeButton(client, "dlFirmwareButton", "Download DL Firmware", {0, 136, 176, 32}, 15);
     binaryButton = MakeButton(client, "binaryButton", "Download Binary File", {0, 170, 176, 33}, 15);
     changeModeButton = MakeButton(client, "changeModeButton", "Change Mode", {182, 143, 118, 33}, 15);
-    dlFirmwareButton->hide();
-    binaryButton->hide();
-    changeModeButton->hide();
 
     portLabel = MakeLabel(client, "portLabel", "Connection Port", {182, 7, 94, 16});
     fontLetterLabel = MakeLabel(client, "fontLetterLabel", "Font  Number", {182, 51, 80, 16});
 
-    QStringList ports{QStringLiteral("USB"), QStringLiteral("LPT1")};
-    for (int n = 1; n <= 8; ++n)
-        ports << QStringLiteral("COM%1 115200").arg(n);
-    portList = MakeList(client, "portList", ports, {181, 24, 119, 21});
-
-    QStringList letters;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        letters << QStringLiteral("T") + QLatin1Char(c);
-    fontLetterList = MakeList(client, "fontLetterList", letters, {182, 67, 118, 21});
+    portList = MakeList(client, "portList", Items(quav::window::PortItems()), {181, 24, 119, 21});
+    fontLetterList = MakeList(client, "fontLetterList", Items(quav::window::FontLetterItems()), {182, 67, 118, 21});
+    // The model follows every change, typed or picked.
+    const auto followPort = [this] { model_.SetPortChoice(ChoiceOf(*portList)); };
+    connect(portList, &QComboBox::currentIndexChanged, this, followPort);
+    connect(portList, &QComboBox::editTextChanged, this, followPort);
+    const auto followLetter = [this] { model_.SetFontLetterChoice(ChoiceOf(*fontLetterList)); };
+    connect(fontLetterList, &QComboBox::currentIndexChanged, this, followLetter);
+    connect(fontLetterList, &QComboBox::editTextChanged, this, followLetter);
 
     // The package size of the firmware download; never shown.
     packageSizeList = new QComboBox(client);
@@ -202,22 +213,6 @@ void MainWindow::BuildControls()
     firmwareButton->setFocus();
 }
 
-int MainWindow::GetPortIndex() const
-{
-    int index = portList->currentIndex();
-    // An edited text counts only when it names an entry exactly.
-    if (index >= 0 && portList->currentText() != portList->itemText(index))
-        index = portList->findText(portList->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    switch (index) {
-    case 0:
-        return quav::kPortIndexUsb;
-    case 1:
-        return quav::kPortIndexLpt1;
-    default:
-        return index >= 2 && index <= 9 ? index - 1 : index;
-    }
-}
-
 quav::DownloadHost& MainWindow::Host()
 {
     return *host_;
@@ -225,13 +220,46 @@ quav::DownloadHost& MainWindow::Host()
 
 QString MainWindow::StatusText() const
 {
-    return statusText_->text();
+    return QString::fromStdString(model_.StatusText());
 }
 
 void MainWindow::SetStatusText(const QString& text)
 {
-    statusText_->setText(text);
-    emit statusTextChanged(text);
+    model_.SetStatusText(text.toStdString());
+}
+
+void MainWindow::Render(MainWindowModel::Part part)
+{
+    switch (part) {
+    case MainWindowModel::Part::Actions:
+        RenderActions();
+        break;
+    case MainWindowModel::Part::ClientHeight:
+        if (const auto height = model_.ClientHeight()) {
+            outerSize_->Release();
+            resize(width(), *height);
+        }
+        break;
+    case MainWindowModel::Part::StatusText: {
+        const QString text = QString::fromStdString(model_.StatusText());
+        statusText_->setText(text);
+        emit statusTextChanged(text);
+        break;
+    }
+    }
+}
+
+void MainWindow::RenderActions()
+{
+    using Id = quav::window::Action;
+    const std::pair<QPushButton*, Id> buttons[] = {
+        {firmwareButton, Id::Firmware},     {dlFirmwareButton, Id::DlFirmware}, {fontButton, Id::Font},
+        {changeModeButton, Id::ChangeMode}, {binaryButton, Id::BinaryFile},     {initializeButton, Id::Initialize},
+    };
+    for (const auto& [button, action] : buttons) {
+        button->setVisible(model_.IsShown(action));
+        button->setEnabled(model_.IsEnabled(action));
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -240,99 +268,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         // Tab moves the focus and is no character of the button's.
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            TypeOnFirmwareButton(key->text());
+            model_.TypeOnFirmwareButton(key->text().toStdString());
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::TypeOnFirmwareButton(const QString& text)
-{
-    for (const QChar c : text) {
-        typedWord_ += c;
-        if (typedWord_.size() > kTypedWordLimit)
-            typedWord_.clear();
-        const auto matches = [this](const std::string& word) {
-            return !word.empty() && typedWord_ == QString::fromStdString(word);
-        };
-        if (matches(codeWords_.dlFirmware)) {
-            SetClientHeight(kRevealedClientHeight);
-            binaryButton->hide();
-            dlFirmwareButton->show();
-            typedWord_.clear();
-        } else if (matches(codeWords_.changeMode)) {
-            SetClientHeight(kRevealedClientHeight);
-            changeModeButton->show();
-            typedWord_.clear();
-        } else if (matches(codeWords_.binaryFile)) {
-            SetClientHeight(kRevealedClientHeight);
-            dlFirmwareButton->hide();
-            binaryButton->show();
-            typedWord_.clear();
-        }
-    }
-}
-
-void MainWindow::SetClientHeight(int height)
-{
-    resize(width(), height);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (outerSizeApplied_)
-        return;
-    outerSizeApplied_ = true;
-    if (ResizeToOuterSize(*this, {kOuterWidth, kOuterHeight}))
-        CentreOnScreen(*this, {kOuterWidth, kOuterHeight});
-}
-
 void MainWindow::StartCountdownTimer()
 {
-    countdownTimer->setInterval(1000);
-    if (progressWindow)
-        progressWindow->ShowProgress();
-    countdownTimer->start();
+    model_.Progress().StartCountdown();
 }
 
 void MainWindow::CountdownTick()
 {
-    if (!progressWindow) {
-        countdownTimer->stop();
-        return;
-    }
-    quav::Gauge& gauge = progressWindow->gaugeWidget->gauge();
-    gauge.SetProgress(gauge.Progress() + 1);
-    if (gauge.Progress() > gauge.MaxValue() - 1) {
-        countdownTimer->stop();
-        progressWindow->hide();
-    }
+    model_.Progress().Tick();
+    FollowCountdown();
 }
 
-void MainWindow::StopCountdown()
+void MainWindow::FollowCountdown()
 {
-    if (!countdownTimer->isActive())
-        return;
-    countdownTimer->stop();
-    if (progressWindow) {
-        quav::Gauge& gauge = progressWindow->gaugeWidget->gauge();
-        gauge.SetProgress(gauge.MaxValue());
-        progressWindow->hide();
+    if (!model_.Progress().CountdownRunning()) {
+        countdownTimer->stop();
+    } else if (!countdownTimer->isActive()) {
+        countdownTimer->setInterval(quav::window::ProgressModel::kCountdownIntervalMs);
+        countdownTimer->start();
     }
 }
 
 void MainWindow::CancelRequested()
 {
-    if (busy_)
-        host_->Cancel();
-    else
-        StopCountdown();
+    model_.Cancel();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (busy_ && event->key() == Qt::Key_Escape) {
-        host_->Cancel();
+    if (model_.IsBusy() && event->key() == Qt::Key_Escape) {
+        model_.Cancel();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -340,11 +310,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (busy_) {
+    if (model_.RequestClose() == MainWindowModel::CloseDecision::AfterTheSend) {
         // The send stops at its next chance; the window closes once the
         // action has unwound and nothing touches the progress window.
-        closePending_ = true;
-        host_->Cancel();
         event->ignore();
         return;
     }

@@ -12,6 +12,7 @@
 #include "download/actions.h"
 #include "settings/settings.h"
 #include "progress_window.h"
+#include "window/main_window_model.h"
 
 class QComboBox;
 class QLabel;
@@ -20,6 +21,7 @@ class QStatusBar;
 class QTimer;
 class GuiHost;
 class FontDialog;
+class OuterSizeKeeper;
 
 // The main window: the action buttons, the Connection Port and Font Number
 // lists, the status bar, the code words typed on "Download Firmware", and the
@@ -29,22 +31,21 @@ class MainWindow : public QMainWindow {
 public:
     using DeviceFactory = std::function<std::unique_ptr<quav::OsDevice>()>;
     using Action = std::function<quav::ActionResult(quav::ActionContext&)>;
-    enum class ProgressUse { ShowsProgress, NoProgress };
 
     MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Port index of the Connection Port choice: 300 USB, 0 LPT1, n for COMn,
     // -1 when nothing (or a typed text that names no entry) is chosen.
-    int GetPortIndex() const;
+    int GetPortIndex() const { return model_.PortIndex(); }
 
-    // Runs one action the way every button does: the other actions are
-    // disabled meanwhile, Cancel and closing the window stop it, and an error
-    // that escapes it is shown in a message box. A download first ends a red
-    // countdown that is still running, so the two never share the gauge.
-    quav::ActionResult RunAction(const Action& action, ProgressUse use = ProgressUse::ShowsProgress);
+    // Runs the action of button `id` the way every button does: the other
+    // actions are disabled meanwhile, Cancel and closing the window stop it,
+    // and an error that escapes it is shown in a message box.
+    quav::ActionResult RunAction(quav::window::Action id, const Action& action);
 
-    bool IsBusy() const { return busy_; }
+    bool IsBusy() const { return model_.IsBusy(); }
+    quav::window::MainWindowModel& Model() { return model_; }
     quav::DownloadHost& Host();
     quav::DownloadState& State() { return state_; }
     Dialogs& dialogs() { return *dialogs_; }
@@ -91,20 +92,17 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
-    void TypeOnFirmwareButton(const QString& text);
-    void SetClientHeight(int height);
-    void SetActionsEnabled(bool enabled);
-    void StopCountdown();
+    void Render(quav::window::MainWindowModel::Part part);
+    void RenderActions();
+    void FollowCountdown();
     void CancelRequested();
 
-    quav::CodeWords codeWords_;
+    quav::window::MainWindowModel model_;
     std::string fontNameEncoding_;
-    QString typedWord_;
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<GuiHost> host_;
     quav::DownloadState state_;
@@ -112,7 +110,5 @@ private:
     quav::PrinterPort::UsbFinder findUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
     QLabel* statusText_ = nullptr;
-    bool busy_ = false;
-    bool closePending_ = false;
-    bool outerSizeApplied_ = false;
+    OuterSizeKeeper* outerSize_ = nullptr;
 };

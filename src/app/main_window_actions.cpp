@@ -7,60 +7,50 @@
 #include "port/printer_port.h"
 #include "main_window.h"
 
+using Id = quav::window::Action;
+
 void MainWindow::DownloadFirmware()
 {
     bool ok = false;
     int packageSize = packageSizeList->currentText().toInt(&ok);
     if (!ok || packageSize <= 0)
         packageSize = quav::kDefaultPackageSize;
-    RunAction([packageSize](quav::ActionContext& context) { return quav::DownloadFirmware(context, packageSize); });
+    RunAction(Id::Firmware,
+              [packageSize](quav::ActionContext& context) { return quav::DownloadFirmware(context, packageSize); });
 }
 
 void MainWindow::DownloadDlFirmware()
 {
-    RunAction(quav::DownloadDlFirmware);
+    RunAction(Id::DlFirmware, quav::DownloadDlFirmware);
 }
 
 void MainWindow::DownloadBinaryFile()
 {
-    RunAction(quav::DownloadBinaryFile);
+    RunAction(Id::BinaryFile, quav::DownloadBinaryFile);
 }
 
 void MainWindow::InitializePrinter()
 {
-    RunAction(quav::InitializePrinter, ProgressUse::NoProgress);
+    RunAction(Id::Initialize, quav::InitializePrinter);
 }
 
 void MainWindow::ChangeMode()
 {
-    RunAction(quav::ChangeMode, ProgressUse::NoProgress);
+    RunAction(Id::ChangeMode, quav::ChangeMode);
 }
 
-void MainWindow::SetActionsEnabled(bool enabled)
+quav::ActionResult MainWindow::RunAction(Id id, const Action& action)
 {
-    for (QPushButton* button :
-         {firmwareButton, dlFirmwareButton, fontButton, changeModeButton, binaryButton, initializeButton})
-        button->setEnabled(enabled);
-}
-
-quav::ActionResult MainWindow::RunAction(const Action& action, ProgressUse use)
-{
-    if (busy_)
-        return {quav::ActionResult::Outcome::Refused, 0};
-    if (use == ProgressUse::ShowsProgress)
-        StopCountdown();
-
-    busy_ = true;
-    host_->ResetCancel();
     // Disabling the focused button would move the focus on; it comes back
     // afterwards so that the code words keep working on "Download Firmware".
     const QPointer<QWidget> focused = focusWidget();
-    SetActionsEnabled(false);
+    if (!model_.BeginAction(id))
+        return {quav::ActionResult::Outcome::Refused, 0};
 
     quav::PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
-    port.portIndex = [this] { return GetPortIndex(); };
+    port.portIndex = [this] { return model_.PortIndex(); };
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitProcessingEvents;
@@ -72,14 +62,13 @@ quav::ActionResult MainWindow::RunAction(const Action& action, ProgressUse use)
     } catch (const std::exception& error) {
         // The port object has closed the port on the way out.
         result.outcome = quav::ActionResult::Outcome::Refused;
-        if (progressWindow && !countdownTimer->isActive())
-            progressWindow->hide();
+        model_.HideProgress();
         host_->ShowMessage(error.what());
     }
 
-    SetActionsEnabled(true);
-    busy_ = false;
-    if (closePending_) {
+    const auto after = model_.EndAction();
+    host_->SendEnded();
+    if (after == quav::window::MainWindowModel::AfterAction::CloseWindow) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return result;
     }

@@ -25,10 +25,7 @@ void MainWindow::DownloadFont()
         return;
     }
 
-    // "TA" gives A; an edited text that names no item gives the code before A.
-    int index = fontLetterList->currentIndex();
-    if (index >= 0 && fontLetterList->currentText() != fontLetterList->itemText(index))
-        index = fontLetterList->findText(fontLetterList->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    const quav::FontToSend font{name.encoded, chosen.path, static_cast<char>('A' + index)};
-    RunAction([font](quav::ActionContext& context) { return quav::DownloadFont(context, font); });
+    const quav::FontToSend font{name.encoded, chosen.path, model_.FontLetter()};
+    RunAction(quav::window::Action::Font,
+              [font](quav::ActionContext& context) { return quav::DownloadFont(context, font); });
 }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
@@ -16,8 +17,8 @@ constexpr int kCancelStrip = 38;
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress) :
-    QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+ProgressWindow::ProgressWindow(QWidget* owner, quav::window::ProgressModel& model) :
+    QWidget(owner, Qt::Window | Qt::FramelessWindowHint), model_(model)
 {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
@@ -35,19 +36,48 @@ ProgressWindow::ProgressWindow(QWidget* owner, int maxValue, int minValue, int p
     inner->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     inner->setGeometry(panel->contentsRect());
 
-    gaugeWidget = new GaugeWidget(panel);
+    gaugeWidget = new GaugeWidget(panel, &model_.gauge());
     gaugeWidget->setObjectName(QStringLiteral("gaugeWidget"));
     gaugeWidget->setGeometry(kBevels, kBevels, kPanelWidth - 2 * kBevels, kPanelHeight - 2 * kBevels);
 
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    waitingLabel = new QLabel(this);
+    waitingLabel->setObjectName(QStringLiteral("waitingLabel"));
+    waitingLabel->setGeometry(8, kPanelHeight + 6, kPanelWidth - 112, 26);
+
+    cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(kPanelWidth - 96, kPanelHeight + 6, 88, 26);
     connect(cancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelRequested);
 
-    quav::Gauge& gauge = gaugeWidget->gauge();
-    gauge.SetMaxValue(maxValue);
-    gauge.SetMinValue(minValue);
-    gauge.SetProgress(progress);
+    model_.SetListener([this](quav::window::ProgressModel::Part part) { Render(part); });
+    Render(quav::window::ProgressModel::Part::Window);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    model_.SetListener({});
+}
+
+void ProgressWindow::Render(quav::window::ProgressModel::Part part)
+{
+    using Part = quav::window::ProgressModel::Part;
+    switch (part) {
+    case Part::Gauge:
+        gaugeWidget->GaugeChanged();
+        return;
+    case Part::Raise:
+        ShowProgress();
+        break;
+    case Part::Window:
+        cancelButton->setText(QString::fromUtf8(model_.ButtonCaption()));
+        waitingLabel->setText(QString::fromStdString(model_.WaitingText()));
+        if (!model_.Visible())
+            hide();
+        else if (!isVisible())
+            ShowProgress();
+        break;
+    }
+    emit rendered();
 }
 
 void ProgressWindow::ShowProgress()

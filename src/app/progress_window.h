@@ -3,18 +3,20 @@
 #include <QWidget>
 
 #include "gauge_widget.h"
+#include "window/progress_model.h"
 
 class QFrame;
+class QLabel;
 class QPushButton;
 
-// The borderless progress window: one gauge, and a Cancel button (Esc too)
-// so that a send can always be stopped.
+// The borderless progress window: one gauge, the words shown while the
+// printer takes nothing, and a button (Esc too) that stops the send or
+// closes the countdown. Draws its model and forwards the button.
 class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    // Sets the gauge's maximum, then minimum, then position; a maximum of 0
-    // is ignored by the gauge.
-    ProgressWindow(QWidget* owner, int maxValue, int minValue, int progress);
+    ProgressWindow(QWidget* owner, quav::window::ProgressModel& model);
+    ~ProgressWindow() override;
 
     // Shows the window and brings it to the front; the first showing puts it
     // at the centre of the screen, later ones leave it where it is.
@@ -22,15 +24,21 @@ public:
 
     QFrame* panel = nullptr;
     GaugeWidget* gaugeWidget = nullptr;
+    QLabel* waitingLabel = nullptr;
     QPushButton* cancelButton = nullptr;
 
 signals:
     void cancelRequested();
+    // The model changed and the window has been drawn again.
+    void rendered();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Render(quav::window::ProgressModel::Part part);
+
+    quav::window::ProgressModel& model_;
     bool placed_ = false;
 };

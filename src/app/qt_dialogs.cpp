@@ -1,15 +1,41 @@
 #include "qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMessageBox>
 
 #include "app_title.h"
 #include "file_filter.h"
 
+namespace {
+
+// Icons and type names from what a directory listing already tells. The
+// toolkit's own provider reads a file's first bytes to guess its type, which
+// blocks for good on a pipe without a writer or on /proc/kmsg.
+class ListingIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        if (!info.isFile())
+            return QStringLiteral("Special file");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+    }
+};
+
+}  // namespace
+
 void ConfigureOpenDialog(QFileDialog& dialog, const quav::FileRequest& request, const QString& folder)
 {
     dialog.setWindowTitle(QStringLiteral("Open"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
+    static ListingIconProvider listingIcons;
+    dialog.setIconProvider(&listingIcons);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = QtNameFilters(request.filter);

@@ -9,6 +9,9 @@ class QFileDialog;
 // Sets up the open-file dialog for one request: our own dialog (so it
 // behaves the same on every desktop), the filters with the first selected,
 // and any name accepted, found or not; reading it is the action's business.
+// The dialog never opens a file it lists: icons and types come from the
+// name and the kind of entry, so pipes, device nodes and /proc cannot
+// block it.
 void ConfigureOpenDialog(QFileDialog& dialog, const quav::FileRequest& request, const QString& folder);
 
 // The dialogs as the user sees them: QFileDialog and QMessageBox.

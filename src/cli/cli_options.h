@@ -15,6 +15,8 @@ struct GlobalOptions {
     bool json = false;
     bool quiet = false;
     double ctsTimeoutSeconds = 30;
+    double netTimeoutSeconds = 10;
+    std::string usbVendor;
 };
 
 class CliRun;
@@ -30,5 +32,6 @@ using SelectRunner = std::function<void(CommandRunner)>;
 void AddSendCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddPortCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddFontCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+void AddUdevRuleCommand(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 
 }  // namespace quav::cli

@@ -9,8 +9,11 @@
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
+#include "port/port_survey.h"
 #include "port/registry_view.h"
+#include "port/usb_explanation.h"
 #include "port/trace_recorder.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -38,17 +41,21 @@ const char* OutcomeName(ActionResult::Outcome outcome)
 
 CliRun::CliRun(const GlobalOptions& options) : options_(options) {}
 
+std::filesystem::path CliRun::SettingsPath() const
+{
+    return options_.config.empty() ? DefaultSettingsPath() : PathFromUtf8(options_.config);
+}
+
 const Settings* CliRun::settings()
 {
     if (settings_)
         return &*settings_;
     if (settingsFailed_)
         return nullptr;
-    const std::filesystem::path path =
-        options_.config.empty() ? DefaultSettingsPath() : std::filesystem::path(options_.config);
+    const std::filesystem::path path = SettingsPath();
     if (!options_.config.empty() && !std::filesystem::exists(path)) {
         settingsFailed_ = true;
-        Fail(FailureReason::SettingsUnreadable, "Can't read settings", path.string() + ": No such file or directory");
+        Fail(FailureReason::SettingsUnreadable, "Can't read settings", Utf8Path(path) + ": No such file or directory");
         return nullptr;
     }
     try {
@@ -56,6 +63,16 @@ const Settings* CliRun::settings()
     } catch (const SettingsError& error) {
         settingsFailed_ = true;
         Fail(FailureReason::SettingsUnreadable, "Can't read settings", error.what());
+        return nullptr;
+    }
+    try {
+        ApplyUsbVendorEnvironment(*settings_);
+        if (!options_.usbVendor.empty())
+            OverrideUsbVendorId(*settings_, options_.usbVendor, UsbVendorSource::CommandLine, "--usb-vendor");
+    } catch (const SettingsError& error) {
+        settings_.reset();
+        settingsFailed_ = true;
+        Fail(FailureReason::UsbVendorInvalid, "Bad USB vendor id", error.what());
         return nullptr;
     }
     return &*settings_;
@@ -99,16 +116,16 @@ bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
     if (file)
         paths.emplace_back("the file to send", *file);
     if (options_.port.rfind("file:", 0) == 0)
-        paths.emplace_back("the --port file", options_.port.substr(5));
+        paths.emplace_back("the --port file", PathFromUtf8(options_.port.substr(5)));
     if (!options_.trace.empty())
-        paths.emplace_back("the --trace file", options_.trace);
+        paths.emplace_back("the --trace file", PathFromUtf8(options_.trace));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             std::error_code ec;
             if (std::filesystem::equivalent(paths[i].second, paths[j].second, ec) && !ec) {
                 Fail(FailureReason::FileClash,
                      "Refused: " + paths[i].first + " and " + paths[j].first + " are the same file",
-                     paths[i].second.string() + " would be overwritten while it is used.");
+                     Utf8Path(paths[i].second) + " would be overwritten while it is used.");
                 return true;
             }
         }
@@ -153,7 +170,14 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         return 1;
     if (WouldOverwrite(file))
         return 2;
-    PortChoice port = ResolvePort(options_.port, *loaded);
+    NetworkTimeouts network;
+    network.connect = network.close =
+        std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
+    PortChoice port = ResolvePort(options_.port, *loaded, network);
+    port.setup.explainNoUsbPrinter = [loaded, file = SettingsPath()] {
+        return ExplainNoUsbPrinter(*loaded, file, ListSystemUsbPrinters(loaded->usbVendorId),
+                                   VendorOverrideHint::CommandLine);
+    };
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;
@@ -161,7 +185,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
 
     std::optional<TraceRecorder> trace;
     if (!options_.trace.empty()) {
-        trace.emplace(options_.trace);
+        trace.emplace(PathFromUtf8(options_.trace));
         if (!trace->ok()) {
             Fail(FailureReason::TraceUnwritable, "Can't write the trace", trace->error());
             return 1;

@@ -25,8 +25,11 @@ public:
 
     const GlobalOptions& options() const { return options_; }
 
-    // Loads the settings file once; on failure tells why and returns nullptr.
+    // Loads the settings file once, with this run's overrides; on failure
+    // tells why and returns nullptr.
     const Settings* settings();
+    // The settings file this run reads.
+    std::filesystem::path SettingsPath() const;
 
     // A failure for the user: "quav: TEXT" and the detail on stderr, or with
     // --json the reason, message and detail of the result object. The first

@@ -6,6 +6,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "port/port_survey.h"
+#include "port/serial_ports.h"
+#include "port/usb_explanation.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -28,8 +31,11 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
     if (chosen != usb.end())
         rows.push_back({"USB", chosen->node, ProbeSystemPort(chosen->node)});
     else
-        rows.push_back(
-            {"USB", "", {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId + " is present"}});
+        rows.push_back({"USB",
+                        "",
+                        {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId +
+                                                 ", product 0001 is "
+                                                 "present"}});
 
     std::vector<std::string> names{"LPT1"};
     for (int n = 1; n <= 8; ++n)
@@ -42,7 +48,39 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
     return rows;
 }
 
-void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const std::vector<UsbPrinterListing>& usb)
+struct SerialRow {
+    SerialPortInfo port;
+    PortProbe probe;
+    std::string connection;  // the designed connection on the same node, if any
+};
+
+std::vector<SerialRow> SurveySerialPorts(const Settings& settings)
+{
+    std::vector<SerialRow> rows;
+    for (SerialPortInfo& port : ListSystemSerialPorts()) {
+        SerialRow row{port, ProbeSystemPort(port.node), {}};
+        for (const auto& [name, node] : settings.ports)
+            if (node == port.systemNode || node == port.node)
+                row.connection = name;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string Describe(const SerialPortInfo& port)
+{
+    std::string text = port.bus;
+    if (!port.vendorId.empty())
+        text += " " + port.vendorId + ":" + port.productId;
+    if (!port.product.empty())
+        text += " \"" + port.product + "\"";
+    if (!port.serial.empty())
+        text += " serial " + port.serial;
+    return text;
+}
+
+void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const std::vector<UsbPrinterListing>& usb,
+               const std::vector<SerialRow>& serial, const Settings& settings)
 {
     for (const ConnectionRow& row : connections)
         run.EmitJson(Json{{"kind", "connection"},
@@ -59,10 +97,54 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
                           {"qualifies", printer.qualifies},
                           {"chosen", printer.chosen},
                           {"verdict", printer.verdict}});
+    for (const SerialRow& row : serial)
+        run.EmitJson(Json{{"kind", "serial_port"},
+                          {"name", row.port.name},
+                          {"node", row.port.node},
+                          {"system_node", row.port.systemNode},
+                          {"bus", row.port.bus},
+                          {"vendor", row.port.vendorId},
+                          {"product", row.port.productId},
+                          {"description", row.port.product},
+                          {"serial", row.port.serial},
+                          {"connection", row.connection},
+                          {"state", PortStateName(row.probe.state)},
+                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail}});
+    for (const NetworkPrinter& printer : settings.networkPrinters)
+        run.EmitJson(Json{{"kind", "network_printer"}, {"name", printer.name}, {"address", printer.address}});
+}
+
+void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings& settings)
+{
+    std::cout << "Serial ports found (--port takes the name or the path):\n";
+    if (serial.empty())
+        std::cout << "  none\n";
+    std::size_t nameWidth = 0;
+    std::size_t nodeWidth = 0;
+    for (const SerialRow& row : serial) {
+        nameWidth = std::max(nameWidth, row.port.name.size());
+        nodeWidth = std::max(nodeWidth, row.port.node.size());
+    }
+    for (const SerialRow& row : serial) {
+        std::cout << "  " << Padded(row.port.name, nameWidth) << Padded(row.port.node, nodeWidth) << Describe(row.port)
+                  << (row.connection.empty() ? "" : ", also " + row.connection) << "  "
+                  << PortStateName(row.probe.state);
+        if (row.probe.state != PortState::Ok)
+            std::cout << " (" << row.probe.detail << ")";
+        std::cout << '\n';
+    }
+    if (settings.networkPrinters.empty())
+        return;
+    std::cout << "Network printers (from the settings):\n";
+    std::size_t width = 0;
+    for (const NetworkPrinter& printer : settings.networkPrinters)
+        width = std::max(width, printer.name.size());
+    for (const NetworkPrinter& printer : settings.networkPrinters)
+        std::cout << "  " << Padded(printer.name, width) << printer.address << '\n';
 }
 
 void PrintText(const Settings& settings, const std::vector<ConnectionRow>& connections,
-               const std::vector<UsbPrinterListing>& usb)
+               const std::vector<UsbPrinterListing>& usb, const std::string& placeholder)
 {
     std::size_t nodeWidth = 0;
     for (const ConnectionRow& row : connections)
@@ -77,10 +159,10 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
     }
 
     std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product 0001):\n";
-    if (usb.empty()) {
+    if (!placeholder.empty())
+        std::cout << "  " << placeholder << '\n';
+    if (usb.empty())
         std::cout << "  none present\n";
-        return;
-    }
     std::size_t usbNodeWidth = 0;
     std::size_t descriptionWidth = 0;
     for (const UsbPrinterListing& printer : usb) {
@@ -91,7 +173,8 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
         std::cout << (printer.chosen ? "* " : "  ") << Padded(printer.node, usbNodeWidth)
                   << Padded(printer.vendorId + ":" + printer.productId, 9)
                   << Padded("\"" + printer.description + "\"", descriptionWidth) << printer.verdict << '\n';
-    std::cout << "(* the printer USB opens)\n";
+    if (!usb.empty())
+        std::cout << "(* the printer USB opens)\n";
 }
 
 int ListPorts(CliRun& run)
@@ -101,10 +184,20 @@ int ListPorts(CliRun& run)
         return 1;
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
     const std::vector<ConnectionRow> connections = SurveyConnections(*settings, usb);
-    if (run.options().json)
-        PrintJson(run, connections, usb);
-    else
-        PrintText(*settings, connections, usb);
+    const std::vector<SerialRow> serial = SurveySerialPorts(*settings);
+    const std::string placeholder =
+        PlaceholderVendorText(*settings, run.SettingsPath(), VendorOverrideHint::CommandLine);
+    if (run.options().json) {
+        run.EmitJson(Json{{"kind", "usb_vendor"},
+                          {"id", settings->usbVendorId},
+                          {"placeholder", !placeholder.empty()},
+                          {"settings_file", Utf8Path(run.SettingsPath())},
+                          {"detail", placeholder}});
+        PrintJson(run, connections, usb, serial, *settings);
+    } else {
+        PrintText(*settings, connections, usb, placeholder);
+        PrintSerialAndNetwork(serial, *settings);
+    }
     return 0;
 }
 

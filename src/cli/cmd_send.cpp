@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -14,7 +15,7 @@ void AddFileCommand(CLI::App& app, const SelectRunner& select, const char* name,
     CLI::App* command = app.add_subcommand(name, help);
     command->add_option("FILE", *file, "the file to send")->required();
     command->callback([select, file, action] {
-        select([file, action](CliRun& run) { return run.RunAction(action, std::filesystem::path(*file)); });
+        select([file, action](CliRun& run) { return run.RunAction(action, PathFromUtf8(*file)); });
     });
 }
 

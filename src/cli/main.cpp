@@ -7,6 +7,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "quav/version.h"
+#include "text/utf8_main.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string CheckSeconds(std::string& text)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Utf8Main(int argc, char** argv)
 {
     using namespace quav::cli;
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv)
     app.fallthrough();
     app.require_subcommand(1);
     app.add_option("-p,--port", options.port,
-                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, or file:PATH "
+                   "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, tcp:HOST[:PORT] "
+                   "(a network printer, port 9100 unless given), a [network] name from the settings, or file:PATH "
                    "(write the stream to PATH: a dry run)")
         ->capture_default_str();
     app.add_option("--trace", options.trace,
@@ -49,12 +51,22 @@ int main(int argc, char** argv)
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
         ->capture_default_str()
         ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+    app.add_option("--usb-vendor", options.usbVendor,
+                   "the printer maker's USB vendor id for this run (four hexadecimal digits), instead of "
+                   "usb_vendor_id in the settings and QUAV_USB_VENDOR_ID")
+        ->type_name("XXXX");
+    app.add_option("--net-timeout", options.netTimeoutSeconds,
+                   "network printers: how long to wait for the connection, and for the printer to take the last "
+                   "data and close its side")
+        ->capture_default_str()
+        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
 
     CommandRunner runner;
     const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };
     AddSendCommands(app, options, select);
     AddPortCommands(app, options, select);
     AddFontCommands(app, options, select);
+    AddUdevRuleCommand(app, options, select);
 
     try {
         app.parse(argc, argv);

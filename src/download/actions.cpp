@@ -70,7 +70,10 @@ public:
         else
             result_.outcome = Outcome::OpenFailed;
         result_.reason = ReasonOf(com_.LastFailure());
-        context_.host.ShowMessage(failureMessage, com_.LastFailure().detail);
+        std::string detail = com_.LastFailure().detail;
+        if (index == kPortIndexUsb && !direct && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
+            detail += "\n" + context_.port.explainNoUsbPrinter();
+        context_.host.ShowMessage(failureMessage, detail);
         return false;
     }
 
@@ -126,23 +129,23 @@ public:
         return Counted();
     }
 
-    // The file's bytes start here on the wire: what the device takes from
-    // now on, up to `size`, is the file's.
-    void StartFile(std::uint64_t size)
-    {
-        fileStart_ = com_.BytesSent();
-        fileSize_ = size;
-    }
-
+    // How far the send got: every byte the device took, and of those the
+    // file's, which start on the wire where ImageStarts was called.
     BytesSent Sent() const
     {
         const std::uint64_t wire = com_.BytesSent();
-        const std::uint64_t file = fileStart_ ? std::min(wire - *fileStart_, fileSize_) : 0;
-        return {file, fileSize_, wire};
+        const std::uint64_t total = fileSize_.value_or(0);
+        const std::uint64_t file = imageStart_ && wire > *imageStart_ ? std::min(wire - *imageStart_, total) : 0;
+        return {file, total, wire};
     }
 
     DownloadHost& host() { return context_.host; }
     DownloadState& state() { return context_.state; }
+
+    // The send carries a file of `size` bytes, whose first byte is the next
+    // to go out once ImageStarts is called.
+    void CarriesFile(std::uint64_t size) { fileSize_ = size; }
+    void ImageStarts() { imageStart_ = com_.BytesSent(); }
 
 private:
     bool Check(bool written)
@@ -160,7 +163,7 @@ private:
         context_.host.HideProgress();
         result_.outcome = outcome;
         result_.reason = outcome == Outcome::Cancelled ? FailureReason::Cancelled : ReasonOf(com_.LastFailure());
-        const std::string sent = std::to_string(com_.BytesSent()) + " bytes were sent before it stopped.";
+        const std::string sent = SentCounts();
         if (outcome == Outcome::Cancelled)
             context_.host.ShowMessage("Send cancelled", sent);
         else
@@ -176,12 +179,33 @@ private:
         return result_;
     }
 
+    // What went out, told once: the status bar counts the file's bytes, the
+    // wire also carried the printer command around them. The status bar is
+    // set to the same count, so the two never disagree.
+    std::string SentCounts()
+    {
+        const BytesSent sent = Sent();
+        const std::uint64_t wire = sent.wireBytes;
+        const std::string wireText = std::to_string(wire) + (wire == 1 ? " byte" : " bytes");
+        if (!fileSize_)
+            return wireText + " went over the wire before it stopped.";
+        const std::uint64_t fileBytes = sent.fileBytes;
+        context_.state.byteCountText = std::to_string(fileBytes) + " Bytes";
+        context_.host.SetStatusText(context_.state.byteCountText);
+        const std::string fileText =
+            std::to_string(fileBytes) + " of the file's " + std::to_string(*fileSize_) + " bytes";
+        if (fileBytes == wire)
+            return fileText + " went over the wire, as the status bar shows.";
+        return fileText + " were sent, as the status bar shows; with the printer command around them, " + wireText +
+               " went over the wire.";
+    }
+
     ActionContext& context_;
-    std::optional<std::uint64_t> fileStart_;
-    std::uint64_t fileSize_ = 0;
     std::unique_ptr<OsDevice> device_;
     PrinterPort com_;
     ActionResult result_;
+    std::optional<std::uint64_t> fileSize_;
+    std::optional<std::uint64_t> imageStart_;
 };
 
 // How a download steps through its image.
@@ -197,10 +221,10 @@ struct PackageLoop {
 bool SendPackages(Session& session, const std::vector<std::uint8_t>& image, const PackageLoop& loop)
 {
     Gauge& gauge = session.host().ProgressGauge();
+    session.ImageStarts();
     const std::size_t size = image.size();
     const std::size_t wholePackages = size - size % loop.packageSize;
     std::size_t sent = 0;
-    session.StartFile(size);
     session.host().ShowBytesSent(session.Sent());
     while (sent < size) {
         const std::uint8_t* next = image.data() + sent;
@@ -292,6 +316,7 @@ ActionResult DownloadFirmware(ActionContext& context, int packageSize)
     const auto size = static_cast<std::uint32_t>(image->size());
 
     Session session(context);
+    session.CarriesFile(size);
     if (!session.Open(kOpenPortFailed))
         return session.Result();
 
@@ -326,7 +351,7 @@ ActionResult DownloadFirmware(ActionContext& context, int packageSize)
 ActionResult DownloadDlFirmware(ActionContext& context)
 {
     ActionResult result;
-    const auto image = ChooseImage(context, {"*.* |*.*|", false}, result);
+    const auto image = ChooseImage(context, {"*.* |*.*|", true}, result);
     if (!image)
         return result;
     if (image->size() > kDlModeSizeLimit) {
@@ -341,6 +366,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
     const std::string command = DlModeUpdateCommand(size);
 
     Session session(context);
+    session.CarriesFile(size);
     if (!session.Open(kCantOpenPort))
         return session.Result();
 
@@ -385,11 +411,12 @@ ActionResult DownloadDlFirmware(ActionContext& context)
 ActionResult DownloadBinaryFile(ActionContext& context)
 {
     ActionResult result;
-    const auto image = ChooseImage(context, {"*.* |*.*", false}, result);
+    const auto image = ChooseImage(context, {"*.* |*.*", true}, result);
     if (!image)
         return result;
 
     Session session(context);
+    session.CarriesFile(image->size());
     if (!session.Open(kOpenPortFailed))
         return session.Result();
     if (!context.host.ConfirmStart("ok")) {
@@ -423,6 +450,7 @@ ActionResult DownloadFont(ActionContext& context, const FontToSend& font)
     }
 
     Session session(context);
+    session.CarriesFile(image.bytes.size());
     if (!session.Open(kOpenPortFailed))
         return session.Result();
 

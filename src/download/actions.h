@@ -20,6 +20,9 @@ struct PortSetup {
     std::function<std::unique_ptr<OsDevice>()> makeDevice;
     PrinterPort::UsbFinder findUsbPrinter;
     std::function<int()> portIndex;
+    // Why no USB printer was found, for the open failure's detail; empty
+    // when there is nothing to add.
+    std::function<std::string()> explainNoUsbPrinter;
     PortTiming timing;
     WireObserver* observer = nullptr;
     // A device the user gave by its path: opened under that name and by the

@@ -10,6 +10,7 @@ enum class FailureReason {
     None,
     Usage,
     SettingsUnreadable,
+    UsbVendorInvalid,
     FileUnreadable,
     FileTooLarge,
     FileClash,
@@ -39,6 +40,8 @@ constexpr std::string_view FailureReasonCode(FailureReason reason)
         return "usage";
     case FailureReason::SettingsUnreadable:
         return "settings-unreadable";
+    case FailureReason::UsbVendorInvalid:
+        return "usb-vendor-invalid";
     case FailureReason::FileUnreadable:
         return "file-unreadable";
     case FailureReason::FileTooLarge:

@@ -6,12 +6,15 @@
 #include <memory>
 #include <system_error>
 
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
 namespace quav {
 
 FileImage LoadFileImage(const std::filesystem::path& path)
 {
     FileImage image;
-    const std::string name = path.string();
+    const std::string name = Utf8Path(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec) {
@@ -23,7 +26,7 @@ FileImage LoadFileImage(const std::filesystem::path& path)
         return image;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
     if (!file) {
         image.error = "Can't read " + name + ": " + std::strerror(errno);
         return image;

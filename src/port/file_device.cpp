@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
 namespace quav {
 
 FileDevice::FileDevice(std::filesystem::path path) : path_(std::move(path)) {}
@@ -10,7 +13,7 @@ FileDevice::FileDevice(std::filesystem::path path) : path_(std::move(path)) {}
 bool FileDevice::Open(const std::string&)
 {
     Close();
-    file_ = std::fopen(path_.string().c_str(), "wb");
+    file_ = OpenFile(path_, "wb");
     if (!file_) {
         lastError_ = errno;
         return false;
@@ -75,7 +78,7 @@ std::string FileDevice::SystemErrorText() const
 
 std::string FileDevice::LastErrorDetail() const
 {
-    return path_.string() + ": " + SystemErrorText();
+    return Utf8Path(path_) + ": " + SystemErrorText();
 }
 
 }  // namespace quav

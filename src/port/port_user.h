@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quav {
@@ -22,6 +23,13 @@ public:
 
     // Something the user should know once, which does not stop the send.
     virtual void Notice(const std::string& text) = 0;
+
+    // The port is about to open the device it calls `name`. Together with
+    // the two calls below, this lets a front end tell a printer that takes
+    // nothing from one that is merely slow, and name the device.
+    virtual void PortOpening(const std::string& /*name*/) {}
+    // The device took `count` more bytes.
+    virtual void BytesTaken(std::size_t /*count*/) {}
 };
 
 // Sees every write the port object makes, as one call per write.

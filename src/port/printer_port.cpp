@@ -1,5 +1,7 @@
 #include "port/printer_port.h"
 
+#include "port/notice_memory.h"
+
 #include <algorithm>
 #include <cctype>
 #include <thread>
@@ -88,6 +90,8 @@ bool PrinterPort::OpenNamed(const std::string& name, int openOption)
 {
     Close();
     portName_ = name;
+    if (!name.empty())
+        user_.PortOpening(name);
     if (name.empty() || !device_.Open(name)) {
         if (name.empty())
             Fail(PortFailure::Kind::OpenFailed, "no device name");
@@ -188,6 +192,8 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
         const WriteOutcome outcome = device_.WriteSome(data + done, count - done, kWriteSlice);
         done += outcome.accepted;
         bytesSent_ += outcome.accepted;
+        if (outcome.accepted > 0)
+            user_.BytesTaken(outcome.accepted);
         if (outcome.failed) {
             FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
@@ -285,8 +291,9 @@ bool PrinterPort::WaitClearToSend()
             std::string detail = device_.LastErrorDetail();
             while (!detail.empty() && (std::isspace(static_cast<unsigned char>(detail.back())) || detail.back() == '.'))
                 detail.pop_back();
-            user_.Notice(detail +
-                         "; this port cannot report clear-to-send, so the data goes out without waiting for it");
+            if (NoticeMemory::FirstTime("clear-to-send unreadable: " + portName_))
+                user_.Notice(detail +
+                             "; this port cannot report clear-to-send, so the data goes out without waiting for it");
             return true;
         }
         const auto elapsed = timing_.now() - start;

@@ -4,13 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "port/network_address.h"
 #include "port/os_device.h"
 
 namespace quav {
 
 // The device of this operating system; `ports` maps the connection names
-// ("COM1" .. "COM8", "LPT1") to the system's device nodes.
-std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports);
+// ("COM1" .. "COM8", "LPT1") to the system's device nodes or to network
+// printers ("tcp:HOST:PORT"), which are reached with the given time-outs.
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports,
+                                           NetworkTimeouts network = {});
 
 // What kind of printer connection a device path names, by what the system
 // knows of it (a symlink is followed).

@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
 namespace quav {
 
 TraceRecorder::TraceRecorder(const std::filesystem::path& path) : path_(path)
 {
-    file_ = std::fopen(path.string().c_str(), "wb");  // line ends as written, on every system
+    file_ = OpenFile(path, "wb");  // line ends as written, on every system
     if (!file_)
         Fail();
 }
@@ -30,7 +33,7 @@ bool TraceRecorder::Finish()
 void TraceRecorder::Fail()
 {
     if (!failed_)
-        error_ = path_.string() + ": " + std::strerror(errno);
+        error_ = Utf8Path(path_) + ": " + std::strerror(errno);
     failed_ = true;
 }
 

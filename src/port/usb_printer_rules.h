@@ -6,6 +6,8 @@
 namespace quav {
 
 inline constexpr std::string_view kUsbPrinterProductId = "0001";
+// The vendor id the settings ship with until the maker's real one is set.
+inline constexpr std::string_view kPlaceholderUsbVendorId = "1A2B";
 
 // The printer's own description decides whether it is one of ours: the
 // maker's name passes it over, the brand word at the start or the second

@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <initializer_list>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "port/network_address.h"
 #include "port/usb_printer_rules.h"
 #include "settings/platform_paths.h"
 
@@ -58,7 +61,66 @@ std::string CodeWord(const toml::table& words, std::string_view key, const std::
     return word;
 }
 
+// A device node, or a network printer's address in its one written form.
+std::string PortTarget(const toml::table& ports, const std::string& name, const std::string& fallback,
+                       const std::filesystem::path& path)
+{
+    std::string target = TextSetting(ports, name, fallback, path);
+    if (!IsNetworkPort(target))
+        return target;
+    std::string error;
+    const auto address = ParseNetworkAddress(target, error);
+    if (!address)
+        throw SettingsError(Where(path, ports.get(name)->source()) + ": ports." + name + ": " + error);
+    return address->Text();
+}
+
+bool SameName(std::string a, std::string b)
+{
+    const auto upper = [](std::string& text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    };
+    upper(a);
+    upper(b);
+    return a == b;
+}
+
+// Names are shown in the window's list and given to --port: they must not be
+// taken for another connection, a device path or an address.
+void CheckNetworkName(const std::string& name, const Settings& settings, const toml::node& value,
+                      const std::filesystem::path& path)
+{
+    std::string why;
+    if (name.empty() || name.size() > 40)
+        why = "must be 1 to 40 characters long";
+    else if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }) ||
+             name.find_first_of("/\\") != std::string::npos || IsNetworkPort(name))
+        why = "may hold no control characters, no / or \\, and must not begin with tcp:";
+    else if (SameName(name, "USB") || std::any_of(settings.ports.begin(), settings.ports.end(),
+                                                  [&](const auto& entry) { return SameName(entry.first, name); }))
+        why = "is already the name of another connection";
+    if (!why.empty())
+        throw SettingsError(Where(path, value.source()) + ": network printer name \"" + name + "\" " + why);
+}
+
 }  // namespace
+
+void OverrideUsbVendorId(Settings& settings, const std::string& id, UsbVendorSource source, const std::string& origin)
+{
+    if (!IsUsbVendorId(id))
+        throw SettingsError(origin + " \"" + id + "\": a USB vendor id is four hexadecimal digits, such as \"04B8\"");
+    settings.usbVendorId = id;
+    std::transform(settings.usbVendorId.begin(), settings.usbVendorId.end(), settings.usbVendorId.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    settings.usbVendorSource = source;
+}
+
+void ApplyUsbVendorEnvironment(Settings& settings)
+{
+    if (const char* id = std::getenv("QUAV_USB_VENDOR_ID"); id && *id)
+        OverrideUsbVendorId(settings, id, UsbVendorSource::Environment, "QUAV_USB_VENDOR_ID");
+}
 
 std::map<std::string, std::string> DefaultPortMap()
 {
@@ -98,8 +160,10 @@ Settings LoadSettings(const std::filesystem::path& path)
         throw SettingsError(Where(path, error.source()) + ": " + std::string(error.description()));
     }
 
-    RejectUnknownKeys(root, {"usb_vendor_id", "font_name_encoding", "code_words", "ports"}, "", path);
+    RejectUnknownKeys(root, {"usb_vendor_id", "font_name_encoding", "code_words", "ports", "network"}, "", path);
     settings.usbVendorId = TextSetting(root, "usb_vendor_id", settings.usbVendorId, path);
+    if (root.get("usb_vendor_id"))
+        settings.usbVendorSource = UsbVendorSource::SettingsFile;
     if (!IsUsbVendorId(settings.usbVendorId))
         throw SettingsError(Where(path, root.get("usb_vendor_id")->source()) +
                             ": usb_vendor_id must be four hexadecimal digits, such as \"1A2B\"");
@@ -124,7 +188,34 @@ Settings LoadSettings(const std::filesystem::path& path)
             if (!settings.ports.count(name))
                 throw SettingsError(Where(path, value.source()) + ": unknown port \"" + name +
                                     "\" (COM1 to COM8 and LPT1 can be mapped)");
-            settings.ports[name] = TextSetting(*ports, name, settings.ports[name], path);
+            settings.ports[name] = PortTarget(*ports, name, settings.ports[name], path);
+        }
+    }
+
+    if (const toml::node* node = root.get("network")) {
+        const toml::table* printers = node->as_table();
+        if (!printers)
+            throw SettingsError(Where(path, node->source()) + ": network must be a table of names and addresses");
+        // The table keeps its keys sorted; the list keeps the file's order.
+        std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+        for (const auto& [key, value] : *printers)
+            entries.emplace_back(&key, &value);
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.first->source().begin.line < b.first->source().begin.line;
+        });
+        for (const auto& [key, value] : entries) {
+            const std::string name(key->str());
+            CheckNetworkName(name, settings, *value, path);
+            const auto* text = value->as_string();
+            if (!text)
+                throw SettingsError(Where(path, value->source()) + ": network." + name +
+                                    " must be an address in quotes, such as \"tcp:192.168.1.50:9100\"");
+            std::string error;
+            const auto address = ParseNetworkAddress(text->get(), error);
+            if (!address)
+                throw SettingsError(Where(path, value->source()) + ": network." + name + ": " + error);
+            settings.networkPrinters.push_back({name, address->Text()});
+            settings.ports[name] = address->Text();
         }
     }
     return settings;

@@ -23,6 +23,8 @@ private slots:
     void downloadDuringTheCountdownEndsItFirst();
     void setUpCommands_data();
     void setUpCommands();
+    void setUpCommandsLeaveTheCountdownAsItIs_data();
+    void setUpCommandsLeaveTheCountdownAsItIs();
     void openFailureMessages_data();
     void openFailureMessages();
     void unreadableFileIsNamed();
@@ -136,6 +138,7 @@ void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
              std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,1000\r" + image + crc + Trailer());
     QCOMPARE(f.form->StatusText(), QStringLiteral("1000 Bytes"));
     QCOMPARE(f.dialogs->requests.back().filter, std::string("*.* |*.*|"));
+    QVERIFY(f.dialogs->requests.back().startInProgramFolder);
 
     // The countdown: red, 0 of 5, one step a tick, hidden at the fifth.
     ProgressWindow& progress = *f.form->progressWindow;
@@ -146,6 +149,8 @@ void ActionsTest::dlFirmwareDownloadEndsWithTheRedCountdown()
     QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
     QCOMPARE(gauge.MaxValue(), 5);
     QCOMPARE(gauge.Progress(), 0);
+    // The download is done: the button only closes the countdown.
+    QCOMPARE(progress.cancelButton->text(), QStringLiteral("Close"));
     for (int tick = 1; tick <= 4; ++tick) {
         f.form->CountdownTick();
         QCOMPARE(gauge.Percent(), tick * 20);
@@ -196,6 +201,7 @@ void ActionsTest::binaryFileDownload()
     f.form->DownloadBinaryFile();
 
     QCOMPARE(f.PortBytes(), image);
+    QVERIFY(f.dialogs->requests.back().startInProgramFolder);
     QCOMPARE(counts.mid(0, firstCounts.size()), firstCounts);
     QCOMPARE(counts.last(), QStringLiteral("%1 Bytes").arg(size));
     QCOMPARE(f.form->StatusText(), counts.last());
@@ -259,7 +265,7 @@ void ActionsTest::setUpCommands()
     MainWindowFixture f;
     f.form->SetStatusText(QStringLiteral("before"));
     auto* target = f.form->findChild<QPushButton*>(button);
-    target->show();
+    f.form->Model().TypeOnFirmwareButton("fentowlarby");
     for (int click = 0; click < 2; ++click) {
         QTest::mouseClick(target, Qt::LeftButton);
         QCOMPARE(f.PortBytes(), bytes.toStdString());
@@ -267,6 +273,31 @@ void ActionsTest::setUpCommands()
     QCOMPARE(f.form->StatusText(), QStringLiteral("before"));
     QVERIFY(f.dialogs->messages.empty());
     QVERIFY(!f.form->progressWindow->isVisible());
+}
+
+void ActionsTest::setUpCommandsLeaveTheCountdownAsItIs_data()
+{
+    setUpCommands_data();
+}
+
+void ActionsTest::setUpCommandsLeaveTheCountdownAsItIs()
+{
+    QFETCH(QString, button);
+    MainWindowFixture f;
+    f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
+    f.form->DownloadDlFirmware();
+    f.form->CountdownTick();
+    auto* target = f.form->findChild<QPushButton*>(button);
+    f.form->Model().TypeOnFirmwareButton("fentowlarby");
+    QTest::mouseClick(target, Qt::LeftButton);
+
+    QVERIFY(f.form->progressWindow->isVisible());
+    QVERIFY(f.form->countdownTimer->isActive());
+    QCOMPARE(f.form->progressWindow->gaugeWidget->gauge().Progress(), 1);
+    for (int tick = 2; tick <= 5; ++tick)
+        f.form->CountdownTick();
+    QVERIFY(!f.form->progressWindow->isVisible());
+    QVERIFY(!f.form->countdownTimer->isActive());
 }
 
 void ActionsTest::openFailureMessages_data()

@@ -21,9 +21,21 @@ private slots:
 
 namespace {
 
-std::string SentCountLine(std::uintmax_t bytes)
+// The cancel message's counts: the file's bytes, as the status bar shows
+// them, and everything that went over the wire.
+std::string SentCounts(std::uintmax_t fileBytes, std::uintmax_t fileSize, std::uintmax_t wire)
 {
-    return std::to_string(bytes) + " bytes were sent before it stopped.";
+    const std::string file = std::to_string(fileBytes) + " of the file's " + std::to_string(fileSize) + " bytes";
+    if (fileBytes == wire)
+        return file + " went over the wire, as the status bar shows.";
+    return file + " were sent, as the status bar shows; with the printer command around them, " + std::to_string(wire) +
+           " bytes went over the wire.";
+}
+
+// What a firmware download sends before the image's first byte.
+std::uintmax_t FirmwareCommandBytes(std::size_t imageSize)
+{
+    return 20 + std::string("~O\r\nKORVA_FW_MARK_STRING,\r\nD0,\r\n").size() + std::to_string(imageSize).size() + 2;
 }
 
 // A serial port whose printer never raises clear-to-send.
@@ -53,10 +65,12 @@ void CancelTest::cancelButtonStopsTheSendBetweenPackages()
     f.form->DownloadFirmware();
 
     const auto sent = std::filesystem::file_size(f.portFile);
-    QVERIFY(sent > 0 && sent < 20000);
+    QVERIFY(sent > FirmwareCommandBytes(20000) && sent < 20000);
+    const auto fileBytes = sent - FirmwareCommandBytes(20000);
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QCOMPARE(f.dialogs->messages[0].text, std::string("Send cancelled"));
-    QCOMPARE(f.dialogs->messages[0].detail, SentCountLine(sent));
+    QCOMPARE(f.dialogs->messages[0].detail, SentCounts(fileBytes, 20000, sent));
+    QCOMPARE(f.form->StatusText(), QStringLiteral("%1 Bytes").arg(fileBytes));
     QVERIFY(!f.form->progressWindow->isVisible());
     QVERIFY(!f.form->IsBusy() && f.form->firmwareButton->isEnabled());
 
@@ -86,7 +100,8 @@ void CancelTest::escapeStopsAStalledSend()
 
     QCOMPARE(std::filesystem::file_size(f.portFile), std::uintmax_t(600));
     QCOMPARE(f.dialogs->messages.back().text, std::string("Send cancelled"));
-    QCOMPARE(f.dialogs->messages.back().detail, SentCountLine(600));
+    QCOMPARE(f.dialogs->messages.back().detail, SentCounts(600, 5000, 600));
+    QCOMPARE(f.form->StatusText(), QStringLiteral("600 Bytes"));
     QVERIFY(!f.form->progressWindow->isVisible());
 }
 
@@ -103,7 +118,7 @@ void CancelTest::otherActionsWaitWhileASendRuns()
                 QVERIFY(!button->isEnabled());
             QVERIFY(form->IsBusy());
             // Even called directly, a second action does not start.
-            QCOMPARE(form->RunAction(quav::InitializePrinter, MainWindow::ProgressUse::NoProgress).outcome,
+            QCOMPARE(form->RunAction(quav::window::Action::Initialize, quav::InitializePrinter).outcome,
                      quav::ActionResult::Outcome::Refused);
             checked = true;
             QTimer::singleShot(0, form->progressWindow->cancelButton, &QPushButton::click);
@@ -171,7 +186,7 @@ void CancelTest::closingDuringASendCancelsItThenCloses()
 
     // The window waited for the send to unwind; it closes on the next turn.
     QCOMPARE(f.dialogs->messages.back().text, std::string("Send cancelled"));
-    QCOMPARE(f.dialogs->messages.back().detail, SentCountLine(700));
+    QCOMPARE(f.dialogs->messages.back().detail, SentCounts(700 - FirmwareCommandBytes(4000), 4000, 700));
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(!progress);
     QVERIFY(!form->countdownTimer->isActive());

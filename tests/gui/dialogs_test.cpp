@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +20,7 @@ private slots:
     void filtersConvert_data();
     void filtersConvert();
     void openDialogIsSetUpForTheRequest();
+    void openDialogListsAPipeWithoutReadingIt();
     void messageBoxCarriesTitleTextAndDetail();
     void timeOutQuestionIsAWarningWithYesAndNo_data();
     void timeOutQuestionIsAWarningWithYesAndNo();
@@ -65,6 +70,27 @@ void DialogsTest::openDialogIsSetUpForTheRequest()
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("*.bin (binary file) (*.bin)"));
     QCOMPARE(dialog.directory().absolutePath(), folder);
+}
+
+void DialogsTest::openDialogListsAPipeWithoutReadingIt()
+{
+    // Opening a pipe nobody writes to blocks until someone does: a dialog
+    // that looked inside its files would never list it.
+    QTemporaryDir dir;
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("printer"))).constData(), 0600) == 0);
+    QFile(dir.filePath(QStringLiteral("firmware.bin"))).open(QIODevice::WriteOnly);
+    QFileDialog dialog;
+    ConfigureOpenDialog(dialog, {"*.* |*.*", true}, dir.path());
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const auto typeOf = [&](const QString& name) {
+        const QModelIndex index = model->index(dir.filePath(name));
+        return model->data(index.siblingAtColumn(2)).toString();
+    };
+    QTRY_COMPARE(typeOf(QStringLiteral("printer")), QStringLiteral("Special file"));
+    QTRY_COMPARE(typeOf(QStringLiteral("firmware.bin")), QStringLiteral("BIN File"));
+    dialog.reject();
 }
 
 void DialogsTest::messageBoxCarriesTitleTextAndDetail()

@@ -72,7 +72,8 @@ void GaugeTest::contract()
 
 void GaugeTest::constructionIgnoresAZeroMaximum()
 {
-    ProgressWindow window(nullptr, 0, 0, 0);
+    quav::window::ProgressModel model(0, 0, 0);
+    ProgressWindow window(nullptr, model);
     const quav::Gauge& gauge = window.gaugeWidget->gauge();
     QCOMPARE(gauge.MaxValue(), 100);
     QCOMPARE(gauge.Progress(), 0);

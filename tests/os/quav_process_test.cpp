@@ -171,5 +171,92 @@ TEST_F(QuavProcessTest, SecondQuavOnTheSameSerialPortIsRefusedAsBusy)
     EXPECT_EQ(line.writesWhileClearToSendOff, 0);
 }
 
+// A USB serial adapter among terminals that are no ports: listed by its
+// stable path, and taken by name as a serial port.
+TEST(QuavSerialDiscovery, ListsAUsbAdapterByItsStablePathAndSendsThroughIt)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / ("quav-serial-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "config");
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    Testbed bed;
+    bed.AddFromString(kSerialPortsAndDecoys);
+
+    Quav ports(folder, "ports", {"ports"});
+    ASSERT_EQ(ports.Wait(), 0) << ports.Err();
+    const std::string listing = ports.Out().substr(ports.Out().find("Serial ports found"));
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    EXPECT_NE(listing.find("ttyUSB0  " + byId + "  usb 0403:6001 \"FT232R USB UART\" serial A50285BI"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("ttyS0    /dev/ttyS0"), std::string::npos) << listing;
+    for (const char* decoy : {"ttyS1", "tty1 ", "ptmx"})
+        EXPECT_EQ(listing.find(decoy), std::string::npos) << decoy << " in\n" << listing;
+
+    Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});
+    ASSERT_EQ(dry.Wait(), 0) << dry.Err();
+    const std::string bytes = ReadFile(folder / "init.bin");
+    FarEndReader reader(bed.FarEnd("/dev/ttyUSB0"));
+    Quav send(folder, "send", {"--port", "ttyUSB0", "-q", "init"});
+    ASSERT_EQ(send.Wait(), 0) << send.Err();
+    EXPECT_EQ(reader.Finish(bytes.size()), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    fs::remove_all(folder);
+}
+
+// The first use of USB with the settings as they ship: the failure says the
+// vendor id is a placeholder, where to set it, and why each printer present
+// was not taken, one without a printer node included; an id for one run,
+// from the environment or the command line, finds the printer.
+TEST(QuavFirstUsbUse, ThePlaceholderAndEachPrinterPresentAreExplained)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / ("quav-first-usb-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "config");
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    ::unsetenv("QUAV_USB_VENDOR_ID");
+    const std::string settingsFile = (folder / "config" / "quav-download-tool" / "settings.toml").string();
+    Testbed bed;
+    bed.AddFromString(kOtherMakersUsbPrinters);
+
+    Quav failed(folder, "failed", {"--port", "USB", "init"});
+    EXPECT_EQ(failed.Wait(), 1);
+    const std::string err = failed.Err();
+    for (const std::string& says :
+         {std::string("Open port failed"), "placeholder \"1A2B\": set usb_vendor_id in " + settingsFile,
+          std::string("--usb-vendor XXXX or QUAV_USB_VENDOR_ID=XXXX"),
+          std::string("/dev/usb/lp0  04b8:0001 \"QUAV 9\": another maker"),
+          std::string("(no printer node)  04b8:0202 \"Label Printer X\": present, but the system gave it no printer "
+                      "node: the usblp driver is not bound to it")})
+        EXPECT_NE(err.find(says), std::string::npos) << says << " not in\n" << err;
+
+    Quav ports(folder, "ports", {"ports"});
+    ASSERT_EQ(ports.Wait(), 0) << ports.Err();
+    EXPECT_NE(ports.Out().find("placeholder \"1A2B\": set usb_vendor_id in " + settingsFile), std::string::npos)
+        << ports.Out();
+    EXPECT_NE(ports.Out().find("present, but the system gave it no printer node"), std::string::npos) << ports.Out();
+
+    Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});
+    ASSERT_EQ(dry.Wait(), 0) << dry.Err();
+    const std::string bytes = ReadFile(folder / "init.bin");
+    const std::vector<std::uint8_t> expected(bytes.begin(), bytes.end());
+    {
+        FarEndReader reader(bed.FarEnd("/dev/usb/lp0"));
+        Quav byOption(folder, "option", {"--usb-vendor", "04b8", "--port", "USB", "-q", "init"});
+        ASSERT_EQ(byOption.Wait(), 0) << byOption.Err();
+        EXPECT_EQ(reader.Finish(expected.size()), expected);
+    }
+    {
+        FarEndReader reader(bed.FarEnd("/dev/usb/lp0"));
+        ::setenv("QUAV_USB_VENDOR_ID", "04B8", 1);
+        Quav byEnvironment(folder, "environment", {"--port", "USB", "-q", "init"});
+        ::unsetenv("QUAV_USB_VENDOR_ID");
+        ASSERT_EQ(byEnvironment.Wait(), 0) << byEnvironment.Err();
+        EXPECT_EQ(reader.Finish(expected.size()), expected);
+    }
+    Quav badId(folder, "bad", {"--usb-vendor", "4b8", "--port", "USB", "init"});
+    EXPECT_EQ(badId.Wait(), 1);
+    EXPECT_NE(badId.Err().find("--usb-vendor \"4b8\": a USB vendor id is four hexadecimal digits"), std::string::npos)
+        << badId.Err();
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quav::ostest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.h"
+#include "port/notice_memory.h"
 #include "port/printer_port.h"
 
 namespace quav {
@@ -270,8 +271,9 @@ TEST(PrinterPortClearToSend, NothingIsWrittenWhileTheLineIsOff)
     EXPECT_GE(f.host.events.size(), 2u);  // asked more than once, answered No
 }
 
-TEST(PrinterPortClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
+TEST(PrinterPortClearToSend, UnreadableLineIsToldOncePerPortAndRunAndSendingGoesOn)
 {
+    NoticeMemory::Forget();
     Fixture f;
     f.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };
     ASSERT_TRUE(f.com.Open(1, kOpenOptionDefault));
@@ -282,6 +284,17 @@ TEST(PrinterPortClearToSend, UnreadableLineIsToldOnceAndSendingGoesOn)
     EXPECT_EQ(f.host.events[0],
               "notice fake-port: Input/output error; this port cannot report clear-to-send, so the data goes out "
               "without waiting for it");
+
+    // The next action on the same port says nothing; another port is told.
+    const auto openAndWrite = [](int portIndex) {
+        Fixture next;
+        next.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };
+        EXPECT_TRUE(next.com.Open(portIndex, kOpenOptionDefault));
+        EXPECT_TRUE(next.com.Write("d", 1));
+        return next.host.events.size();
+    };
+    EXPECT_EQ(openAndWrite(1), 0u);
+    EXPECT_EQ(openAndWrite(2), 1u);
 }
 
 }  // namespace

@@ -52,6 +52,20 @@ COM3 = "/dev/ttyUSB0"
     EXPECT_EQ(s.ports.at("COM1"), DefaultSerialNode(1));
 }
 
+TEST_F(SettingsTest, NetworkPrintersKeepTheFilesOrderAndOneAddressForm)
+{
+    const Settings s =
+        LoadSettings(Write("[ports]\nCOM2 = \"TCP:[fe80::1]\"\n"
+                           "[network]\nZebra = \"10.0.0.9\"\n\"Back office\" = \"tcp:printer.lan:9101\"\n"));
+    EXPECT_EQ(s.ports.at("COM2"), "tcp:[fe80::1]:9100");
+    ASSERT_EQ(s.networkPrinters.size(), 2u);
+    EXPECT_EQ(s.networkPrinters[0].name, "Zebra");
+    EXPECT_EQ(s.networkPrinters[0].address, "tcp:10.0.0.9:9100");
+    EXPECT_EQ(s.networkPrinters[1].name, "Back office");
+    EXPECT_EQ(s.networkPrinters[1].address, "tcp:printer.lan:9101");
+    EXPECT_EQ(s.ports.at("Back office"), "tcp:printer.lan:9101");
+}
+
 TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
 {
     struct Case {
@@ -70,6 +84,13 @@ TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
         {"[code_words]\ndl_firmware = \"\"\n", ":2", "1 to 20 characters"},
         {"[code_words]\ntusk = 1\nbinary_file = \"abcdefghijklmnopqrstu\"\n", ":2", "unknown setting"},
         {"[code_words]\nbinary_file = \"abcdefghijklmnopqrstu\"\n", ":2", "1 to 20 characters"},
+        {"[ports]\nLPT1 = \"tcp:printer:99999\"\n", ":2", "ports.LPT1: \"tcp:printer:99999\": the port must"},
+        {"[network]\nShop = \"tcp:\"\n", ":2", "network.Shop: \"tcp:\": the host is missing"},
+        {"[network]\nShop = 9100\n", ":2", "must be an address in quotes"},
+        {"[network]\nlpt1 = \"10.0.0.5\"\n", ":2", "already the name of another connection"},
+        {"[network]\nA = \"10.0.0.5\"\na = \"10.0.0.6\"\n", ":3", "already the name of another connection"},
+        {"[network]\n\"a/b\" = \"10.0.0.5\"\n", ":2", "no / or \\"},
+        {"network = \"10.0.0.5\"\n", ":1", "network must be a table"},
     };
     for (const auto& c : cases) {
         try {

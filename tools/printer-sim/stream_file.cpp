@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "stream_parser.h"
+#include "text/open_file.h"
+#include "text/utf8_path.h"
 
 namespace quav::sim {
 
@@ -23,7 +25,7 @@ int RunStreamFile(const std::string& path, ItemReporter& reporter)
 {
     const bool useStdin = path.empty() || path == "-";
     const std::string name = useStdin ? std::string("standard input") : "'" + path + "'";
-    std::FILE* in = useStdin ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* in = useStdin ? stdin : OpenFile(PathFromUtf8(path), "rb");
     if (in == nullptr)
         return CannotRead(name, errno);
 

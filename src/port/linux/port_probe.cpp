@@ -1,4 +1,5 @@
 #include "port/port_survey.h"
+#include "port/usb_explanation.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -51,6 +52,14 @@ std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendo
         entry.qualifies = judged.ours;
         entry.chosen = static_cast<int>(i) == choice.chosen;
         entry.verdict = judged.verdict;
+        listing.push_back(std::move(entry));
+    }
+    for (const UsbPrinterCandidate& printer : CollectUsbPrintersWithoutNode()) {
+        UsbPrinterListing entry;
+        entry.vendorId = printer.vendorId;
+        entry.productId = printer.productId;
+        entry.description = DescriptionOf(printer);
+        entry.verdict = NoPrinterNodeVerdict();
         listing.push_back(std::move(entry));
     }
     return listing;

@@ -2,12 +2,16 @@
 
 #include "port/linux/linux_device.h"
 #include "port/linux/usb_printer_walk.h"
+#include "port/routed_device.h"
+#include "port/tcp_device.h"
 
 namespace quav {
 
-std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports)
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports, NetworkTimeouts network)
 {
-    return std::make_unique<LinuxDevice>(ports);
+    return std::make_unique<RoutedDevice>(
+        ports, [ports] { return std::make_unique<LinuxDevice>(ports); },
+        [network](const NetworkAddress& address) { return std::make_unique<TcpDevice>(address, network); });
 }
 
 std::string FindSystemUsbPrinter(const std::string& usbVendorId)

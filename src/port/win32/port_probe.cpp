@@ -9,6 +9,7 @@
 #include "port/usb_printer_rules.h"
 #include "port/win32/device_names.h"
 #include "port/win32/system_error_text.h"
+#include "text/win32/wide_text.h"
 #include "port/win32/win32_registry.h"
 
 namespace quav {
@@ -65,8 +66,8 @@ PortProbe ProbeSystemPort(const std::string& node)
         return {PortState::Missing, "no device is set"};
     const std::string device = WindowsDeviceName(node);
     // Opened and closed again at once; no line setting is read or made.
-    HANDLE handle = CreateFileA(device.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(WideFromUtf8(device).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
         return {PortState::Ok, device};

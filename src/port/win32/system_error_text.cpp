@@ -2,17 +2,20 @@
 
 #include <windows.h>
 
+#include "text/win32/wide_text.h"
+
 namespace quav {
 
 std::string SystemMessage(unsigned long error)
 {
-    char* buffer = nullptr;
+    // Wide, so that a message in any language arrives whole as UTF-8.
+    wchar_t* buffer = nullptr;
     const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length != 0 && buffer)
-        text.assign(buffer, length);
+        text = Utf8FromWide(std::wstring(buffer, length));
     if (buffer)
         LocalFree(buffer);
     return text;

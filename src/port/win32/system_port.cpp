@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cctype>
 
+#include "port/registry_serial_walk.h"
 #include "port/registry_usb_finder.h"
+#include "port/routed_device.h"
+#include "port/tcp_device.h"
 #include "port/win32/device_names.h"
 #include "port/win32/win32_device.h"
 #include "port/win32/win32_registry.h"
 
 namespace quav {
 
-std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports)
+std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports, NetworkTimeouts network)
 {
-    return std::make_unique<Win32Device>(ports);
+    return std::make_unique<RoutedDevice>(
+        ports, [ports] { return std::make_unique<Win32Device>(ports); },
+        [network](const NetworkAddress& address) { return std::make_unique<TcpDevice>(address, network); });
 }
 
 DeviceKind ClassifyDevicePath(const std::string& path)
@@ -34,6 +39,11 @@ DeviceKind ClassifyDevicePath(const std::string& path)
 std::string FindSystemUsbPrinter(const std::string& usbVendorId)
 {
     return FindUsbPrinterInRegistry(Win32Registry(), usbVendorId);
+}
+
+std::vector<SerialPortInfo> ListSystemSerialPorts()
+{
+    return ListSerialPortsInRegistry(Win32Registry());
 }
 
 }  // namespace quav

@@ -7,6 +7,7 @@
 
 #include "port/win32/device_names.h"
 #include "port/win32/system_error_text.h"
+#include "text/win32/wide_text.h"
 
 namespace quav {
 
@@ -67,8 +68,9 @@ bool Win32Device::Open(const std::string& name)
     if (device_.empty())
         return Fail(ERROR_FILE_NOT_FOUND);
 
-    HANDLE handle = CreateFileA(device_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE handle =
+        CreateFileW(WideFromUtf8(device_).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return Fail(GetLastError());
     if (!event_) {

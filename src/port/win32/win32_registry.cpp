@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "port/win32/system_error_text.h"
-#include "port/win32/wide_text.h"
+#include "text/win32/wide_text.h"
 
 namespace quav {
 namespace {

@@ -16,7 +16,9 @@ std::string DefaultParallelNode()
 
 std::filesystem::path UserConfigFolder()
 {
-    if (const char* appData = std::getenv("APPDATA"); appData && *appData)
+    // Wide: a profile folder such as C:\Users\José\AppData is lost in the
+    // narrow code page.
+    if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData && *appData)
         return std::filesystem::path(appData) / "quav-download-tool";
     return std::filesystem::path("quav-download-tool");
 }

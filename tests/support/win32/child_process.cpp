@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "port/win32/wide_text.h"
+#include "text/win32/wide_text.h"
 
 // Only running a program to its end is offered here; the tests that talk to
 // a running program need pseudo-terminals and signals and stay on Linux.

@@ -6,7 +6,8 @@ namespace quav::testing {
 
 void UseConfigFolder(const std::filesystem::path& folder)
 {
-    _putenv_s("APPDATA", folder.string().c_str());
+    // Wide: a folder such as C:\Users\José would not survive the narrow code page.
+    _wputenv_s(L"APPDATA", folder.c_str());
 }
 
 }  // namespace quav::testing

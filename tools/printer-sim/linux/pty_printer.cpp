@@ -17,40 +17,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "fd.h"
 #include "stream_parser.h"
 
 namespace quav::sim {
 
 namespace {
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    void Reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-int SetupFailed(const std::string& what, int error)
-{
-    std::fprintf(stderr, "quav-printer-sim: %s: %s\n", what.c_str(), std::strerror(error));
-    return 2;
-}
 
 // The link names our slave; a link that names anything else is somebody
 // else's now and stays.
@@ -86,16 +58,8 @@ public:
 private:
     int Setup()
     {
-        // Taken as events on a descriptor, so a stop never lands in the middle
-        // of parsing or printing.
-        sigset_t stops;
-        sigemptyset(&stops);
-        sigaddset(&stops, SIGINT);
-        sigaddset(&stops, SIGTERM);
-        sigaddset(&stops, SIGHUP);  // its terminal closed: leave no dangling link
-        if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0)
-            return SetupFailed("cannot block the stop signals", errno);
-        signals_.Reset(::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK));
+        // SIGHUP too: its terminal closed, leave no dangling link.
+        signals_.Reset(WatchStopSignals());
         if (signals_.get() < 0)
             return SetupFailed("cannot watch for the stop signals", errno);
 

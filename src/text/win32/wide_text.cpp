@@ -1,4 +1,4 @@
-#include "port/win32/wide_text.h"
+#include "text/win32/wide_text.h"
 
 #include <windows.h>
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Windows zip and installer, made from the build the windows stage left
+# (build/windows): the installer installed silently under Wine, the installed
+# programs used, then uninstalled; the zip unpacked and run. The firmware they
+# send is checked by the Linux test printer from build/default.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/lib/steps.sh
+source scripts/lib/checks.sh
+
+root=$PWD
+out=$root/build/package-windows
+version=$(sed -n 's/^project(quav-download-tool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+bin=$root/build/default/tools/printer-sim
+rm -rf "$out"
+mkdir -p "$out"
+head -c 70000 /dev/urandom >"$out/firmware.bin"
+
+step package-windows-build cmake --build --preset windows -j "${JOBS:-2}"
+step package-windows cpack --config build/windows/CPackConfig.cmake -G "NSIS;ZIP" -B "$out"
+installer=$(ls "$out"/quav-download-tool-"$version"-win64.exe)
+zip=$(ls "$out"/quav-download-tool-"$version"-win64.zip)
+
+# No menu entries on the Linux desktop for what the installer adds.
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Wine's first start after it was installed now and then fails.
+retry 3 package-wineboot wineboot -i
+# One server for every Wine command that follows, or each pays for a start.
+wineserver -k >/dev/null 2>&1 || true
+step package-wineserver-stopped wineserver -w
+step package-wineserver wineserver -p
+step package-wine-ready wine wineboot
+
+windows_path() { echo "Z:${1//\//\\}"; }
+program_files=$WINEPREFIX/drive_c/Program\ Files/QUAV\ Download\ Tool
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QUAV Download Tool'
+
+# runs_on_windows DIR: the programs in DIR report the version and send a
+# firmware into a file that the test printer checks.
+runs_on_windows() {
+  local dir=$1 result=$out/windows-firmware.out
+  rm -f "$result"
+  [ "$(wine "$dir/bin/quav.exe" --version | tr -d '\r')" = "quav $version" ] || return 1
+  [ "$(wine "$dir/bin/quav-printer-sim.exe" --version | tr -d '\r')" = "quav-printer-sim $version" ] || return 1
+  wine "$dir/bin/quav.exe" --quiet --port "file:$(windows_path "$result")" firmware \
+    "$(windows_path "$out/firmware.bin")" || return 1
+  firmware_confirmed "$bin/quav-printer-sim" "$result" 70000
+}
+
+installed() {
+  step package-nsis-install wine "$installer" /S || return 1
+  [ -f "$program_files/bin/quav.exe" ] && [ -f "$program_files/Uninstall.exe" ] &&
+    [ -f "$program_files/LICENSE.txt" ] || { ls -R "$program_files"; return 1; }
+  wine reg query "$uninstall_key" /v UninstallString
+}
+check "the installer installs silently (/S), with an Apps & features entry" installed
+check "the installed quav.exe reports the version and sends a checked firmware" runs_on_windows "$program_files"
+# The desktop tool once the Windows build has it: in the Start menu, the entry
+# pointing at it.
+start_menu_entry() {
+  local link
+  [ -f "$program_files/bin/quav-download-tool.exe" ] || { echo "quav-download-tool.exe not installed"; return 1; }
+  link=$(find "$WINEPREFIX/drive_c" -name 'QUAV Download Tool.lnk' | head -1)
+  [ -n "$link" ] || { echo "no Start menu entry"; return 1; }
+  tr -d '\0' <"$link" | grep -aqi 'bin\\quav-download-tool\.exe' || { echo "$link points elsewhere"; return 1; }
+}
+if [ -f build/windows/src/app-win32/quav-download-tool.exe ]; then
+  check "the Start menu has the desktop tool" start_menu_entry
+fi
+
+uninstalled() {
+  step package-nsis-uninstall wine "$program_files/Uninstall.exe" /S || return 1
+  # The uninstaller runs on from a copy of itself: wait for it to end.
+  local tries
+  for tries in $(seq 150); do
+    [ -e "$program_files" ] || break
+    sleep 0.2
+  done
+  [ ! -e "$program_files" ] || { echo "left behind:"; find "$program_files"; return 1; }
+  ! wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the Apps & features entry is still there"; return 1; }
+}
+check "the uninstaller removes the files and the Apps & features entry silently" uninstalled
+
+unzipped() {
+  rm -rf "$out/zip"
+  unzip -q "$zip" -d "$out/zip"
+  runs_on_windows "$out/zip/quav-download-tool-$version-win64"
+}
+check "the zip unpacks and its programs run" unzipped
+
+checks_done package-windows

@@ -1,0 +1,48 @@
+#include "port/network_errors.h"
+
+namespace quav {
+namespace {
+
+std::string Seconds(std::chrono::milliseconds timeout)
+{
+    const auto ms = timeout.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+std::string InParentheses(const std::string& systemText)
+{
+    return systemText.empty() ? std::string() : " (" + systemText + ")";
+}
+
+}  // namespace
+
+std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, const std::string& systemText,
+                             std::chrono::milliseconds timeout)
+{
+    const std::string who = address.Text() + ": ";
+    switch (error) {
+    case NetworkError::HostNotFound:
+        return who + "cannot find the host \"" + address.host + "\"" + InParentheses(systemText) +
+               "; check the name or give the printer's address";
+    case NetworkError::Refused:
+        return who + "the connection was refused" + InParentheses(systemText) +
+               "; nothing takes print data there: check the address, the port (raw printing is usually 9100) and "
+               "that the printer is on";
+    case NetworkError::ConnectTimedOut:
+        return who + "no answer within " + Seconds(timeout) + InParentheses(systemText) +
+               "; check that the printer is on and reachable, or that its connection is free";
+    case NetworkError::Reset:
+        return who + "the printer reset the connection" + InParentheses(systemText) +
+               "; it may not have taken all the data";
+    case NetworkError::ClosedEarly:
+        return who + "the printer closed the connection before it had all the data" + InParentheses(systemText);
+    case NetworkError::NeverClosed:
+        return who + "the printer did not close the connection within " + Seconds(timeout) +
+               " after the last data; it may not have taken all of it";
+    case NetworkError::Other:
+        break;
+    }
+    return who + systemText;
+}
+
+}  // namespace quav

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "port/network_address.h"
+#include "port/os_device.h"
+
+namespace quav {
+
+// Opens a connection name where the settings send it: a network address
+// ("tcp:...", mapped or given directly) to a network device, anything else to
+// the device for this system's nodes. Every other call goes to the device
+// that was opened last.
+class RoutedDevice : public OsDevice {
+public:
+    using NodeDeviceFactory = std::function<std::unique_ptr<OsDevice>()>;
+    using NetworkDeviceFactory = std::function<std::unique_ptr<OsDevice>(const NetworkAddress&)>;
+
+    RoutedDevice(std::map<std::string, std::string> ports, NodeDeviceFactory makeNodeDevice,
+                 NetworkDeviceFactory makeNetworkDevice);
+
+    bool Open(const std::string& name) override;
+    void Close() override { active_->Close(); }
+    bool IsOpen() const override { return active_->IsOpen(); }
+    void PrepareEventsAndTimeouts() override { active_->PrepareEventsAndTimeouts(); }
+    WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override
+    {
+        return active_->WriteSome(data, count, wait);
+    }
+    DrainResult WaitWritten(std::chrono::milliseconds wait) override { return active_->WaitWritten(wait); }
+    bool GetLineSettings(LineSettings& settings) override { return active_->GetLineSettings(settings); }
+    bool SetLineSettings(const LineSettings& settings) override { return active_->SetLineSettings(settings); }
+    ModemStatus ReadModemStatus() override { return active_->ReadModemStatus(); }
+    bool IsUsbDevicePath(const std::string& name) const override { return nodeDevice_->IsUsbDevicePath(name); }
+    std::string SystemErrorText() const override;
+    std::string LastErrorDetail() const override;
+    DeviceError LastErrorKind() const override
+    {
+        return addressError_.empty() ? active_->LastErrorKind() : DeviceError::Other;
+    }
+
+private:
+    std::map<std::string, std::string> ports_;
+    NetworkDeviceFactory makeNetworkDevice_;
+    std::unique_ptr<OsDevice> nodeDevice_;
+    std::unique_ptr<OsDevice> networkDevice_;
+    OsDevice* active_ = nullptr;
+    std::string addressError_;  // a mapped address that cannot be read
+};
+
+}  // namespace quav

@@ -1,0 +1,53 @@
+#include "port/usb_explanation.h"
+
+#include "port/usb_printer_rules.h"
+
+namespace quav {
+
+bool UsesPlaceholderUsbVendor(const Settings& settings)
+{
+    return settings.usbVendorSource != UsbVendorSource::CommandLine &&
+           settings.usbVendorSource != UsbVendorSource::Environment &&
+           SameUsbId(settings.usbVendorId, kPlaceholderUsbVendorId);
+}
+
+std::string PlaceholderVendorText(const Settings& settings, const std::filesystem::path& settingsFile,
+                                  VendorOverrideHint hint)
+{
+    if (!UsesPlaceholderUsbVendor(settings))
+        return {};
+    return "The USB vendor id is still the placeholder \"" + settings.usbVendorId + "\": set usb_vendor_id in " +
+           settingsFile.string() +
+           " to the printer maker's id (four hexadecimal digits, the part before the colon that lsusb shows for "
+           "the printer), or try one for this run with " +
+           (hint == VendorOverrideHint::CommandLine ? "--usb-vendor XXXX or " : "") + "QUAV_USB_VENDOR_ID=XXXX.";
+}
+
+std::string NoPrinterNodeVerdict()
+{
+    return "present, but the system gave it no printer node: the usblp driver is not bound to it (not loaded, or "
+           "left out on purpose), or another program holds the printer (a printing system's own USB driver). Load "
+           "the driver (sudo modprobe usblp) or stop that program, then unplug the printer and plug it in again";
+}
+
+std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
+                                const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint)
+{
+    std::string text = "No USB printer of vendor " + settings.usbVendorId + ", product " +
+                       std::string(kUsbPrinterProductId) + " with a fitting description is present.";
+    if (const std::string placeholder = PlaceholderVendorText(settings, settingsFile, hint); !placeholder.empty())
+        text += "\n" + placeholder;
+    if (present.empty())
+        return text + "\nNo USB printer is present at all: check the cable and that the printer is on.";
+    text += "\nUSB printers present:";
+    for (const UsbPrinterListing& printer : present) {
+        text += "\n  " + (printer.node.empty() ? std::string("(no printer node)") : printer.node) + "  " +
+                printer.vendorId + ":" + printer.productId;
+        if (!printer.description.empty())
+            text += " \"" + printer.description + "\"";
+        text += ": " + printer.verdict;
+    }
+    return text;
+}
+
+}  // namespace quav

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "port/port_survey.h"
+#include "settings/settings.h"
+
+namespace quav {
+
+// How a person can set the USB vendor id for one run from where they are.
+enum class VendorOverrideHint { CommandLine, Environment };
+
+// True while the vendor id in use is the placeholder that ships in the
+// settings, not one a person chose.
+bool UsesPlaceholderUsbVendor(const Settings& settings);
+
+// What to do while the vendor id is the placeholder: the file and key to
+// set, and how to try an id for one run; empty once a real id is set.
+std::string PlaceholderVendorText(const Settings& settings, const std::filesystem::path& settingsFile,
+                                  VendorOverrideHint hint);
+
+// Why the USB connection found no printer: the placeholder, if it is one,
+// and every USB printer present with why it was not taken.
+std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
+                                const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint);
+
+// The verdict of a printer whose interface the system gave no printer node.
+std::string NoPrinterNodeVerdict();
+
+}  // namespace quav

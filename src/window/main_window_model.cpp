@@ -1,0 +1,199 @@
+#include "window/main_window_model.h"
+
+namespace quav::window {
+
+MainWindowModel::MainWindowModel(CodeWords words, Clock clock) :
+    clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+    codeWords_(std::move(words))
+{}
+
+void MainWindowModel::Changed(Part part)
+{
+    if (listener_)
+        listener_(part);
+}
+
+int MainWindowModel::PortIndex() const
+{
+    return PortIndexOfItem(ChosenItem(PortItems(), portChoice_));
+}
+
+char MainWindowModel::FontLetter() const
+{
+    return FontLetterOfItem(ChosenItem(FontLetterItems(), fontLetterChoice_));
+}
+
+void MainWindowModel::TypeOnFirmwareButton(std::string_view utf8)
+{
+    for (const char32_t character : DecodeUtf8(utf8)) {
+        const std::optional<CodeWord> word = codeWords_.Type(character);
+        if (!word)
+            continue;
+        switch (*word) {
+        case CodeWord::DlFirmware:
+            binaryFileShown_ = false;
+            dlFirmwareShown_ = true;
+            break;
+        case CodeWord::ChangeMode:
+            changeModeShown_ = true;
+            break;
+        case CodeWord::BinaryFile:
+            dlFirmwareShown_ = false;
+            binaryFileShown_ = true;
+            break;
+        }
+        clientHeight_ = kRevealedClientHeight;
+        Changed(Part::ClientHeight);
+        Changed(Part::Actions);
+    }
+}
+
+bool MainWindowModel::IsShown(Action action) const
+{
+    switch (action) {
+    case Action::DlFirmware:
+        return dlFirmwareShown_;
+    case Action::BinaryFile:
+        return binaryFileShown_;
+    case Action::ChangeMode:
+        return changeModeShown_;
+    default:
+        return true;
+    }
+}
+
+bool MainWindowModel::ShowsProgress(Action action)
+{
+    return action != Action::Initialize && action != Action::ChangeMode;
+}
+
+bool MainWindowModel::BeginAction(Action action)
+{
+    if (busy_)
+        return false;
+    if (ShowsProgress(action))
+        progress_.StopCountdown();
+    busy_ = true;
+    running_ = action;
+    cancelRequested_ = false;
+    portName_.clear();
+    stalledSince_.reset();
+    progress_.SetBusy(true);
+    Changed(Part::Actions);
+    return true;
+}
+
+MainWindowModel::AfterAction MainWindowModel::EndAction()
+{
+    if (!busy_)
+        return AfterAction::Stay;
+    StopWaiting();
+    // Whatever way the action ended, its window goes; a countdown keeps it.
+    if (!progress_.CountdownRunning() && running_ && ShowsProgress(*running_))
+        progress_.Hide();
+    progress_.ReleaseWaitingHold();
+    busy_ = false;
+    running_.reset();
+    cancelRequested_ = false;
+    progress_.SetBusy(false);
+    Changed(Part::Actions);
+    if (closePending_)
+        return AfterAction::CloseWindow;
+    return AfterAction::Stay;
+}
+
+void MainWindowModel::Cancel()
+{
+    if (busy_)
+        cancelRequested_ = true;
+    else
+        progress_.StopCountdown();
+}
+
+MainWindowModel::CloseDecision MainWindowModel::RequestClose()
+{
+    if (busy_) {
+        closePending_ = true;
+        cancelRequested_ = true;
+        return CloseDecision::AfterTheSend;
+    }
+    progress_.StopCountdown();
+    return CloseDecision::CloseNow;
+}
+
+void MainWindowModel::SetStatusText(std::string text)
+{
+    if (waiting_) {
+        // Shown again once the printer takes data.
+        statusBeforeWaiting_ = std::move(text);
+        return;
+    }
+    statusText_ = std::move(text);
+    Changed(Part::StatusText);
+}
+
+void MainWindowModel::ShowProgress()
+{
+    progress_.Show();
+}
+
+void MainWindowModel::HideProgress()
+{
+    if (running_ && !ShowsProgress(*running_))
+        return;
+    progress_.Hide();
+}
+
+void MainWindowModel::PortOpening(const std::string& name)
+{
+    portName_ = name;
+}
+
+void MainWindowModel::PortWaiting()
+{
+    if (!busy_)
+        return;
+    const auto now = clock_();
+    if (!stalledSince_) {
+        stalledSince_ = now;
+        return;
+    }
+    if (waiting_ || now - *stalledSince_ < kWaitingAfter)
+        return;
+    waiting_ = true;
+    const std::string text = std::string(kWaitingForPrinter) + " " + DeviceText();
+    statusBeforeWaiting_ = statusText_;
+    statusText_ = text;
+    progress_.SetWaiting(text);
+    Changed(Part::StatusText);
+}
+
+void MainWindowModel::PortTookData()
+{
+    stalledSince_.reset();
+    StopWaiting();
+}
+
+void MainWindowModel::StopWaiting()
+{
+    stalledSince_.reset();
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    progress_.SetWaiting({});
+    statusText_ = std::move(statusBeforeWaiting_);
+    statusBeforeWaiting_.clear();
+    Changed(Part::StatusText);
+}
+
+std::string MainWindowModel::DeviceText() const
+{
+    if (portName_.empty())
+        return "(the printer's port)";
+    const auto node = portNodes_.find(portName_);
+    if (node == portNodes_.end() || node->second.empty() || node->second == portName_)
+        return "(" + portName_ + ")";
+    return "(" + portName_ + ", " + node->second + ")";
+}
+
+}  // namespace quav::window

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+#include "window/code_word_buffer.h"
+#include "window/list_choice.h"
+#include "window/progress_model.h"
+
+namespace quav::window {
+
+// The main window's buttons, by what they do.
+enum class Action { Firmware, DlFirmware, Font, ChangeMode, BinaryFile, Initialize };
+inline constexpr std::array<Action, 6> kActions{Action::Firmware,   Action::DlFirmware, Action::Font,
+                                                Action::ChangeMode, Action::BinaryFile, Action::Initialize};
+
+// Shown while the printer has taken nothing for a while, followed by the device.
+inline constexpr std::string_view kWaitingForPrinter = "Waiting for the printer to take data\xE2\x80\xA6";
+
+// Everything the main window shows and decides, without a toolkit: a front
+// end draws it, forwards the user's input and the port's activity to it, and
+// redraws the part it is told has changed.
+class MainWindowModel {
+public:
+    enum class Part {
+        Actions,       // which buttons are shown and enabled
+        ClientHeight,  // a code word set the client height
+        StatusText,
+    };
+    using Listener = std::function<void(Part)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Designed sizes, the window frame included for the outer ones.
+    static constexpr int kOuterWidth = 400;
+    static constexpr int kOuterHeight = 260;
+    static constexpr int kRevealedClientHeight = 240;
+    // How long the printer may take nothing before the window says so.
+    static constexpr std::chrono::milliseconds kWaitingAfter{1000};
+
+    explicit MainWindowModel(CodeWords words, Clock clock = {});
+
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+
+    // Connection names mapped to device nodes, so waiting words can name the node too.
+    void SetPortNodes(std::map<std::string, std::string> nodes) { portNodes_ = std::move(nodes); }
+
+    // "Connection Port" and "Font  Number", as the user left them.
+    void SetPortChoice(ListChoice choice) { portChoice_ = std::move(choice); }
+    void SetFontLetterChoice(ListChoice choice) { fontLetterChoice_ = std::move(choice); }
+    // The port index the actions open: 300 USB, 0 LPT1, n for COMn, -1 none.
+    int PortIndex() const;
+    // 'A' for "TA"; '@' when the text names no item.
+    char FontLetter() const;
+
+    // Characters typed while "Download Firmware" has the keyboard focus.
+    void TypeOnFirmwareButton(std::string_view utf8);
+    // The client height a code word set; empty while the designed size holds.
+    std::optional<int> ClientHeight() const { return clientHeight_; }
+
+    bool IsShown(Action action) const;
+    // No action running; a hidden button keeps its state for when it shows.
+    bool IsEnabled(Action /*action*/) const { return !busy_; }
+
+    // Downloads use the progress window; the two set-up commands leave it,
+    // and a countdown in it, as they find it.
+    static bool ShowsProgress(Action action);
+
+    // A button was pressed. False while another action runs. A download
+    // ends a countdown still running first, so the two never share the gauge.
+    bool BeginAction(Action action);
+    enum class AfterAction { Stay, CloseWindow };
+    // The action has returned; the port is closed.
+    AfterAction EndAction();
+    bool IsBusy() const { return busy_; }
+    std::optional<Action> Running() const { return running_; }
+
+    // Cancel, Esc or closing the progress window: stops the running action
+    // at its next chance, or else ends the countdown.
+    void Cancel();
+    // True from a Cancel until the running action has ended.
+    bool CancelRequested() const { return cancelRequested_; }
+    enum class CloseDecision { CloseNow, AfterTheSend };
+    // The user closes the main window. During a send the send is cancelled
+    // and the window closes once it has ended (EndAction says so).
+    CloseDecision RequestClose();
+
+    const std::string& StatusText() const { return statusText_; }
+    void SetStatusText(std::string text);
+
+    ProgressModel& Progress() { return progress_; }
+    const ProgressModel& Progress() const { return progress_; }
+    // The running action shows and hides the progress window through these;
+    // a set-up command never hides it.
+    void ShowProgress();
+    void HideProgress();
+
+    // What the port tells of the printer while an action runs.
+    void PortOpening(const std::string& name);
+    // The port waits for the printer (a write not taken, clear-to-send off).
+    void PortWaiting();
+    // The printer took bytes.
+    void PortTookData();
+
+private:
+    void Changed(Part part);
+    void StopWaiting();
+    std::string DeviceText() const;
+
+    Clock clock_;
+    Listener listener_;
+    CodeWordBuffer codeWords_;
+    std::map<std::string, std::string> portNodes_;
+    ListChoice portChoice_{0, PortItems().front()};
+    ListChoice fontLetterChoice_{0, FontLetterItems().front()};
+    std::optional<int> clientHeight_;
+    bool dlFirmwareShown_ = false;
+    bool binaryFileShown_ = false;
+    bool changeModeShown_ = false;
+
+    bool busy_ = false;
+    bool cancelRequested_ = false;
+    bool closePending_ = false;
+    std::optional<Action> running_;
+
+    std::string statusText_;
+    ProgressModel progress_;
+    std::string portName_;
+    std::optional<std::chrono::steady_clock::time_point> stalledSince_;
+    bool waiting_ = false;
+    std::string statusBeforeWaiting_;
+};
+
+}  // namespace quav::window

@@ -1,0 +1,85 @@
+#include "loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quav::testing {
+namespace {
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int BoundPort(int fd)
+{
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    return ntohs(bound.sin_port);
+}
+
+}  // namespace
+
+int UnusedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = Loopback(0);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int port = BoundPort(fd);
+    ::close(fd);
+    return port;
+}
+
+FullListener::FullListener()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in any = Loopback(0);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 0) != 0)
+        return;
+    port_ = BoundPort(listener_);
+    const sockaddr_in address = Loopback(port_);
+    // The system takes a connection or two into the backlog; once one gets
+    // no answer, the next one will not either.
+    while (waitingCount_ < 16) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        waiting_[waitingCount_++] = fd;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            continue;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 300) == 0) {
+            full_ = true;
+            return;
+        }
+    }
+}
+
+FullListener::~FullListener()
+{
+    for (int i = 0; i < waitingCount_; ++i)
+        ::close(waiting_[i]);
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool HasIpv6Loopback()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace quav::testing

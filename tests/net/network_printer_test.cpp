@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "child_process.h"
+#include "json_lines.h"
+#include "loopback.h"
+#include "temp_dir.h"
+
+namespace quav {
+namespace {
+
+using testing::Child;
+using testing::RunToEnd;
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The test printer listening on a free loopback port; `address` is what
+// quav is given to reach it.
+class ListeningPrinter {
+public:
+    ListeningPrinter(const std::string& host, std::vector<std::string> options) : child_(Command(host, options))
+    {
+        const auto ready = WaitFor("printer ready on ");
+        if (ready)
+            address_ = "tcp:" + ready->substr(ready->find(" on ") + 4);
+    }
+
+    const std::string& address() const { return address_; }
+
+    // The first line on stderr that holds `text`; nothing when it never comes.
+    std::optional<std::string> WaitFor(const std::string& text)
+    {
+        while (auto line = child_.ErrLine()) {
+            if (line->find(text) != std::string::npos)
+                return line;
+        }
+        return std::nullopt;
+    }
+
+    testing::Finished Wait() { return child_.Wait(); }
+    void Stop() { child_.Signal(SIGTERM); }
+
+private:
+    static std::vector<std::string> Command(const std::string& host, std::vector<std::string> options)
+    {
+        options.insert(options.begin(), {QUAV_PRINTER_SIM, "--listen", host + ":0"});
+        return options;
+    }
+
+    Child child_;
+    std::string address_;
+};
+
+// Every stream the tool sends, as the command line's arguments.
+struct Stream {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class NetworkPrinterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new testing::TempDir;
+        const auto fonts = folder_->path() / "fonts";
+        std::filesystem::create_directories(fonts);
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "DejaVuSans.ttf");
+        folder_->Write("fonts.conf", "<fontconfig><dir>" + fonts.string() + "</dir><cachedir>" +
+                                         (folder_->path() / "cache").string() + "</cachedir></fontconfig>");
+        setenv("FONTCONFIG_FILE", (folder_->path() / "fonts.conf").c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    void SetUp() override { WriteSettings(""); }
+
+    void WriteSettings(const std::string& text) { settings_ = scratch_.Write("settings.toml", text); }
+
+    std::string File(const std::string& name, std::size_t size)
+    {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 167 + i / 251) & 0xFF);
+        return scratch_.Write(name, bytes);
+    }
+
+    std::vector<std::string> Quav(const std::string& port, std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {QUAV_CLI, "--config", settings_, "--port", port});
+        return args;
+    }
+
+    testing::Finished RunQuav(const std::string& port, std::vector<std::string> args) const
+    {
+        return RunToEnd(Quav(port, std::move(args)));
+    }
+
+    std::vector<Stream> Streams()
+    {
+        return {
+            {"firmware", {"firmware", File("fw.bin", 70000)}},
+            {"dl-firmware", {"dl-firmware", File("dl.bin", 4099)}},
+            {"binary", {"binary", File("raw.bin", 3000)}},
+            {"font", {"font", "DejaVu Sans (TrueType)", "--letter", "E"}},
+            {"init", {"init"}},
+            {"change-mode", {"change-mode"}},
+        };
+    }
+
+    // The bytes that went over the wire, as the stop message counts them:
+    // "N bytes went over the wire" or "N of the file's M bytes went over the
+    // wire" when the file was all that was sent.
+    static long long BytesSentBeforeStop(const std::string& err)
+    {
+        std::smatch match;
+        if (!std::regex_search(err, match,
+                               std::regex("(\\d+) bytes went over the wire|(\\d+) of the file's \\d+ bytes went over")))
+            return -1;
+        return std::stoll(match[1].matched ? match[1].str() : match[2].str());
+    }
+
+    static testing::TempDir* folder_;
+    testing::TempDir scratch_;
+    std::string settings_;
+};
+
+testing::TempDir* NetworkPrinterTest::folder_ = nullptr;
+
+// Over TCP the printer gets the very bytes the file port writes, in the same
+// writes and pauses; its report is the one the file gives.
+TEST_F(NetworkPrinterTest, EveryStreamArrivesAsTheFilePortWritesIt)
+{
+    std::vector<std::string> hosts{"127.0.0.1"};
+    if (testing::HasIpv6Loopback())
+        hosts.push_back("[::1]");
+    for (const std::string& host : hosts) {
+        for (const Stream& stream : Streams()) {
+            SCOPED_TRACE(host + " " + stream.name);
+            const std::string out = (scratch_ / "out.bin").string();
+            const auto toFile = RunQuav("file:" + out, [&] {
+                auto args = stream.args;
+                args.insert(args.begin(), {"--trace", (scratch_ / "file.trace").string()});
+                return args;
+            }());
+            ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+
+            const std::string record = (scratch_ / stream.name).string() + ".rec";
+            ListeningPrinter printer(host, {"--json", "--count", "1", "--record", record});
+            ASSERT_FALSE(printer.address().empty());
+            const auto live = RunQuav(printer.address(), [&] {
+                auto args = stream.args;
+                args.insert(args.begin(), {"--trace", (scratch_ / "tcp.trace").string()});
+                return args;
+            }());
+            EXPECT_EQ(live.exitCode, 0) << live.err;
+            const auto report = printer.Wait();
+            EXPECT_EQ(report.exitCode, 0) << report.err;
+
+            EXPECT_EQ(ReadAll(record), ReadAll(out));
+            EXPECT_EQ(ReadAll(scratch_ / "tcp.trace"), ReadAll(scratch_ / "file.trace"));
+            const auto fromFile = RunToEnd({QUAV_PRINTER_SIM, "--json", out});
+            EXPECT_EQ(report.out, fromFile.out);
+            EXPECT_NE(report.out, "");
+        }
+    }
+}
+
+TEST_F(NetworkPrinterTest, SettingsNameNetworkPrintersAndMapPortsToThem)
+{
+    ListeningPrinter printer("127.0.0.1", {"--count", "2"});
+    const std::string where = printer.address().substr(4);
+    WriteSettings("[ports]\nLPT1 = \"tcp:" + where + "\"\n[network]\n\"Shipping desk\" = \"" + where + "\"\n");
+
+    const auto byName = RunQuav("shipping desk", {"init"});
+    EXPECT_EQ(byName.exitCode, 0) << byName.err;
+    const auto byPort = RunQuav("LPT1", {"change-mode"});
+    EXPECT_EQ(byPort.exitCode, 0) << byPort.err;
+    const auto report = printer.Wait();
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_EQ(report.out, "init ok\nchange-mode ok\n");
+}
+
+TEST_F(NetworkPrinterTest, ARefusedConnectionNamesTheAddress)
+{
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    const auto run = RunQuav(address, {"init"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Open port failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(address + ": the connection was refused"), std::string::npos) << run.err;
+}
+
+TEST_F(NetworkPrinterTest, AListenerThatNeverAnswersTimesOut)
+{
+    testing::FullListener listener;
+    if (!listener.ok())
+        GTEST_SKIP() << "this system answers connections beyond the backlog";
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(listener.port());
+    const auto run = RunToEnd(Quav(address, {"--net-timeout", "1", "change-mode"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Can't open port"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(address + ": no answer within 1 s"), std::string::npos) << run.err;
+}
+
+TEST_F(NetworkPrinterTest, BadAddressesAreUsageErrors)
+{
+    for (const char* port : {"tcp:", "tcp:host:0", "tcp:host:70000", "tcp:[::1", "tcp:a b"}) {
+        const auto run = RunQuav(port, {"init"});
+        EXPECT_EQ(run.exitCode, 2) << port;
+        EXPECT_NE(run.err.find(port), std::string::npos) << run.err;
+    }
+}
+
+// Big enough that the system's buffers on both ends cannot take it all.
+constexpr std::size_t kLargeImage = 48u << 20;
+
+TEST_F(NetworkPrinterTest, AStalledPrinterCanBeCancelled)
+{
+    ListeningPrinter printer("127.0.0.1", {"--json", "--count", "1", "--stall-after", "100000"});
+    Child quav(Quav(printer.address(), {"firmware", File("big.bin", kLargeImage)}));
+    ASSERT_TRUE(printer.WaitFor("stopped reading after 100000 bytes"));
+    quav.Signal(SIGINT);
+    const auto sent = quav.Wait();
+    EXPECT_EQ(sent.exitCode, 1);
+    EXPECT_NE(sent.err.find("Send cancelled"), std::string::npos) << sent.err;
+    const long long bytes = BytesSentBeforeStop(sent.err);
+    EXPECT_GE(bytes, 100000) << sent.err;
+    EXPECT_LT(bytes, static_cast<long long>(kLargeImage)) << sent.err;
+
+    // The printer is told the stream was cut off, and says so.
+    const auto report = printer.Wait();
+    EXPECT_EQ(report.exitCode, 1);
+    bool firmwareReported = false;
+    for (const auto& item : testing::JsonLines(report.out))
+        firmwareReported = firmwareReported || item.value("kind", "") == "firmware";
+    EXPECT_TRUE(firmwareReported) << report.out;
+    EXPECT_NE(report.err.find("ended after 100000 bytes"), std::string::npos) << report.err;
+}
+
+TEST_F(NetworkPrinterTest, AResetMidSendIsAFailureWithTheBytesSent)
+{
+    ListeningPrinter printer("127.0.0.1", {"--count", "1", "--reset-after", "65536"});
+    const auto run = RunQuav(printer.address(), {"firmware", File("big.bin", kLargeImage)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Send failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(printer.address() + ": the printer reset the connection"), std::string::npos) << run.err;
+    const long long bytes = BytesSentBeforeStop(run.err);
+    EXPECT_GE(bytes, 65536) << run.err;
+    EXPECT_LT(bytes, static_cast<long long>(kLargeImage)) << run.err;
+    EXPECT_EQ(printer.Wait().exitCode, 1);
+}
+
+// Everything was taken but the printer keeps the connection open: no
+// success, since nothing says the data was used.
+TEST_F(NetworkPrinterTest, APrinterThatNeverClosesIsNoSuccess)
+{
+    ListeningPrinter printer("127.0.0.1", {"--count", "1", "--stall-after", "10"});
+    const auto run = RunToEnd(Quav(printer.address(), {"--net-timeout", "1", "init"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(printer.address() + ": the printer did not close the connection within 1 s"),
+              std::string::npos)
+        << run.err;
+    printer.Stop();
+    printer.Wait();
+}
+
+}  // namespace
+}  // namespace quav

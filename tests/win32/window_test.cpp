@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include "windows_api.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "font_dialog.h"
+#include "main_window.h"
+#include "message_pump.h"
+#include "sim_item.h"
+#include "stream_parser.h"
+#include "temp_dir.h"
+#include "text/utf8_path.h"
+#include "text/win32/wide_text.h"
+#include "wine_setup.h"
+
+namespace quav::win {
+namespace {
+
+// Answers the window's dialogs at once and notes every message box.
+class ScriptedDialogs : public Dialogs {
+public:
+    std::vector<std::filesystem::path> files;  // handed out in order
+    std::vector<std::string> messages;         // "text" or "text | detail"
+
+    std::optional<std::filesystem::path> ChooseFile(HWND, const FileRequest&) override
+    {
+        if (files.empty())
+            return std::nullopt;
+        auto file = files.front();
+        files.erase(files.begin());
+        return file;
+    }
+    void Message(HWND, const std::string& text, const std::string& detail) override
+    {
+        messages.push_back(detail.empty() ? text : text + " | " + detail);
+    }
+    bool AskYesNo(HWND, const std::string&, const std::string&) override { return false; }
+};
+
+// Installed fonts in a folder of the test's.
+class FolderFontSource : public FontSource {
+public:
+    FolderFontSource(std::filesystem::path folder, std::vector<FontValue> values) :
+        folder_(std::move(folder)), values_(std::move(values))
+    {}
+    bool Open() override { return true; }
+    std::vector<FontValue> Values() override { return values_; }
+    std::filesystem::path PathOf(const FontValue& value) const override { return folder_ / PathFromUtf8(value.file); }
+
+private:
+    std::filesystem::path folder_;
+    std::vector<FontValue> values_;
+};
+
+std::string TextOf(HWND control)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    return Utf8FromWide(text);
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+std::string CountingBytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+// The main window on a real display, its actions led to LPT1, which Wine
+// maps to a file that the test printer reads back.
+class Win32Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                            ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        MainWindow::Register(GetModuleHandleW(nullptr));
+    }
+
+    void SetUp() override
+    {
+        // Without a display, Wine would wait for one for ever.
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display (scripts/test-windows.sh runs these under Xvfb)";
+        lpt1 = WineSetupPath("QUAV_WINE_LPT1_FILE");
+        if (lpt1.empty())
+            GTEST_SKIP() << "LPT1 is not mapped to a file in this Wine prefix (scripts/test-windows.sh does it)";
+        Truncate(lpt1);
+        Settings settings;
+        settings.ports = DefaultPortMap();
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        window = std::make_unique<MainWindow>(settings, std::move(scripted));
+        window->SetClosedHandler([this] { closed = true; });
+        window->Show();
+        PumpPendingMessages();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        PumpPendingMessages();
+    }
+
+    HWND Item(MainWindow::Control id) const { return window->Item(id); }
+    void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+    // Characters as the keyboard delivers them to the button with the focus.
+    void Type(const std::string& text)
+    {
+        for (const char c : text)
+            SendMessageW(Item(MainWindow::kFirmwareButton), WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+    void ChoosePort(int item) { SendMessageW(Item(MainWindow::kPortList), CB_SETCURSEL, item, 0); }
+
+    // What the test printer's parser makes of LPT1's bytes: the kind of each
+    // item, a line each, and whether every item was well-formed. Read here,
+    // not by the test printer as a process: a program started while this one
+    // has windows and waits for it may wait on those windows in turn.
+    std::string PrinterReport(bool* allOk = nullptr) const
+    {
+        std::string kinds;
+        bool ok = true;
+        sim::StreamParser parser([&](const sim::Item& item) {
+            kinds += std::string(sim::KindName(item.kind)) + "\n";
+            ok = ok && item.Ok();
+        });
+        const std::string bytes = ReadAll(PathFromUtf8(lpt1));
+        parser.Feed(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        parser.Finish();
+        if (allOk)
+            *allOk = ok;
+        return kinds;
+    }
+
+    std::filesystem::path File(const std::string& name, const std::string& bytes) const
+    {
+        return PathFromUtf8(temp.Write(name, bytes));
+    }
+
+    testing::TempDir temp;
+    std::string lpt1;
+    ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<MainWindow> window;
+    bool closed = false;
+};
+
+TEST_F(Win32Window, OpensAsDesigned)
+{
+    const HWND main = window->hwnd();
+    EXPECT_EQ(TextOf(main), "QUAV Download Tool  1.5");
+    RECT outer;
+    GetWindowRect(main, &outer);
+    EXPECT_EQ(outer.right - outer.left, 400);
+    EXPECT_EQ(outer.bottom - outer.top, 260);
+    EXPECT_EQ(GetFocus(), Item(MainWindow::kFirmwareButton));
+
+    const struct {
+        MainWindow::Control id;
+        const char* text;
+        bool shown;
+    } controls[] = {
+        {MainWindow::kFirmwareButton, "Download Firmware", true},
+        {MainWindow::kFontButton, "Download True Type Font", true},
+        {MainWindow::kInitializeButton, "Initializing the Printer", true},
+        {MainWindow::kDlFirmwareButton, "Download DL Firmware", false},
+        {MainWindow::kBinaryButton, "Download Binary File", false},
+        {MainWindow::kChangeModeButton, "Change Mode", false},
+        {MainWindow::kPortLabel, "Connection Port", true},
+        {MainWindow::kFontLetterLabel, "Font  Number", true},
+        {MainWindow::kPortList, "USB", true},
+        {MainWindow::kFontLetterList, "TA", true},
+    };
+    for (const auto& c : controls) {
+        EXPECT_EQ(TextOf(Item(c.id)), c.text);
+        EXPECT_EQ(IsWindowVisible(Item(c.id)) != FALSE, c.shown) << c.text;
+    }
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kPortList), CB_GETCOUNT, 0, 0), 10);
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kFontLetterList), CB_GETCOUNT, 0, 0), 26);
+
+    // A label is as wide as its text, on one line.
+    const HWND label = Item(MainWindow::kPortLabel);
+    const HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32W(dc, L"Connection Port", 15, &text);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    EXPECT_GE(ClientSize(label).cx, text.cx);
+    RECT status;
+    GetWindowRect(Item(MainWindow::kStatusBar), &status);
+    EXPECT_NEAR(status.bottom - status.top, 20, 2);
+}
+
+TEST_F(Win32Window, CodeWordsRevealTheHiddenButtons)
+{
+    const struct {
+        const char* typed;
+        bool dl, binary, changeMode;
+    } cases[] = {
+        {"pivrus", true, false, false},
+        {"pivrustusk", false, true, false},
+        {"fentowlarby", false, false, true},
+        {"xpivrus", false, false, false},
+        {"PIVRUS", false, false, false},
+        {"\bpivrus", false, false, false},
+        // The 21st character empties the buffer; the word after it counts.
+        {"x12345678901234567890pivrus", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TearDown();
+        SetUp();
+        SetFocus(Item(MainWindow::kFirmwareButton));
+        Type(c.typed);
+        EXPECT_EQ(IsWindowVisible(Item(MainWindow::kDlFirmwareButton)) != FALSE, c.dl);
+        EXPECT_EQ(IsWindowVisible(Item(MainWindow::kBinaryButton)) != FALSE, c.binary);
+        EXPECT_EQ(IsWindowVisible(Item(MainWindow::kChangeModeButton)) != FALSE, c.changeMode);
+        const bool revealed = c.dl || c.binary || c.changeMode;
+        if (revealed) {
+            EXPECT_EQ(ClientSize(window->hwnd()).cy, 240);
+        }
+    }
+
+    // Typing while another control has the focus adds nothing.
+    TearDown();
+    SetUp();
+    SetFocus(Item(MainWindow::kPortList));
+    Type("pivrus");
+    EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kDlFirmwareButton)));
+}
+
+TEST_F(Win32Window, PortIndexFollowsTheConnectionList)
+{
+    const struct {
+        int item;
+        const char* typed;
+        int index;
+    } cases[] = {
+        {0, nullptr, 300},      {1, nullptr, 0},         {4, nullptr, 3}, {9, nullptr, 8},
+        {-1, "COM3 115200", 3}, {-1, "com3 115200", -1}, {-1, "", -1},
+    };
+    for (const auto& c : cases) {
+        ChoosePort(c.item);
+        if (c.typed)
+            SetWindowTextW(Item(MainWindow::kPortList), WideFromUtf8(c.typed).c_str());
+        EXPECT_EQ(window->GetPortIndex(), c.index) << c.item << " " << (c.typed ? c.typed : "");
+    }
+}
+
+// Every action of the window, into LPT1, as the test printer reads it.
+TEST_F(Win32Window, EachActionReachesThePrinter)
+{
+    ChoosePort(1);
+    const struct {
+        const char* what;
+        std::string file;  // bytes the open-file dialog hands over; none when empty
+        const char* codeWord;
+        MainWindow::Control button;
+        const char* kind;
+    } cases[] = {
+        {"firmware", CountingBytes(3000), nullptr, MainWindow::kFirmwareButton, "firmware"},
+        {"binary file", CountingBytes(700), "tusk", MainWindow::kBinaryButton, "raw"},
+        {"initialise", "", nullptr, MainWindow::kInitializeButton, "init"},
+        {"change mode", "", "fentowlarby", MainWindow::kChangeModeButton, "change-mode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Truncate(lpt1);
+        dialogs->messages.clear();
+        if (!c.file.empty())
+            dialogs->files.push_back(File("send.bin", c.file));
+        if (c.codeWord) {
+            SetFocus(Item(MainWindow::kFirmwareButton));
+            Type(c.codeWord);
+        }
+        Click(Item(c.button));
+        bool allOk = false;
+        const std::string report = PrinterReport(&allOk);
+        EXPECT_TRUE(allOk) << report;
+        EXPECT_EQ(report.rfind(c.kind, 0), 0u) << report;
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_TRUE(IsWindowEnabled(Item(c.button)));
+    }
+    EXPECT_EQ(window->StatusText(), "700 Bytes");  // the binary file, the last one sent
+}
+
+TEST_F(Win32Window, FontChosenInTheDialogIsSentUnderItsLetter)
+{
+    ChoosePort(1);
+    SendMessageW(Item(MainWindow::kFontLetterList), CB_SETCURSEL, 4, 0);
+    const std::string ttf = std::string("\x00\x01\x00\x00", 4) + CountingBytes(900);
+    File("fonts/alpha.ttf", ttf);
+    File("fonts/schrift.ttf", ttf);
+    FontDialog& dialog = *window->fontDialog();
+    const auto folder = temp.path() / "fonts";
+    dialog.SetSourceFactory([folder] {
+        return std::make_unique<FolderFontSource>(
+            folder, std::vector<FontValue>{{"Schrift (TrueType)", "schrift.ttf"}, {"alpha (TrueType)", "alpha.ttf"}});
+    });
+    // Once the dialog waits for the choice: the second row picked, then OK.
+    static LVITEMW pick{};
+    pick.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    pick.state = LVIS_SELECTED | LVIS_FOCUSED;
+    PostMessageW(dialog.Item(FontDialog::kFontGrid), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&pick));
+    PostMessageW(dialog.Item(FontDialog::kOkButton), BM_CLICK, 0, 0);
+
+    Click(Item(MainWindow::kFontButton));
+
+    EXPECT_EQ(dialog.ExampleText(), "Schrift ");
+    EXPECT_EQ(dialog.ExampleFace(), L"Schrift");
+    EXPECT_FALSE(IsWindowVisible(dialog.hwnd()));
+    bool allOk = false;
+    const std::string report = PrinterReport(&allOk);
+    EXPECT_TRUE(allOk) << report;
+    EXPECT_EQ(report.rfind("font", 0), 0u) << report;
+    EXPECT_NE(ReadAll(lpt1).find("~H,TTF,ESchrift"), std::string::npos);
+}
+
+TEST_F(Win32Window, RedCountdownAfterDlFirmwareIsSteppedByTicks)
+{
+    ChoosePort(1);
+    SetFocus(Item(MainWindow::kFirmwareButton));
+    Type("pivrus");
+    dialogs->files.push_back(File("dl.bin", CountingBytes(4000)));
+    Click(Item(MainWindow::kDlFirmwareButton));
+    bool allOk = false;
+    const std::string report = PrinterReport(&allOk);
+    EXPECT_TRUE(allOk) << report;
+    EXPECT_EQ(report.rfind("dl-firmware", 0), 0u) << report;
+
+    ProgressWindow& progress = *window->progressWindow();
+    ASSERT_TRUE(window->CountdownRunning());
+    EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Red);
+    EXPECT_EQ(progress.gauge().MaxValue(), 5);
+    for (int tick = 1; tick <= 5; ++tick) {
+        EXPECT_TRUE(progress.Visible()) << tick;
+        SendMessageW(window->hwnd(), WM_TIMER, MainWindow::kCountdownTimer, 0);
+        EXPECT_EQ(progress.gauge().Progress(), tick);
+    }
+    EXPECT_FALSE(progress.Visible());
+    EXPECT_FALSE(window->CountdownRunning());
+}
+
+TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
+{
+    ChoosePort(1);
+    ProgressWindow& progress = *window->progressWindow();
+    const struct {
+        const char* what;
+        HWND target;
+        UINT message;
+        WPARAM key;
+    } cases[] = {
+        {"Cancel", progress.cancelButton(), BM_CLICK, 0},
+        {"Esc", progress.cancelButton(), WM_KEYDOWN, VK_ESCAPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Truncate(lpt1);
+        dialogs->messages.clear();
+        dialogs->files.push_back(File("big.bin", CountingBytes(40000)));
+        // Both wait for the send's first chance to let messages through; the
+        // click on another action meanwhile does nothing.
+        PostMessageW(Item(MainWindow::kInitializeButton), BM_CLICK, 0, 0);
+        PostMessageW(c.target, c.message, c.key, 0);
+        Click(Item(MainWindow::kFirmwareButton));
+
+        const auto sent = std::filesystem::file_size(PathFromUtf8(lpt1));
+        EXPECT_GT(sent, 0u);
+        EXPECT_LT(sent, 40000u);
+        ASSERT_EQ(dialogs->messages.size(), 1u);
+        EXPECT_EQ(dialogs->messages[0],
+                  "Send cancelled | " + std::to_string(sent) + " bytes were sent before it stopped.");
+        EXPECT_FALSE(progress.Visible());
+        EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
+        EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);
+    }
+}
+
+TEST_F(Win32Window, ClosingDuringASendCancelsItThenCloses)
+{
+    ChoosePort(1);
+    dialogs->files.push_back(File("big.bin", CountingBytes(40000)));
+    PostMessageW(window->hwnd(), WM_CLOSE, 0, 0);
+    Click(Item(MainWindow::kFirmwareButton));
+
+    EXPECT_LT(std::filesystem::file_size(PathFromUtf8(lpt1)), 40000u);
+    EXPECT_FALSE(closed);  // not while the send unwound
+    PumpPendingMessages();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(IsWindow(window->hwnd()));
+}
+
+}  // namespace
+}  // namespace quav::win
