@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "port/win32/system_error_text.h"
-#include "port/win32/wide_text.h"
+#include "text/win32/wide_text.h"
 
 namespace quav {
 namespace {
