@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib/steps.sh"
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libcli11-dev libtomlplusplus-dev libgtest-dev libgmock-dev
+  libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libudev-dev libfontconfig-dev
   help2man librsvg2-bin

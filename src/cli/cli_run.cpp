@@ -73,39 +73,6 @@ std::string DeviceLabel(const std::string& port, const Settings& settings)
 
 }  // namespace
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 CliRun::CliRun(const GlobalOptions& options) : options_(options) {}
 
 std::filesystem::path CliRun::SettingsPath() const
@@ -122,14 +89,14 @@ const Settings* CliRun::settings()
     const std::filesystem::path path = SettingsPath();
     if (!options_.config.empty() && !std::filesystem::exists(path)) {
         settingsFailed_ = true;
-        Fail("Can't read settings", Utf8Path(path) + ": No such file or directory");
+        Fail(FailureReason::SettingsUnreadable, "Can't read settings", Utf8Path(path) + ": No such file or directory");
         return nullptr;
     }
     try {
         settings_ = LoadSettings(path);
     } catch (const SettingsError& error) {
         settingsFailed_ = true;
-        Fail("Can't read settings", error.what());
+        Fail(FailureReason::SettingsUnreadable, "Can't read settings", error.what());
         return nullptr;
     }
     try {
@@ -139,19 +106,23 @@ const Settings* CliRun::settings()
     } catch (const SettingsError& error) {
         settings_.reset();
         settingsFailed_ = true;
-        Fail("Bad USB vendor id", error.what());
+        Fail(FailureReason::UsbVendorInvalid, "Bad USB vendor id", error.what());
         return nullptr;
     }
     return &*settings_;
 }
 
-void CliRun::Fail(const std::string& text, const std::string& detail)
+void CliRun::Fail(FailureReason reason, const std::string& text, const std::string& detail)
 {
-    if (options_.json) {
-        EmitJson("{\"event\": \"error\", \"message\": " + JsonString(text) + ", \"detail\": " + JsonString(detail) +
-                 "}");
-        return;
+    if (!failure_) {
+        failure_ = Failure{reason, text, detail};
+    } else {
+        if (failure_->reason == FailureReason::None)
+            failure_->reason = reason;
+        failure_->detail += (failure_->detail.empty() ? "" : "\n") + text + (detail.empty() ? "" : ": " + detail);
     }
+    if (options_.json)
+        return;
     std::cerr << "quav: " << EscapeControls(text) << '\n';
     std::size_t start = 0;
     while (start < detail.size()) {
@@ -165,11 +136,11 @@ void CliRun::Fail(const std::string& text, const std::string& detail)
     }
 }
 
-void CliRun::EmitJson(const std::string& object)
+void CliRun::EmitJson(const Json& object)
 {
     if (!options_.json)
         return;
-    std::cout << object << '\n' << std::flush;
+    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
 }
 
 bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
@@ -186,7 +157,8 @@ bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             std::error_code ec;
             if (std::filesystem::equivalent(paths[i].second, paths[j].second, ec) && !ec) {
-                Fail("Refused: " + paths[i].first + " and " + paths[j].first + " are the same file",
+                Fail(FailureReason::FileClash,
+                     "Refused: " + paths[i].first + " and " + paths[j].first + " are the same file",
                      Utf8Path(paths[i].second) + " would be overwritten while it is used.");
                 return true;
             }
@@ -197,11 +169,31 @@ bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
 
 int CliRun::Conclude(int exitCode)
 {
-    if (options_.json && !resultEmitted_ && exitCode != 0) {
-        resultEmitted_ = true;
-        EmitJson("{\"result\": \"failed\", \"exit_code\": " + std::to_string(exitCode) + "}");
+    if (!options_.json)
+        return exitCode;
+    Json result{{"result", exitCode == 0 ? "ok" : "failed"}, {"exit_code", exitCode}};
+    if (exitCode != 0) {
+        const Failure failure = failure_.value_or(Failure{});
+        const FailureReason reason = failure.reason == FailureReason::None
+                                         ? (exitCode == 2 ? FailureReason::Usage : FailureReason::OpenFailed)
+                                         : failure.reason;
+        result["reason"] = FailureReasonCode(reason);
+        result["message"] = failure.message;
+        result["detail"] = failure.detail;
     }
+    result.update(actionFields_);
+    EmitJson(result);
     return exitCode;
+}
+
+int ConcludeUsageError(int argc, char** argv, const std::string& what)
+{
+    GlobalOptions options;
+    for (int i = 1; i < argc; ++i)
+        options.json = options.json || std::string(argv[i]) == "--json";
+    CliRun run(options);
+    run.Fail(FailureReason::Usage, "Usage error", what);
+    return run.Conclude(2);
 }
 
 int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
@@ -221,15 +213,15 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
                                    VendorOverrideHint::CommandLine);
     };
     if (!port.ok()) {
-        Fail(port.usageError ? "Bad --port" : "Open port failed", port.error);
-        return port.usageError ? 2 : 1;
+        Fail(FailureReason::Usage, "Bad --port", port.error);
+        return 2;
     }
 
     std::optional<TraceRecorder> trace;
     if (!options_.trace.empty()) {
         trace.emplace(PathFromUtf8(options_.trace));
         if (!trace->ok()) {
-            Fail("Can't write the trace", trace->error());
+            Fail(FailureReason::TraceUnwritable, "Can't write the trace", trace->error());
             return 1;
         }
         port.setup.observer = &*trace;
@@ -251,28 +243,37 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     try {
         result = action(context);
     } catch (const LineSettingsError& error) {
-        Fail(error.what());
+        Fail(FailureReason::LineSettingsRefused, error.what());
         return 1;
     } catch (const RegistryReadError& error) {
-        Fail("Can't read the registry", error.what());
+        Fail(FailureReason::RegistryUnreadable, "Can't read the registry", error.what());
         return 1;
     }
 
     bool traceOk = true;
     if (trace && !trace->Finish()) {
-        Fail("Can't write the trace", trace->error());
+        Fail(FailureReason::TraceUnwritable, "Can't write the trace", trace->error());
         traceOk = false;
     }
 
-    const bool ok = result.ok() && traceOk;
-    if (options_.json) {
-        resultEmitted_ = true;
-        EmitJson(std::string("{\"result\": ") + (ok ? "\"ok\"" : "\"failed\"") + ", \"outcome\": " +
-                 JsonString(OutcomeName(result.outcome)) + ", \"bytes_sent\": " + std::to_string(result.bytesSent) +
-                 ", \"status\": " + JsonString(host.status()) + "}");
-    } else if (ok && !host.status().empty()) {
-        std::cout << host.status() << '\n';
+    if (!result.ok()) {
+        // Stopped by the host: its own reason is the more exact one.
+        const FailureReason reason =
+            result.reason == FailureReason::Cancelled && host.stopCause() != FailureReason::None ? host.stopCause()
+                                                                                                 : result.reason;
+        if (failure_ && failure_->reason == FailureReason::None)
+            failure_->reason = reason;
+        else if (!failure_)
+            Fail(reason, OutcomeName(result.outcome));
     }
+    const bool ok = result.ok() && traceOk;
+    actionFields_ = Json{
+        {"outcome", OutcomeName(result.outcome)}, {"file_bytes", result.fileBytes}, {"wire_bytes", result.bytesSent}};
+    // The window's status text holds only once everything went out.
+    if (result.ok())
+        actionFields_["status"] = host.status();
+    if (!options_.json && result.ok() && !host.status().empty())
+        std::cout << host.status() << '\n';
     return ok ? 0 : 1;
 }
 

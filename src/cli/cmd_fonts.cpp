@@ -18,10 +18,11 @@ std::optional<std::vector<FontRow>> ListFonts(CliRun& run)
         auto source = MakeSystemFontSource();
         auto rows = BuildFontList(*source);
         if (!rows)
-            run.Fail(kCantOpenFont, "The system's list of installed fonts could not be read.");
+            run.Fail(FailureReason::FontsUnlisted, kCantOpenFont,
+                     "The system's list of installed fonts could not be read.");
         return rows;
     } catch (const RegistryReadError& error) {
-        run.Fail(kCantOpenFont, error.what());
+        run.Fail(FailureReason::RegistryUnreadable, kCantOpenFont, error.what());
         return std::nullopt;
     }
 }
@@ -40,8 +41,7 @@ int PrintFonts(CliRun& run)
         return 1;
     if (run.options().json) {
         for (const FontRow& row : *rows)
-            run.EmitJson("{\"name\": " + JsonString(row.name) + ", \"file\": " + JsonString(row.file) +
-                         ", \"size\": " + std::to_string(row.size) + "}");
+            run.EmitJson(Json{{"name", row.name}, {"file", row.file}, {"size", row.size}});
         return 0;
     }
     std::size_t nameWidth = 0;
@@ -67,13 +67,13 @@ int SendFont(CliRun& run, const std::string& name, char letter)
     const auto row =
         std::find_if(rows->begin(), rows->end(), [&](const FontRow& candidate) { return candidate.name == name; });
     if (row == rows->end()) {
-        run.Fail("No such font",
+        run.Fail(FailureReason::FontMissing, "No such font",
                  "\"" + name + "\" is not an installed TrueType font; \"quav fonts\" lists their names.");
         return 1;
     }
     const EncodedFontName encoded = EncodeFontName(row->name, settings->fontNameEncoding);
     if (!encoded.ok()) {
-        run.Fail("Can't send font", encoded.error);
+        run.Fail(FailureReason::FontNameUnencodable, "Can't send font", encoded.error);
         return 1;
     }
     const FontToSend font{encoded.encoded, row->path, letter};

@@ -8,6 +8,7 @@
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
 #include "port/usb_explanation.h"
+#include "text/utf8_path.h"
 
 namespace quav::cli {
 namespace {
@@ -82,27 +83,35 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
                const std::vector<SerialRow>& serial, const Settings& settings)
 {
     for (const ConnectionRow& row : connections)
-        run.EmitJson("{\"kind\": \"connection\", \"name\": " + JsonString(row.name) + ", \"node\": " +
-                     JsonString(row.node) + ", \"state\": " + JsonString(PortStateName(row.probe.state)) +
-                     ", \"detail\": " + JsonString(row.probe.state == PortState::Ok ? "" : row.probe.detail) + "}");
+        run.EmitJson(Json{{"kind", "connection"},
+                          {"name", row.name},
+                          {"node", row.node},
+                          {"state", PortStateName(row.probe.state)},
+                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail}});
     for (const UsbPrinterListing& printer : usb)
-        run.EmitJson("{\"kind\": \"usb_printer\", \"node\": " + JsonString(printer.node) + ", \"vendor\": " +
-                     JsonString(printer.vendorId) + ", \"product\": " + JsonString(printer.productId) +
-                     ", \"description\": " + JsonString(printer.description) + ", \"qualifies\": " +
-                     (printer.qualifies ? "true" : "false") + ", \"chosen\": " + (printer.chosen ? "true" : "false") +
-                     ", \"verdict\": " + JsonString(printer.verdict) + "}");
+        run.EmitJson(Json{{"kind", "usb_printer"},
+                          {"node", printer.node},
+                          {"vendor", printer.vendorId},
+                          {"product", printer.productId},
+                          {"description", printer.description},
+                          {"qualifies", printer.qualifies},
+                          {"chosen", printer.chosen},
+                          {"verdict", printer.verdict}});
     for (const SerialRow& row : serial)
-        run.EmitJson(
-            "{\"kind\": \"serial_port\", \"name\": " + JsonString(row.port.name) +
-            ", \"node\": " + JsonString(row.port.node) + ", \"system_node\": " + JsonString(row.port.systemNode) +
-            ", \"bus\": " + JsonString(row.port.bus) + ", \"vendor\": " + JsonString(row.port.vendorId) +
-            ", \"product\": " + JsonString(row.port.productId) + ", \"description\": " + JsonString(row.port.product) +
-            ", \"serial\": " + JsonString(row.port.serial) + ", \"connection\": " + JsonString(row.connection) +
-            ", \"state\": " + JsonString(PortStateName(row.probe.state)) +
-            ", \"detail\": " + JsonString(row.probe.state == PortState::Ok ? "" : row.probe.detail) + "}");
+        run.EmitJson(Json{{"kind", "serial_port"},
+                          {"name", row.port.name},
+                          {"node", row.port.node},
+                          {"system_node", row.port.systemNode},
+                          {"bus", row.port.bus},
+                          {"vendor", row.port.vendorId},
+                          {"product", row.port.productId},
+                          {"description", row.port.product},
+                          {"serial", row.port.serial},
+                          {"connection", row.connection},
+                          {"state", PortStateName(row.probe.state)},
+                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail}});
     for (const NetworkPrinter& printer : settings.networkPrinters)
-        run.EmitJson("{\"kind\": \"network_printer\", \"name\": " + JsonString(printer.name) +
-                     ", \"address\": " + JsonString(printer.address) + "}");
+        run.EmitJson(Json{{"kind", "network_printer"}, {"name", printer.name}, {"address", printer.address}});
 }
 
 void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings& settings)
@@ -179,9 +188,11 @@ int ListPorts(CliRun& run)
     const std::string placeholder =
         PlaceholderVendorText(*settings, run.SettingsPath(), VendorOverrideHint::CommandLine);
     if (run.options().json) {
-        run.EmitJson("{\"kind\": \"usb_vendor\", \"id\": " + JsonString(settings->usbVendorId) +
-                     ", \"placeholder\": " + (placeholder.empty() ? "false" : "true") + ", \"settings_file\": " +
-                     JsonString(run.SettingsPath().string()) + ", \"detail\": " + JsonString(placeholder) + "}");
+        run.EmitJson(Json{{"kind", "usb_vendor"},
+                          {"id", settings->usbVendorId},
+                          {"placeholder", !placeholder.empty()},
+                          {"settings_file", Utf8Path(run.SettingsPath())},
+                          {"detail", placeholder}});
         PrintJson(run, connections, usb, serial, *settings);
     } else {
         PrintText(*settings, connections, usb, placeholder);

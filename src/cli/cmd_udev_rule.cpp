@@ -29,7 +29,8 @@ int PrintUdevRule(CliRun& run)
     // The settings file is outside input that ends up in a root-owned rule:
     // only four hex digits may pass.
     if (!IsUsbVendorId(settings->usbVendorId)) {
-        run.Fail("Bad usb_vendor_id", "\"" + settings->usbVendorId + "\" is not four hexadecimal digits.");
+        run.Fail(FailureReason::UsbVendorInvalid, "Bad usb_vendor_id",
+                 "\"" + settings->usbVendorId + "\" is not four hexadecimal digits.");
         return 1;
     }
     std::cout << "# USB printers of vendor " << settings->usbVendorId

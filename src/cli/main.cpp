@@ -82,7 +82,7 @@ int Utf8Main(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);
-        return 2;
+        return ConcludeUsageError(argc, argv, e.what());
     }
 
     CatchInterrupts();

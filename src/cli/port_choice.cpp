@@ -8,6 +8,7 @@
 #include "port/file_device.h"
 #include "port/serial_ports.h"
 #include "port/system_port.h"
+#include "port/unusable_device.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
@@ -31,11 +32,22 @@ PortChoice SystemPort(const Settings& settings, int portIndex, std::map<std::str
     return choice;
 }
 
-PortChoice Refuse(std::string error, bool usage)
+PortChoice Refuse(std::string error)
 {
     PortChoice choice;
     choice.error = std::move(error);
-    choice.usageError = usage;
+    return choice;
+}
+
+// A path that is no printer connection: the action tries to open it and
+// tells the reason with its own message.
+PortChoice Unusable(const Settings& settings, const std::string& path, std::string reason)
+{
+    PortChoice choice = SystemPort(settings, kPortIndexLpt1, {}, {});
+    choice.setup.makeDevice = [reason = std::move(reason)] {
+        return std::make_unique<UnusableDevice>(reason, DeviceError::NotAPort);
+    };
+    choice.setup.devicePath = PortSetup::DevicePath{path, DeviceKind::Unknown};
     return choice;
 }
 
@@ -50,7 +62,7 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
     if (port.rfind("file:", 0) == 0) {
         const std::filesystem::path path = PathFromUtf8(port.substr(5));
         if (path.empty())
-            return Refuse("--port file: needs a file name, as in file:out.bin", true);
+            return Refuse("--port file: needs a file name, as in file:out.bin");
         // A file takes no line settings and never waits, as a parallel port.
         PortChoice choice;
         choice.setup.makeDevice = [path] { return std::make_unique<FileDevice>(path); };
@@ -64,7 +76,7 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
         std::string error;
         const auto address = ParseNetworkAddress(port, error);
         if (!address)
-            return Refuse("--port " + error, true);
+            return Refuse("--port " + error);
         auto ports = settings.ports;
         ports["LPT1"] = address->Text();
         return systemPort(kPortIndexLpt1, ports);
@@ -100,38 +112,26 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
 
     if (port.find('/') == std::string::npos && port.find('\\') == std::string::npos)
         return Refuse("unknown port \"" + port +
-                          "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
-                          "tcp:HOST[:PORT], a [network] name from the settings or file:PATH",
-                      true);
+                      "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
+                      "tcp:HOST[:PORT], a [network] name from the settings or file:PATH");
 
     // A device given by path keeps the rules of its kind: a terminal is a
     // serial port, a printer node a parallel or USB printer. Windows device
     // names ("\\.\COM12") are no files, so the kind is asked first.
+    // The device keeps the name the user gave it in every message.
     const DeviceKind kind = ClassifyDevicePath(port);
     std::error_code ec;
-    if (kind == DeviceKind::Unknown && !std::filesystem::exists(port, ec))
-        return Refuse(port + ": no such device", false);
     if (kind == DeviceKind::Unknown && std::filesystem::is_directory(port, ec))
-        return Refuse(port + " is a folder, not a device", false);
-
-    auto ports = settings.ports;
-    switch (kind) {
-    case DeviceKind::Serial:
-        ports["COM1"] = port;
-        return systemPort(1, ports);
-    case DeviceKind::Parallel:
-        ports["LPT1"] = port;
-        return systemPort(kPortIndexLpt1, ports);
-    case DeviceKind::UsbPrinter: {
-        PortChoice choice = systemPort(kPortIndexUsb, ports);
-        choice.setup.findUsbPrinter = [port] { return port; };
-        return choice;
-    }
-    case DeviceKind::Unknown:
-        break;
-    }
-    return Refuse(port + " is not a serial port or a printer; to write the stream into a file use --port file:" + port,
-                  false);
+        return Unusable(settings, port, port + " is a folder, not a device");
+    if (kind == DeviceKind::Unknown && std::filesystem::exists(port, ec))
+        return Unusable(
+            settings, port,
+            port + " is not a serial port or a printer; to write the stream into a file use --port file:" + port);
+    // A path that does not exist is left to the device, whose open fails
+    // with the system's reason.
+    PortChoice choice = systemPort(kPortIndexLpt1, settings.ports);
+    choice.setup.devicePath = PortSetup::DevicePath{port, kind};
+    return choice;
 }
 
 }  // namespace quav::cli

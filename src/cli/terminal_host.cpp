@@ -86,7 +86,7 @@ void TerminalHost::ShowMessage(const std::string& text, const std::string& detai
     std::string fullDetail = detail;
     if (!stopReason_.empty())
         fullDetail = stopReason_ + (fullDetail.empty() ? "" : "\n" + fullDetail);
-    run_.Fail(text, fullDetail);
+    run_.Fail(FailureReason::None, text, fullDetail);
 }
 
 bool TerminalHost::ConfirmStart(const std::string& text)
@@ -134,11 +134,14 @@ void TerminalHost::Refresh(bool force)
 {
     if (!progressShown_ || !(dirty_ || force))
         return;
-    const int percent = gauge_.Percent();
+    const int percent = sent_.fileTotal == 0 ? 0 : static_cast<int>(sent_.fileBytes * 100 / sent_.fileTotal);
     if (options_.json && percent != lastJsonPercent_) {
         lastJsonPercent_ = percent;
-        run_.EmitJson("{\"event\": \"progress\", \"bytes\": " + std::to_string(gauge_.Progress()) + ", \"total\": " +
-                      std::to_string(gauge_.MaxValue()) + ", \"percent\": " + std::to_string(percent) + "}");
+        run_.EmitJson(Json{{"event", "progress"},
+                           {"file_bytes", sent_.fileBytes},
+                           {"file_total", sent_.fileTotal},
+                           {"wire_bytes", sent_.wireBytes},
+                           {"percent", percent}});
     }
     if (!options_.showBar) {
         dirty_ = false;
@@ -152,17 +155,17 @@ void TerminalHost::Refresh(bool force)
     dirty_ = false;
 
     const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
-    const double bytes = gauge_.Progress();
+    const double bytes = static_cast<double>(sent_.fileBytes);
     const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
-    const double left = rate > 0 ? (gauge_.MaxValue() - bytes) / rate : -1;
+    const double left = rate > 0 ? (static_cast<double>(sent_.fileTotal) - bytes) / rate : -1;
 
     constexpr int kWidth = 30;
     const int filled = percent * kWidth / 100;
     std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%3d%%  %lld/%lld bytes  %s  %s left", percent,
-                  static_cast<long long>(gauge_.Progress()), static_cast<long long>(gauge_.MaxValue()),
+    std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", percent,
+                  static_cast<unsigned long long>(sent_.fileBytes), static_cast<unsigned long long>(sent_.fileTotal),
                   FormatRate(rate).c_str(), FormatDuration(left).c_str());
     std::cerr << bar << numbers << "\x1b[K" << std::flush;
     barDrawn_ = true;
@@ -181,6 +184,7 @@ bool TerminalHost::StillGoing()
     if (interrupted && stopReason_.empty()) {
         stopReason_ = SignalName(interruptSignal);
         stopCause_ = StopCause::User;
+        stopCode_ = FailureReason::Cancelled;
     }
     return !interrupted && stopReason_.empty();
 }
@@ -207,6 +211,7 @@ bool TerminalHost::KeepWaiting()
     if (now - *stallStart_ < *options_.stallTimeout)
         return true;
     stopCause_ = StopCause::Stalled;
+    stopCode_ = FailureReason::Stalled;
     stopReason_ = options_.device + " took no data for " +
                   SecondsText(std::chrono::duration<double>(*options_.stallTimeout).count()) + " s (--stall-timeout).";
     return false;
@@ -228,6 +233,7 @@ bool TerminalHost::AskRetryAfterTimeout()
         if (now - *holdStart_ < options_.clearToSendTimeout)
             return true;
         stopCause_ = StopCause::ClearToSendTimeout;
+        stopCode_ = FailureReason::CtsTimeout;
         stopReason_ = options_.device + " held clear-to-send off for " +
                       SecondsText(std::chrono::duration<double>(options_.clearToSendTimeout).count()) +
                       " s (--cts-timeout).";
@@ -257,7 +263,7 @@ void TerminalHost::Notice(const std::string& text)
 {
     ClearBar();
     if (options_.json)
-        run_.EmitJson("{\"event\": \"notice\", \"text\": " + JsonString(text) + "}");
+        run_.EmitJson(Json{{"event", "notice"}, {"text", text}});
     else
         std::cerr << "quav: note: " << text << '\n';
 }

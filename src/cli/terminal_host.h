@@ -8,6 +8,7 @@
 #include <string>
 
 #include "download/download_host.h"
+#include "download/failure_reason.h"
 
 namespace quav::cli {
 
@@ -42,6 +43,11 @@ public:
     void Pause(std::chrono::milliseconds duration) override;
     // The window's red countdown has no place on a terminal: the send is over.
     void StartCountdownTimer() override { EndProgress(); }
+    void ShowBytesSent(const BytesSent& sent) override
+    {
+        sent_ = sent;
+        dirty_ = true;
+    }
 
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
@@ -53,6 +59,8 @@ public:
     const std::string& status() const { return status_; }
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
     const std::string& stopReason() const { return stopReason_; }
+    // The reason code of that stop; None when the host did not stop it.
+    FailureReason stopCause() const { return stopCode_; }
 
     // Set from the handler of SIGINT, SIGTERM and SIGHUP.
     static std::atomic<bool> interrupted;
@@ -71,7 +79,9 @@ private:
     std::string status_;
     std::string stopReason_;
     StopCause stopCause_ = StopCause::User;
+    FailureReason stopCode_ = FailureReason::None;
     std::optional<std::chrono::steady_clock::time_point> stallStart_;
+    BytesSent sent_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
     bool dirty_ = false;

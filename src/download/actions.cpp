@@ -18,6 +18,52 @@ constexpr const char* kCantOpenPort = "Can't open port";
 
 using Outcome = ActionResult::Outcome;
 
+FailureReason ReasonOf(const PortFailure& failure)
+{
+    switch (failure.kind) {
+    case PortFailure::Kind::Cancelled:
+        return FailureReason::Cancelled;
+    case PortFailure::Kind::ClearToSendRefused:
+        return FailureReason::CtsTimeout;
+    case PortFailure::Kind::WriteFailed:
+        return FailureReason::WriteFailed;
+    case PortFailure::Kind::OpenFailed:
+    case PortFailure::Kind::None:
+        break;
+    }
+    switch (failure.cause) {
+    case DeviceError::Missing:
+        return FailureReason::PortMissing;
+    case DeviceError::Busy:
+        return FailureReason::PortBusy;
+    case DeviceError::PermissionDenied:
+        return FailureReason::PermissionDenied;
+    case DeviceError::NotAPort:
+        return FailureReason::NotAPort;
+    case DeviceError::None:
+    case DeviceError::Other:
+        break;
+    }
+    return FailureReason::OpenFailed;
+}
+
+// The reason code of a send that stopped part of the way.
+FailureReason ReasonOf(Outcome outcome, const PortFailure& failure)
+{
+    switch (outcome) {
+    case Outcome::Cancelled:
+        return FailureReason::Cancelled;
+    case Outcome::ClearToSendTimeout:
+        return FailureReason::CtsTimeout;
+    case Outcome::Stalled:
+        return FailureReason::Stalled;
+    case Outcome::ReadFailed:
+        return FailureReason::ReadFailed;
+    default:
+        return ReasonOf(failure);
+    }
+}
+
 // One action's use of the port: opens it, and turns the first failed or
 // cancelled write into the result and the message the user sees.
 class Session {
@@ -32,14 +78,17 @@ public:
 
     bool Open(const char* failureMessage)
     {
+        const auto& direct = context_.port.devicePath;
         const int index = context_.port.portIndex ? context_.port.portIndex() : -1;
-        if (!context_.host.StopRequested() && com_.Open(index, kOpenOption))
+        if (!context_.host.StopRequested() &&
+            (direct ? com_.OpenPath(direct->path, direct->kind, kOpenOption) : com_.Open(index, kOpenOption)))
             return true;
         if (context_.host.StopRequested() && !com_.Cancelled()) {
             // The user stopped before the port was open, or a signal ended
             // the wait for the device to open.
             com_.Close();
             result_.outcome = Outcome::Cancelled;
+            result_.reason = FailureReason::Cancelled;
             context_.host.ShowMessage("Send cancelled", "Nothing was sent.");
             return false;
         }
@@ -50,8 +99,9 @@ public:
             result_.outcome = Outcome::ClearToSendTimeout;
         else
             result_.outcome = Outcome::OpenFailed;
+        result_.reason = ReasonOf(com_.LastFailure());
         std::string detail = com_.LastFailure().detail;
-        if (index == kPortIndexUsb && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
+        if (index == kPortIndexUsb && !direct && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
             detail += "\n" + context_.port.explainNoUsbPrinter();
         context_.host.ShowMessage(failureMessage, detail);
         return false;
@@ -99,16 +149,24 @@ public:
             return Result();
         com_.Close();
         context_.host.HideProgress();
-        result_.bytesSent = com_.BytesSent();
-        return result_;
+        return Counted();
     }
 
     // Closes the port and leaves the progress window as it is.
     ActionResult Result()
     {
         com_.Close();
-        result_.bytesSent = com_.BytesSent();
-        return result_;
+        return Counted();
+    }
+
+    // How far the send got: every byte the device took, and of those the
+    // file's, which start on the wire where ImageStarts was called.
+    BytesSent Sent() const
+    {
+        const std::uint64_t wire = com_.BytesSent();
+        const std::uint64_t total = fileSize_.value_or(0);
+        const std::uint64_t file = imageStart_ && wire > *imageStart_ ? std::min(wire - *imageStart_, total) : 0;
+        return {file, total, wire};
     }
 
     // The file could not give the bytes the printer was promised.
@@ -154,6 +212,7 @@ private:
         context_.host.HideProgress();
         outcome = StopOutcome(outcome);
         result_.outcome = outcome;
+        result_.reason = ReasonOf(outcome, com_.LastFailure());
         const std::string sent = SentCounts();
         switch (outcome) {
         case Outcome::Cancelled:
@@ -169,17 +228,25 @@ private:
         return false;
     }
 
+    ActionResult Counted()
+    {
+        const BytesSent sent = Sent();
+        result_.bytesSent = sent.wireBytes;
+        result_.fileBytes = sent.fileBytes;
+        return result_;
+    }
+
     // What went out, told once: the status bar counts the file's bytes, the
     // wire also carried the printer command around them. The status bar is
     // set to the same count, so the two never disagree.
     std::string SentCounts()
     {
-        const std::uint64_t wire = com_.BytesSent();
+        const BytesSent sent = Sent();
+        const std::uint64_t wire = sent.wireBytes;
         const std::string wireText = std::to_string(wire) + (wire == 1 ? " byte" : " bytes");
         if (!fileSize_)
             return wireText + " went over the wire before it stopped.";
-        const std::uint64_t fileBytes =
-            imageStart_ && wire > *imageStart_ ? std::min(wire - *imageStart_, *fileSize_) : 0;
+        const std::uint64_t fileBytes = sent.fileBytes;
         context_.state.byteCountText = std::to_string(fileBytes) + " Bytes";
         context_.host.SetStatusText(context_.state.byteCountText);
         const std::string fileText =
@@ -215,6 +282,7 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
     const std::uint64_t size = image.size();
     const std::uint64_t wholePackages = size - size % loop.packageSize;
     std::uint64_t sent = 0;
+    session.host().ShowBytesSent(session.Sent());
     while (sent < size) {
         const bool inPackages = sent < wholePackages;
         const std::span<const std::uint8_t> next = image.Next(inPackages ? loop.packageSize : 1);
@@ -245,6 +313,7 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         gauge.SetProgress(static_cast<std::int64_t>(sent + 1));
         session.state().byteCountText = std::to_string(gauge.Progress()) + " Bytes";
         session.host().SetStatusText(session.state().byteCountText);
+        session.host().ShowBytesSent(session.Sent());
         if (loop.yieldAfterProgress && !session.Yield())
             return false;
     }
@@ -275,6 +344,7 @@ bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageS
     if (image.Open(path, [&host] { return !host.StopRequested(); }))
         return true;
     result.outcome = image.cancelled() ? Outcome::Cancelled : Outcome::Refused;
+    result.reason = image.cancelled() ? FailureReason::Cancelled : FailureReason::FileUnreadable;
     host.ShowMessage(image.cancelled() ? "Send cancelled" : image.error(), image.cancelled() ? image.error() : "");
     return false;
 }
@@ -285,6 +355,7 @@ bool ChooseImage(ActionContext& context, const FileRequest& request, ImageSource
     const auto path = context.host.ChooseFile(request);
     if (!path) {
         result.outcome = Outcome::NothingChosen;
+        result.reason = FailureReason::NothingChosen;
         return false;
     }
     return OpenImage(context, *path, image, result);
@@ -354,6 +425,7 @@ ActionResult DownloadDlFirmware(ActionContext& context)
                                  "The file holds " + std::to_string(image.size()) + " bytes; at most " +
                                      std::to_string(kDlModeSizeLimit) + " can be sent in DL mode.");
         result.outcome = Outcome::Refused;
+        result.reason = FailureReason::FileTooLarge;
         return result;
     }
     const auto size = static_cast<std::uint32_t>(image.size());
@@ -416,6 +488,7 @@ ActionResult DownloadBinaryFile(ActionContext& context)
     if (!context.host.ConfirmStart("ok")) {
         result = session.Result();
         result.outcome = Outcome::Cancelled;
+        result.reason = FailureReason::Cancelled;
         context.host.ShowMessage("Send cancelled", "Nothing was sent.");
         return result;
     }

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "download/download_host.h"
+#include "download/failure_reason.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
 
@@ -23,6 +25,13 @@ struct PortSetup {
     std::function<std::string()> explainNoUsbPrinter;
     PortTiming timing;
     WireObserver* observer = nullptr;
+    // A device the user gave by its path: opened under that name and by the
+    // rules of its kind, in place of the port index.
+    struct DevicePath {
+        std::string path;
+        DeviceKind kind = DeviceKind::Unknown;
+    };
+    std::optional<DevicePath> devicePath;
 };
 
 // State the actions share across the run: the last byte count shown.
@@ -43,7 +52,9 @@ struct ActionResult {
         Stalled              // the printer took no data for too long
     };
     Outcome outcome = Outcome::Done;
-    std::uint64_t bytesSent = 0;
+    std::uint64_t bytesSent = 0;  // every byte the device took, commands included
+    FailureReason reason = FailureReason::None;
+    std::uint64_t fileBytes = 0;  // of those, the bytes of the file or font
     bool ok() const { return outcome == Outcome::Done; }
 };
 

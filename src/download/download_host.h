@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,13 @@
 #include "port/port_user.h"
 
 namespace quav {
+
+// How far a download got, in bytes the device has taken.
+struct BytesSent {
+    std::uint64_t fileBytes = 0;  // of the file or font
+    std::uint64_t fileTotal = 0;
+    std::uint64_t wireBytes = 0;  // everything, commands included
+};
 
 // What the open-file dialog is asked to show.
 struct FileRequest {
@@ -44,6 +52,10 @@ public:
     // The red countdown's timer: one tick a second from now on. The gauge has
     // already been set for it.
     virtual void StartCountdownTimer() = 0;
+
+    // The bytes handed to the device so far, after each step of a download.
+    // The window shows the gauge instead and need not listen.
+    virtual void ShowBytesSent(const BytesSent&) {}
 };
 
 }  // namespace quav

@@ -24,6 +24,16 @@ struct ModemStatus {
     bool clearToSend = false;
 };
 
+// What kind of printer connection a device is.
+enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
+
+// What kind of failure the last failed operation was, as far as the system
+// tells: lets a caller say "busy" or "permission denied" without parsing text.
+enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, Other };
+
+// The kind of a C library error number (errno).
+DeviceError DeviceErrorFromErrno(int error);
+
 // Whether the device has passed on everything written so far.
 enum class DrainResult { Done, Pending, Failed };
 
@@ -71,6 +81,8 @@ public:
     // The last failure told for a person: the device or file, the system's
     // text and, where it helps, what to do about it.
     virtual std::string LastErrorDetail() const = 0;
+
+    virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
 };
 
 }  // namespace quav

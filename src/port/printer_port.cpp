@@ -40,6 +40,7 @@ std::string PrinterPort::FindUsbPrinter() const
 bool PrinterPort::Open(int portIndex, int openOption)
 {
     failure_ = {};
+    direct_.reset();
     std::string name;
     if (portIndex == kPortIndexLpt1) {
         portIndex_ = kPortIndexLpt1;
@@ -58,9 +59,10 @@ bool PrinterPort::Open(int portIndex, int openOption)
         Close();
         Fail(PortFailure::Kind::OpenFailed,
              portIndex == kPortIndexUsb ? "no USB printer was found" : "no connection port is chosen");
+        failure_.cause = DeviceError::Missing;
         return false;
     }
-    if (!OpenByName(name, openOption)) {
+    if (!OpenNamed(name, openOption)) {
         Close();
         return false;
     }
@@ -69,19 +71,39 @@ bool PrinterPort::Open(int portIndex, int openOption)
 
 bool PrinterPort::OpenByName(const std::string& name, int openOption)
 {
+    direct_.reset();
+    return OpenNamed(name, openOption);
+}
+
+bool PrinterPort::OpenPath(const std::string& path, DeviceKind kind, int openOption)
+{
+    failure_ = {};
+    direct_ = kind;
+    if (!OpenNamed(path, openOption)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool PrinterPort::OpenNamed(const std::string& name, int openOption)
+{
     Close();
     portName_ = name;
     if (!name.empty())
         user_.PortOpening(name);
     if (name.empty() || !device_.Open(name)) {
-        Fail(PortFailure::Kind::OpenFailed, name.empty() ? "no device name" : device_.LastErrorDetail());
+        if (name.empty())
+            Fail(PortFailure::Kind::OpenFailed, "no device name");
+        else
+            FailFromDevice(PortFailure::Kind::OpenFailed);
         return false;
     }
     openOption_ = openOption;
     if (openOption < kOpenOptionThreshold)
         device_.PrepareEventsAndTimeouts();
 
-    if (device_.IsUsbDevicePath(name))
+    if (direct_ == DeviceKind::UsbPrinter || device_.IsUsbDevicePath(name))
         return true;
 
     SetBaudRate(kSerialBaudRate);
@@ -107,7 +129,7 @@ bool PrinterPort::Flush()
         case DrainResult::Done:
             return true;
         case DrainResult::Failed:
-            Fail(PortFailure::Kind::WriteFailed, device_.LastErrorDetail());
+            FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
         case DrainResult::Pending:
             break;
@@ -177,7 +199,7 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
         if (outcome.accepted > 0)
             user_.BytesTaken(outcome.accepted);
         if (outcome.failed) {
-            Fail(PortFailure::Kind::WriteFailed, device_.LastErrorDetail());
+            FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
         }
         if (done >= count)
@@ -195,12 +217,14 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
 
 void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
 {
-    if (portIndex_ == 7)
+    if (direct_ && *direct_ != DeviceKind::Serial)
+        return;
+    if (!direct_ && portIndex_ == 7)
         return;
     const std::string upperName = Upper(portName_);
-    if (upperName.rfind("LPT", 0) == 0)
+    if (!direct_ && upperName.rfind("LPT", 0) == 0)
         return;
-    if (portIndex_ == kPortIndexUsb) {
+    if (!direct_ && portIndex_ == kPortIndexUsb) {
         if (!device_.IsUsbDevicePath(portName_))
             user_.ShowUsbNotReady();
         return;
@@ -255,7 +279,8 @@ bool PrinterPort::WaitClearToSend()
 {
     if (!device_.IsOpen())
         return true;
-    if (portName_.empty() || portName_[0] != 'C')
+    const bool serial = direct_ ? *direct_ == DeviceKind::Serial : !portName_.empty() && portName_[0] == 'C';
+    if (!serial)
         return true;
     if (clearToSendUnreadable_)
         return true;
@@ -296,6 +321,11 @@ bool PrinterPort::WaitClearToSend()
 void PrinterPort::Fail(PortFailure::Kind kind, std::string detail)
 {
     failure_ = {kind, std::move(detail)};
+}
+
+void PrinterPort::FailFromDevice(PortFailure::Kind kind)
+{
+    failure_ = {kind, device_.LastErrorDetail(), device_.LastErrorKind()};
 }
 
 void PrinterPort::Sleep(std::chrono::milliseconds ms) const

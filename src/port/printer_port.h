@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +27,8 @@ public:
 struct PortFailure {
     enum class Kind { None, OpenFailed, WriteFailed, Cancelled, ClearToSendRefused };
     Kind kind = Kind::None;
-    std::string detail;  // device and the system's reason, when there is one
+    std::string detail;                     // device and the system's reason, when there is one
+    DeviceError cause = DeviceError::None;  // what the device said of it, for open and write failures
 };
 
 struct PortTiming {
@@ -48,6 +50,10 @@ public:
 
     bool Open(int portIndex, int openOption);
     bool OpenByName(const std::string& name, int openOption);
+    // Opens a device the user gave by its path, under that name, with the
+    // open steps of its kind: line settings and the clear-to-send gate for a
+    // serial line, neither for a parallel or USB printer.
+    bool OpenPath(const std::string& path, DeviceKind kind, int openOption);
     void Close();
     // Waits, staying responsive, until the device has passed on everything
     // written; false when it failed or the user cancelled.
@@ -77,10 +83,12 @@ public:
     void SetObserver(WireObserver* observer) { observer_ = observer; }
 
 private:
-    bool IsSerialIndex() const { return portIndex_ >= 1 && portIndex_ <= 8; }
+    bool IsSerialIndex() const { return direct_ ? *direct_ == DeviceKind::Serial : portIndex_ >= 1 && portIndex_ <= 8; }
+    bool OpenNamed(const std::string& name, int openOption);
     bool WaitUntilClearToSend();
     bool WriteAll(const std::uint8_t* data, std::size_t count);
     void Fail(PortFailure::Kind kind, std::string detail);
+    void FailFromDevice(PortFailure::Kind kind);
     void Sleep(std::chrono::milliseconds ms) const;
 
     OsDevice& device_;
@@ -90,6 +98,7 @@ private:
     WireObserver* observer_ = nullptr;
 
     std::string portName_;
+    std::optional<DeviceKind> direct_;  // set while a device given by path is used
     std::int32_t portIndex_ = 0;
     std::int32_t openOption_ = 0;
 

@@ -37,6 +37,10 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override { return nodeDevice_->IsUsbDevicePath(name); }
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
+    DeviceError LastErrorKind() const override
+    {
+        return addressError_.empty() ? active_->LastErrorKind() : DeviceError::Other;
+    }
 
 private:
     std::map<std::string, std::string> ports_;

@@ -17,7 +17,6 @@ std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::stri
 
 // What kind of printer connection a device path names, by what the system
 // knows of it (a symlink is followed).
-enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
 DeviceKind ClassifyDevicePath(const std::string& path);
 
 // The device path of the first present printer of the maker, found the way

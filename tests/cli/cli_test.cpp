@@ -8,11 +8,13 @@
 #include "commands/printer_commands.h"
 #include "child_process.h"
 #include "config_folder.h"
+#include "json_lines.h"
 #include "quav/version.h"
 
 namespace quav {
 namespace {
 
+using testing::JsonLines;
 using testing::RunToEnd;
 
 std::string ReadWhole(const std::filesystem::path& path)
@@ -185,12 +187,54 @@ TEST_F(QuavCli, ProgramsTellTheirVersion)
     EXPECT_EQ(sim.out, std::string("quav-printer-sim ") + kVersion + "\n");
 }
 
-TEST_F(QuavCli, JsonFailuresEndWithAResult)
+TEST_F(QuavCli, JsonFailuresAreOneResultWithAReason)
 {
-    const auto run = Quav({"--json", "-p", "bogus", "init"});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.out.find("\"event\": \"error\""), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.rfind('{')), "{\"result\": \"failed\", \"exit_code\": 2}\n");
+    MakeFile("big.bin", 131073);
+    const std::string badName = "bad\xff\xfe name.bin";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string reason;
+        std::string told;  // in the message or the detail
+    };
+    const Case cases[] = {
+        {{"-p", "bogus", "init"}, 2, "usage", "unknown port"},
+        {{"--cts-timeout", "0", "init"}, 2, "usage", "must be a number of seconds"},
+        {{"firmware"}, 2, "usage", "FILE is required"},
+        {{"-p", "file:" + Path("o"), "firmware", Path(badName)}, 1, "file-unreadable", "name.bin: No such file"},
+        {{"-p", "file:" + Path("o"), "dl-firmware", Path("big.bin")}, 1, "file-too-large", "DL MODE SHOW LESS"},
+        {{"-p", "file:" + Path("big.bin"), "binary", Path("big.bin")}, 2, "file-clash", "are the same file"},
+        {{"-p", Path("big.bin"), "change-mode"}, 1, "not-a-port", "Can't open port"},
+        {{"-p", Path("no-such-node"), "init"}, 1, "port-missing", "Open port failed"},
+        {{"--config", Path("none.toml"), "init"}, 1, "settings-unreadable", "Can't read settings"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = Quav(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        const auto lines = JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << c.reason;
+        const auto& result = lines.back();
+        EXPECT_EQ(result["result"], "failed") << run.out;
+        EXPECT_EQ(result["exit_code"], c.exitCode) << run.out;
+        EXPECT_EQ(result["reason"], c.reason) << run.out;
+        const std::string told = result["message"].get<std::string>() + "\n" + result["detail"].get<std::string>();
+        EXPECT_NE(told.find(c.told), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(QuavCli, ADevicePathKeepsItsNameAndTheActionsMessage)
+{
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    for (const Case c : {Case{"init", "Open port failed"}, Case{"change-mode", "Can't open port"}}) {
+        const auto run = Quav({"-p", Path("no-such-node"), c.command});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, std::string("quav: ") + c.message + "\n  " + Path("no-such-node") + ": no such device\n");
+    }
 }
 
 TEST_F(QuavCli, MalformedSettingsNameTheFileAndLine)
@@ -206,15 +250,29 @@ TEST_F(QuavCli, JsonGivesProgressThenResult)
     MakeFile("bin.bin", 5000);
     const auto run = Quav({"--json", "-p", "file:" + Path("o"), "binary", Path("bin.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::string line, last;
-    int progress = 0;
-    while (std::getline(lines, line)) {
-        progress += line.find("\"event\": \"progress\"") != std::string::npos;
-        last = line;
+    const auto lines = JsonLines(run.out);
+    ASSERT_GT(lines.size(), 3u) << run.out;
+    std::uint64_t lastBytes = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_EQ(lines[i]["event"], "progress") << lines[i];
+        // Bytes the device took, never more than the file holds.
+        EXPECT_GE(lines[i]["file_bytes"], lastBytes);
+        EXPECT_LE(lines[i]["file_bytes"], 5000u);
+        EXPECT_EQ(lines[i]["file_total"], 5000u);
+        EXPECT_EQ(lines[i]["wire_bytes"], lines[i]["file_bytes"]);
+        lastBytes = lines[i]["file_bytes"];
     }
-    EXPECT_GT(progress, 2);
-    EXPECT_EQ(last, R"({"result": "ok", "outcome": "done", "bytes_sent": 5000, "status": "5000 Bytes"})");
+    EXPECT_EQ(lastBytes, 5000u);
+    EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"result": "ok", "exit_code": 0, "outcome": "done",
+        "file_bytes": 5000, "wire_bytes": 5000, "status": "5000 Bytes"})"));
+
+    // A firmware's wire bytes count its command, CRC and trailer too.
+    MakeFile("fw.bin", 2048);
+    const auto firmware = Quav({"--json", "-p", "file:" + Path("fw.out"), "firmware", Path("fw.bin")});
+    ASSERT_EQ(firmware.exitCode, 0) << firmware.err;
+    const auto result = JsonLines(firmware.out).back();
+    EXPECT_EQ(result["file_bytes"], 2048u);
+    EXPECT_EQ(result["wire_bytes"], std::filesystem::file_size(Path("fw.out")));
 }
 
 TEST_F(QuavCli, PrinterSimulatorConfirmsWhatWasSent)
@@ -225,9 +283,11 @@ TEST_F(QuavCli, PrinterSimulatorConfirmsWhatWasSent)
     ASSERT_EQ(Quav({"-p", "file:" + Path("fw.out"), "firmware", Path("fw.bin")}).exitCode, 0);
     const auto sim = RunToEnd({QUAV_SIM_BIN, "--json", Path("fw.out")});
     EXPECT_EQ(sim.exitCode, 0) << sim.out << sim.err;
-    EXPECT_NE(sim.out.find("\"kind\": \"firmware\""), std::string::npos) << sim.out;
-    EXPECT_NE(sim.out.find("\"crc_ok\": true"), std::string::npos) << sim.out;
-    EXPECT_NE(sim.out.find("\"trailer_ok\": true"), std::string::npos) << sim.out;
+    const auto items = JsonLines(sim.out);
+    ASSERT_EQ(items.size(), 1u) << sim.out;
+    EXPECT_EQ(items[0]["kind"], "firmware");
+    EXPECT_EQ(items[0]["crc_ok"], true);
+    EXPECT_EQ(items[0]["trailer_ok"], true);
 }
 
 }  // namespace

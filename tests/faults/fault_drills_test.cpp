@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "commands/printer_commands.h"
 #include "config_folder.h"
+#include "json_lines.h"
 #include "temp_dir.h"
 
 namespace quav {
@@ -229,8 +230,18 @@ TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)
         "truncate -s 2147483647 largest.bin && "
         "\"$Q\" --json -p file:/dev/null binary largest.bin | tail -2");
     ASSERT_EQ(largest.exitCode, 0) << largest.err;
-    EXPECT_TRUE(Has(largest.out, "\"bytes\": 2147483647, \"total\": 2147483647, \"percent\": 100}")) << largest.out;
-    EXPECT_TRUE(Has(largest.out, "\"bytes_sent\": 2147483647, \"status\": \"2147483647 Bytes\"")) << largest.out;
+    const auto lines = testing::JsonLines(largest.out);
+    ASSERT_EQ(lines.size(), 2u) << largest.out;
+    const auto& progress = lines[0];
+    EXPECT_EQ(progress["event"], "progress") << largest.out;
+    EXPECT_EQ(progress["file_bytes"], 2147483647LL) << largest.out;
+    EXPECT_EQ(progress["file_total"], 2147483647LL) << largest.out;
+    EXPECT_EQ(progress["percent"], 100) << largest.out;
+    const auto& result = lines[1];
+    EXPECT_EQ(result["result"], "ok") << largest.out;
+    EXPECT_EQ(result["file_bytes"], 2147483647LL) << largest.out;
+    EXPECT_EQ(result["wire_bytes"], 2147483647LL) << largest.out;
+    EXPECT_EQ(result["status"], "2147483647 Bytes") << largest.out;
 
     const auto tooLarge = Script("truncate -s 2147483648 larger.bin && \"$Q\" -p file:out.bin firmware larger.bin");
     EXPECT_EQ(tooLarge.exitCode, 1);

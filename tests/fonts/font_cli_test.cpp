@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "json_lines.h"
 #include "temp_dir.h"
 
 namespace quav {
@@ -62,13 +63,14 @@ TEST_F(FontCliTest, ListsTheFonts)
     const auto json = RunToEnd(Quav({"--json", "fonts"}));
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const auto size = std::filesystem::file_size(kDejaVuSans);
-    EXPECT_EQ(json.out,
-              "{\"name\": \"DejaVu Sans (TrueType)\", \"file\": \"DejaVuSans.ttf\", \"size\": " + std::to_string(size) +
-                  "}\n{\"name\": \"Liberation Serif (TrueType)\", \"file\": "
-                  "\"LiberationSerif-Regular.ttf\", \"size\": " +
-                  std::to_string(
-                      std::filesystem::file_size("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")) +
-                  "}\n");
+    const nlohmann::json expected = {
+        {{"name", "DejaVu Sans (TrueType)"}, {"file", "DejaVuSans.ttf"}, {"size", size}},
+        {{"name", "Liberation Serif (TrueType)"},
+         {"file", "LiberationSerif-Regular.ttf"},
+         {"size", std::filesystem::file_size("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf")}},
+        {{"result", "ok"}, {"exit_code", 0}},
+    };
+    EXPECT_EQ(nlohmann::json(testing::JsonLines(json.out)), expected) << json.out;
 
     const auto text = RunToEnd(Quav({"fonts"}));
     ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -91,10 +93,13 @@ TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
 
     const auto printer = RunToEnd({QUAV_PRINTER_SIM, "--json", out.string()});
     ASSERT_EQ(printer.exitCode, 0) << printer.err;
-    for (const std::string& part :
-         std::vector<std::string>{"\"kind\": \"font\"", "\"letter\": \"E\"", "\"name\": \"DejaVu Sans (TrueType)\"",
-                                  "\"size\": " + std::to_string(font.size()), "\"ok\": true"})
-        EXPECT_NE(printer.out.find(part), std::string::npos) << printer.out << " lacks " << part;
+    const auto items = testing::JsonLines(printer.out);
+    ASSERT_EQ(items.size(), 1u) << printer.out;
+    EXPECT_EQ(items[0]["kind"], "font");
+    EXPECT_EQ(items[0]["letter"], "E");
+    EXPECT_EQ(items[0]["name"], "DejaVu Sans (TrueType)");
+    EXPECT_EQ(items[0]["size"], font.size());
+    EXPECT_EQ(items[0]["ok"], true);
 
     // The pause, the command a byte per write, whole packages in one write each,
     // then the tail a byte per write.

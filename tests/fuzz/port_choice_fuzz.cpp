@@ -26,5 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quav::cli::PortChoice choice = quav::cli::ResolvePort(port, settings);
     if (choice.ok() && (!choice.setup.makeDevice || !choice.setup.portIndex))
         std::abort();  // a usable choice must say how to open the port
+    if (choice.setup.devicePath && (!choice.ok() || choice.setup.devicePath->path != port))
+        std::abort();  // a device given by path is opened under the name the user gave
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -360,11 +362,15 @@ void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
                   {QStringLiteral("--json"), QString::fromStdString(f.portFile.string())});
     QVERIFY(printer.waitForFinished(60000));
     QCOMPARE(printer.exitCode(), 0);
-    const QString report = QString::fromUtf8(printer.readAllStandardOutput());
-    for (const QString& part : {QStringLiteral("\"kind\": \"font\""), QStringLiteral("\"letter\": \"E\""),
-                                QStringLiteral("\"name\": \"DejaVu Sans (TrueType)\""),
-                                QStringLiteral("\"size\": %1").arg(font.size()), QStringLiteral("\"ok\": true")})
-        QVERIFY2(report.contains(part), qPrintable(report));
+    const QByteArray report = printer.readAllStandardOutput().trimmed();
+    QJsonParseError error{};
+    const QJsonObject item = QJsonDocument::fromJson(report, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, report.constData());
+    QCOMPARE(item.value("kind").toString(), QStringLiteral("font"));
+    QCOMPARE(item.value("letter").toString(), QStringLiteral("E"));
+    QCOMPARE(item.value("name").toString(), QStringLiteral("DejaVu Sans (TrueType)"));
+    QCOMPARE(item.value("size").toInteger(), static_cast<qint64>(font.size()));
+    QCOMPARE(item.value("ok").toBool(), true);
 }
 
 void FontDialogTest::nothingIsSentWithoutAChoice()

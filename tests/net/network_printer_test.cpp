@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "json_lines.h"
 #include "loopback.h"
 #include "temp_dir.h"
 
@@ -121,18 +122,16 @@ protected:
         };
     }
 
-    // The bytes that went over the wire, in any of the ways a stop tells them:
-    // "..., W bytes went over the wire.", "F of the file's N bytes went over
-    // the wire, ..." or "W bytes went over the wire before it stopped."
+    // The bytes that went over the wire, as the stop message counts them:
+    // "N bytes went over the wire" or "N of the file's M bytes went over the
+    // wire" when the file was all that was sent.
     static long long BytesSentBeforeStop(const std::string& err)
     {
         std::smatch match;
-        for (const char* pattern :
-             {"around them, (\\d+) bytes? went over the wire", "(\\d+) of the file's \\d+ bytes? went over the wire",
-              "(\\d+) bytes? went over the wire before it stopped"})
-            if (std::regex_search(err, match, std::regex(pattern)))
-                return std::stoll(match[1]);
-        return -1;
+        if (!std::regex_search(err, match,
+                               std::regex("(\\d+) bytes went over the wire|(\\d+) of the file's \\d+ bytes went over")))
+            return -1;
+        return std::stoll(match[1].matched ? match[1].str() : match[2].str());
     }
 
     static testing::TempDir* folder_;
@@ -245,7 +244,10 @@ TEST_F(NetworkPrinterTest, AStalledPrinterCanBeCancelled)
     // The printer is told the stream was cut off, and says so.
     const auto report = printer.Wait();
     EXPECT_EQ(report.exitCode, 1);
-    EXPECT_NE(report.out.find("\"kind\": \"firmware\""), std::string::npos) << report.out;
+    bool firmwareReported = false;
+    for (const auto& item : testing::JsonLines(report.out))
+        firmwareReported = firmwareReported || item.value("kind", "") == "firmware";
+    EXPECT_TRUE(firmwareReported) << report.out;
     EXPECT_NE(report.err.find("ended after 100000 bytes"), std::string::npos) << report.err;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "json_lines.h"
 #include "port/port_survey.h"
 #include "testbed.h"
 
@@ -123,15 +124,27 @@ TEST_F(QuavProcessTest, UsbConnectionSendsToThePrinterOfOursOnly)
 
     Quav ports(folder, "ports", {"--json", "ports"});
     ASSERT_EQ(ports.Wait(), 0) << ports.Err();
-    const std::string listing = ports.Out();
-    EXPECT_NE(
-        listing.find("{\"kind\": \"connection\", \"name\": \"USB\", \"node\": \"/dev/usb/lp3\", \"state\": \"ok\""),
-        std::string::npos)
-        << listing;
-    EXPECT_NE(listing.find("\"node\": \"/dev/usb/lp3\", \"vendor\": \"1a2b\", \"product\": \"0001\", \"description\": "
-                           "\"   quav LP-200\", \"qualifies\": true, \"chosen\": true"),
-              std::string::npos)
-        << listing;
+    const auto listing = testing::JsonLines(ports.Out());
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.back()["result"], "ok");
+    int usbConnections = 0;
+    int chosen = 0;
+    for (const auto& row : listing) {
+        if (row.value("kind", "") == "connection" && row["name"] == "USB") {
+            ++usbConnections;
+            EXPECT_EQ(row["node"], "/dev/usb/lp3");
+            EXPECT_EQ(row["state"], "ok");
+        }
+        if (row.value("kind", "") == "usb_printer" && row["chosen"] == true) {
+            ++chosen;
+            EXPECT_EQ(row["node"], "/dev/usb/lp3");
+            EXPECT_EQ(row["vendor"], "1a2b");
+            EXPECT_EQ(row["description"], "   quav LP-200");
+            EXPECT_EQ(row["qualifies"], true);
+        }
+    }
+    EXPECT_EQ(usbConnections, 1) << ports.Out();
+    EXPECT_EQ(chosen, 1) << ports.Out();
 }
 
 TEST_F(QuavProcessTest, SecondQuavOnTheSameSerialPortIsRefusedAsBusy)
@@ -166,7 +179,10 @@ TEST_F(QuavProcessTest, AClearToSendTimeOutIsItsOwnOutcomeNamingTheDevice)
     EXPECT_EQ(quav.Wait(), 1);
     const std::string out = quav.Out();
     EXPECT_NE(out.find("COM1 (/dev/ttyS0) held clear-to-send off for 0.5 s (--cts-timeout)"), std::string::npos) << out;
-    EXPECT_NE(out.find("\"outcome\": \"cts-timeout\""), std::string::npos) << out;
+    const auto lines = testing::JsonLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back()["outcome"], "cts-timeout") << out;
+    EXPECT_EQ(lines.back()["reason"], "cts-timeout") << out;
     EXPECT_EQ(line.writesWhileClearToSendOff, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "json_lines.h"
 #include "stream_builders.h"
 #include "temp_dir.h"
 
@@ -11,6 +12,7 @@ namespace quav::sim::test {
 
 using quav::testing::Child;
 using quav::testing::Finished;
+using quav::testing::JsonLines;
 using quav::testing::RunToEnd;
 using quav::testing::TempDir;
 namespace {
@@ -67,6 +69,16 @@ std::vector<CliCase> CliCases()
 
 class SimCliTest : public ::testing::TestWithParam<CliCase> {};
 
+// JSON is compared as JSON: every line must parse, key order and spacing aside.
+void ExpectOutput(const CliCase& c, const std::string& out)
+{
+    const bool json = std::find(c.options.begin(), c.options.end(), "--json") != c.options.end();
+    if (json)
+        EXPECT_EQ(JsonLines(out), JsonLines(c.out)) << out;
+    else
+        EXPECT_EQ(out, c.out);
+}
+
 TEST_P(SimCliTest, FromAFile)
 {
     const TempDir dir;
@@ -75,7 +87,7 @@ TEST_P(SimCliTest, FromAFile)
     argv.push_back(dir.Write("stream.bin", GetParam().stream));
     const Finished run = RunToEnd(argv);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-    EXPECT_EQ(run.out, GetParam().out);
+    ExpectOutput(GetParam(), run.out);
 }
 
 TEST_P(SimCliTest, FromStandardInput)
@@ -84,7 +96,7 @@ TEST_P(SimCliTest, FromStandardInput)
     argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
     const Finished run = RunToEnd(argv, GetParam().stream);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
-    EXPECT_EQ(run.out, GetParam().out);
+    ExpectOutput(GetParam(), run.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, SimCliTest, ::testing::ValuesIn(CliCases()),

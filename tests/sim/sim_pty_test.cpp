@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "child_process.h"
+#include "json_lines.h"
 #include "stream_builders.h"
 #include "temp_dir.h"
 
@@ -66,8 +67,10 @@ TEST_F(SimPtyTest, ReportsAFirmwareSentOverSeveralSessions)
 
     const auto line = sim.OutLine();
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, R"({"kind": "firmware", "size": 9, "preamble": 20, "crc": "374B", "crc_computed": "374B", )"
-                     R"("crc_ok": true, "trailer_ok": true, "received": 9, "truncated": false, "ok": true})");
+    EXPECT_EQ(quav::testing::JsonLines(*line),
+              quav::testing::JsonLines(R"({"kind": "firmware", "size": 9, "preamble": 20, "crc": "374B", )"
+                                       R"("crc_computed": "374B", "crc_ok": true, "trailer_ok": true, "received": 9, )"
+                                       R"("truncated": false, "ok": true})"));
     const Finished end = sim.Wait();
     EXPECT_EQ(end.exitCode, 0) << end.err;
     EXPECT_FALSE(std::filesystem::is_symlink(link));

@@ -302,6 +302,8 @@ TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
     const ActionResult result = DownloadFirmware(context);
     EXPECT_EQ(result.outcome, ActionResult::Outcome::WriteFailed);
     EXPECT_EQ(result.bytesSent, 700u);
+    // 58 bytes of preamble and command went before the file's first byte.
+    EXPECT_EQ(result.fileBytes, 642u);
     EXPECT_TRUE(
         host.Has("message Send failed | fake-port: Input/output error\n642 of the file's 4096 bytes were sent, "
                  "as the status bar shows; with the printer command around them, 700 bytes went over the "

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -384,8 +385,16 @@ TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
         EXPECT_GT(sent, 0u);
         EXPECT_LT(sent, 40000u);
         ASSERT_EQ(dialogs->messages.size(), 1u);
-        EXPECT_EQ(dialogs->messages[0],
-                  "Send cancelled | " + std::to_string(sent) + " bytes were sent before it stopped.");
+        // The file's count, then every byte on the wire with the printer
+        // command around the file.
+        std::smatch counts;
+        ASSERT_TRUE(std::regex_match(
+            dialogs->messages[0], counts,
+            std::regex("Send cancelled \\| (\\d+) of the file's 40000 bytes were sent, as the status bar shows; "
+                       "with the printer command around them, " +
+                       std::to_string(sent) + " bytes went over the wire\\.")))
+            << dialogs->messages[0];
+        EXPECT_LT(std::stoull(counts[1].str()), sent);
         EXPECT_FALSE(progress.Visible());
         EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
         EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);

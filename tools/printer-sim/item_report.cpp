@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 namespace quav::sim {
 
 namespace {
@@ -29,36 +31,11 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-std::string JsonString(const std::string& utf8)
-{
-    std::string out = "\"";
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string Hex4(std::uint16_t value)
 {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%04X", value);
     return buf;
-}
-
-const char* Bool(bool b)
-{
-    return b ? "true" : "false";
 }
 
 // Why an item is malformed, in words; empty when it is well-formed.
@@ -121,36 +98,29 @@ std::string TextLine(const Item& item)
 
 std::string JsonLine(const Item& item)
 {
-    std::string out = "{\"kind\": \"";
-    out += KindName(item.kind);
-    out += "\", \"size\": " + std::to_string(item.size);
+    nlohmann::ordered_json line{{"kind", KindName(item.kind)}, {"size", item.size}};
     if (item.kind != ItemKind::Raw)
-        out += ", \"preamble\": " + std::to_string(item.preamble);
+        line["preamble"] = item.preamble;
     if (item.kind == ItemKind::Font) {
-        out += ", \"letter\": " + JsonString(Windows1252ToUtf8(std::string(1, item.letter)));
-        out += ", \"name\": " + JsonString(Windows1252ToUtf8(item.name));
+        line["letter"] = Windows1252ToUtf8(std::string(1, item.letter));
+        line["name"] = Windows1252ToUtf8(item.name);
     }
     if (item.HasCrc()) {
         if (item.crcReceived) {
-            out += ", \"crc\": \"" + Hex4(item.crc) + "\"";
-            out += ", \"crc_computed\": \"" + Hex4(item.computedCrc) + "\"";
+            line["crc"] = Hex4(item.crc);
+            line["crc_computed"] = Hex4(item.computedCrc);
         }
-        out += ", \"crc_ok\": ";
-        out += Bool(item.CrcOk());
-        out += ", \"trailer_ok\": ";
-        out += Bool(item.trailerOk);
+        line["crc_ok"] = item.CrcOk();
+        line["trailer_ok"] = item.trailerOk;
     }
     if (item.HasPayload()) {
-        out += ", \"received\": " + std::to_string(item.received);
-        out += ", \"truncated\": ";
-        out += Bool(item.truncated);
+        line["received"] = item.received;
+        line["truncated"] = item.truncated;
     }
     if (!item.error.empty())
-        out += ", \"error\": " + JsonString(item.error);
-    out += ", \"ok\": ";
-    out += Bool(item.Ok());
-    out += "}";
-    return out;
+        line["error"] = item.error;
+    line["ok"] = item.Ok();
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 ItemReporter::ItemReporter(std::FILE* out, bool json, bool flushEachLine, std::uint64_t limit) :

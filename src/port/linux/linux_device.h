@@ -31,6 +31,7 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override;
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
+    DeviceError LastErrorKind() const override { return DeviceErrorFromErrno(lastError_); }
 
     DrainResult WaitWritten(std::chrono::milliseconds wait) override;
 

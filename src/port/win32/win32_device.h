@@ -36,6 +36,7 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override;
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
+    DeviceError LastErrorKind() const override;
 
     // The name given to CreateFileA for the open (or last tried) connection.
     const std::string& DeviceName() const { return device_; }
