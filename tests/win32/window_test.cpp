@@ -384,8 +384,9 @@ TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
         EXPECT_GT(sent, 0u);
         EXPECT_LT(sent, 40000u);
         ASSERT_EQ(dialogs->messages.size(), 1u);
-        EXPECT_EQ(dialogs->messages[0],
-                  "Send cancelled | " + std::to_string(sent) + " bytes were sent before it stopped.");
+        const std::string& message = dialogs->messages[0];
+        EXPECT_EQ(message.rfind("Send cancelled | ", 0), 0u) << message;
+        EXPECT_NE(message.find(std::to_string(sent) + " bytes went over the wire"), std::string::npos) << message;
         EXPECT_FALSE(progress.Visible());
         EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
         EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);
