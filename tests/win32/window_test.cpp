@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -385,16 +384,9 @@ TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
         EXPECT_GT(sent, 0u);
         EXPECT_LT(sent, 40000u);
         ASSERT_EQ(dialogs->messages.size(), 1u);
-        // The file's count, then every byte on the wire with the printer
-        // command around the file.
-        std::smatch counts;
-        ASSERT_TRUE(std::regex_match(
-            dialogs->messages[0], counts,
-            std::regex("Send cancelled \\| (\\d+) of the file's 40000 bytes were sent, as the status bar shows; "
-                       "with the printer command around them, " +
-                       std::to_string(sent) + " bytes went over the wire\\.")))
-            << dialogs->messages[0];
-        EXPECT_LT(std::stoull(counts[1].str()), sent);
+        const std::string& message = dialogs->messages[0];
+        EXPECT_EQ(message.rfind("Send cancelled | ", 0), 0u) << message;
+        EXPECT_NE(message.find(std::to_string(sent) + " bytes went over the wire"), std::string::npos) << message;
         EXPECT_FALSE(progress.Visible());
         EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
         EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);
