@@ -184,7 +184,10 @@ TEST_F(QuavCli, ProgramsTellTheirVersion)
         return;
     const auto sim = RunToEnd({QUAV_SIM_BIN, "--version"});
     EXPECT_EQ(sim.exitCode, 0);
-    EXPECT_EQ(sim.out, std::string("quav-printer-sim ") + kVersion + "\n");
+    // A console line on Windows may end in CR LF.
+    std::string simLine = sim.out;
+    std::erase(simLine, '\r');
+    EXPECT_EQ(simLine, std::string("quav-printer-sim ") + kVersion + "\n");
 }
 
 TEST_F(QuavCli, JsonFailuresAreOneResultWithAReason)
@@ -233,7 +236,10 @@ TEST_F(QuavCli, ADevicePathKeepsItsNameAndTheActionsMessage)
     for (const Case c : {Case{"init", "Open port failed"}, Case{"change-mode", "Can't open port"}}) {
         const auto run = Quav({"-p", Path("no-such-node"), c.command});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, std::string("quav: ") + c.message + "\n  " + Path("no-such-node") + ": no such device\n");
+        // The reason after the path is the system's own text.
+        const std::string named = std::string("quav: ") + c.message + "\n  " + Path("no-such-node") + ": ";
+        EXPECT_EQ(run.err.rfind(named, 0), 0u) << run.err;
+        EXPECT_GT(run.err.size(), named.size() + 1) << run.err;
     }
 }
 

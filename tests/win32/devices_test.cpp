@@ -129,13 +129,14 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
 
 TEST(WinePorts, FailedOpensNameTheConnectionAndTheWindowsDevice)
 {
-    // COM10 and above exist only in the device namespace.
-    Win32Device device({{"COM3", "COM12"}, {"COM4", "COM5"}});
+    // COM10 and above exist only in the device namespace; COM12 is the
+    // adapter the test set-up provides, COM13 is never there.
+    Win32Device device({{"COM3", "COM13"}, {"COM4", "COM5"}});
     const struct {
         std::string name;
         std::string detail;
     } cases[] = {
-        {"COM3", "COM3 (\\\\.\\COM12): "},
+        {"COM3", "COM3 (\\\\.\\COM13): "},
         {"COM4", "COM4 (COM5): "},
         {"\\\\?\\USB#VID_1A2B&PID_0001#NONE#" + kGuid, "\\\\?\\USB#VID_1A2B&PID_0001#NONE#" + kGuid + ": "},
     };
@@ -147,7 +148,7 @@ TEST(WinePorts, FailedOpensNameTheConnectionAndTheWindowsDevice)
         EXPECT_EQ(device.LastErrorDetail().rfind(c.detail, 0), 0u) << device.LastErrorDetail();
         EXPECT_NE(device.LastErrorDetail().find(system.substr(0, system.find_first_of("\r\n"))), std::string::npos);
     }
-    EXPECT_EQ(ProbeSystemPort("COM12").state, PortState::Missing);
+    EXPECT_EQ(ProbeSystemPort("COM13").state, PortState::Missing);
 }
 
 }  // namespace
