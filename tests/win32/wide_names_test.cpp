@@ -72,7 +72,8 @@ TEST(WineWideNames, FilesFoldersAndNamesBeyondTheCodePage)
     std::filesystem::create_directories(profile / "quav-download-tool");
     const std::string folder = Utf8Path(dir);
     std::ofstream(dir / "fw.bin", std::ios::binary) << std::string(1500, '\x5a');
-    std::ofstream(dir / "parallel.bin", std::ios::binary).flush();
+    // Left over from a longer send: the next one must replace it, not overwrite its start.
+    std::ofstream(dir / "parallel.bin", std::ios::binary) << std::string(3000, 'o');
     std::ofstream(profile / "quav-download-tool" / "settings.toml")
         << "[ports]\nLPT1 = '" << folder << "\\parallel.bin'\n";
     testing::UseConfigFolder(profile);
@@ -136,6 +137,7 @@ TEST(WineWideNames, FilesFoldersAndNamesBeyondTheCodePage)
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "han.bin") && std::filesystem::file_size(dir / "han.bin") > 0);
     EXPECT_FALSE(ReadAll(dir / "out.trace").empty());
+    EXPECT_EQ(std::filesystem::file_size(dir / "parallel.bin"), 1500u);
 }
 
 }  // namespace

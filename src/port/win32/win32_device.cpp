@@ -73,6 +73,16 @@ bool Win32Device::Open(const std::string& name)
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return Fail(GetLastError());
+    // A connection mapped to a plain file gets this send's stream alone, as a
+    // file: port does, not the new stream over the rest of the last one.
+    if (GetFileType(handle) == FILE_TYPE_DISK) {
+        FILE_END_OF_FILE_INFO empty{};
+        if (!SetFileInformationByHandle(handle, FileEndOfFileInfo, &empty, sizeof empty)) {
+            const DWORD error = GetLastError();
+            CloseHandle(handle);
+            return Fail(error);
+        }
+    }
     if (!event_) {
         event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         if (!event_) {
