@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct NetworkAddress {
 struct NetworkTimeouts {
     std::chrono::milliseconds connect{10000};
     std::chrono::milliseconds close{10000};
+    // Asked a few times a second while a connection comes up: a window lets
+    // its events through here, and false gives the attempt up.
+    std::function<bool()> keepWaiting;
 };
 
 // True when a port or a settings value names a network printer ("tcp:...").

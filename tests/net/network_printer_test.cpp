@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "json_lines.h"
 #include "loopback.h"
+#include "port/tcp_device.h"
 #include "temp_dir.h"
 
 namespace quav {
@@ -214,6 +215,27 @@ TEST_F(NetworkPrinterTest, AListenerThatNeverAnswersTimesOut)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Can't open port"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(address + ": no answer within 1 s"), std::string::npos) << run.err;
+}
+
+// A window asks between short waits whether to go on: it shows its events
+// meanwhile, and Cancel ends the connect at once, not after the time-out.
+TEST_F(NetworkPrinterTest, AConnectGivenUpEndsAtOnceAndSaysSo)
+{
+    testing::FullListener listener;
+    if (!listener.ok())
+        GTEST_SKIP() << "this system answers connections beyond the backlog";
+    std::string error;
+    const auto address = ParseNetworkAddress("tcp:127.0.0.1:" + std::to_string(listener.port()), error);
+    ASSERT_TRUE(address) << error;
+    NetworkTimeouts timeouts;
+    timeouts.connect = std::chrono::minutes(5);
+    int asked = 0;
+    timeouts.keepWaiting = [&asked] { return ++asked < 3; };
+    TcpDevice device(*address, timeouts);
+    EXPECT_FALSE(device.Open("tcp"));
+    EXPECT_EQ(asked, 3);
+    EXPECT_NE(device.LastErrorDetail().find(address->Text() + ": cancelled while connecting"), std::string::npos)
+        << device.LastErrorDetail();
 }
 
 TEST_F(NetworkPrinterTest, BadAddressesAreUsageErrors)

@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace quav {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kAskEvery{50};
 
 int PollMilliseconds(Clock::duration left)
 {
@@ -38,9 +41,26 @@ int PollUntil(int fd, short events, Clock::time_point deadline)
     }
 }
 
+// Waits for `events` until the deadline in short slices, asking between
+// them whether to go on; ECANCELED in errno when told not to.
+int PollAskingBetween(int fd, short events, Clock::time_point deadline, const std::function<bool()>& keepWaiting)
+{
+    if (!keepWaiting)
+        return PollUntil(fd, events, deadline);
+    for (;;) {
+        const int revents = PollUntil(fd, events, std::min(deadline, Clock::now() + kAskEvery));
+        if (revents != 0 || Clock::now() >= deadline)
+            return revents;
+        if (!keepWaiting()) {
+            errno = ECANCELED;
+            return -1;
+        }
+    }
+}
+
 // One attempt at one resolved address: 0 and a connected socket, or the
-// error. ETIMEDOUT when the deadline passed.
-int ConnectOne(const addrinfo& ai, Clock::time_point deadline, int& fd)
+// error. ETIMEDOUT when the deadline passed, ECANCELED when given up.
+int ConnectOne(const addrinfo& ai, Clock::time_point deadline, const std::function<bool()>& keepWaiting, int& fd)
 {
     fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
     if (fd < 0)
@@ -49,7 +69,7 @@ int ConnectOne(const addrinfo& ai, Clock::time_point deadline, int& fd)
         return 0;
     int error = errno;
     if (error == EINPROGRESS) {
-        const int revents = PollUntil(fd, POLLOUT, deadline);
+        const int revents = PollAskingBetween(fd, POLLOUT, deadline, keepWaiting);
         if (revents > 0) {
             socklen_t length = sizeof error;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -116,15 +136,17 @@ bool TcpDevice::Open(const std::string&)
     int error = 0;
     int fd = -1;
     for (const addrinfo* ai = found; ai && fd < 0; ai = ai->ai_next) {
-        const int attempt = ConnectOne(*ai, deadline, fd);
+        const int attempt = ConnectOne(*ai, deadline, timeouts_.keepWaiting, fd);
         // A refusal says more than "no route" from another address family.
         if (error != ECONNREFUSED || attempt == ETIMEDOUT)
             error = attempt;
-        if (attempt == ETIMEDOUT)
+        if (attempt == ETIMEDOUT || attempt == ECANCELED)
             break;
     }
     ::freeaddrinfo(found);
     if (fd < 0) {
+        if (error == ECANCELED)
+            return Fail(NetworkError::Cancelled, 0);
         if (error == ETIMEDOUT)
             return Fail(NetworkError::ConnectTimedOut, error, timeouts_.connect);
         return Fail(error == ECONNREFUSED ? NetworkError::Refused : NetworkError::Other, error);

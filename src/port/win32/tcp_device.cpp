@@ -13,6 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds kAskEvery{50};
+
 // Winsock is started once for the whole run and never stopped: sockets may
 // be in use until the program ends.
 bool WinsockReady()
@@ -55,7 +57,24 @@ int WaitUntil(SOCKET s, bool forWriting, Clock::time_point deadline)
     return n > 0 ? 1 : 0;
 }
 
-int ConnectOne(const ADDRINFOW& ai, Clock::time_point deadline, SOCKET& s)
+// The same in short slices, asking between them whether to go on; -2 when
+// told not to.
+int WaitAskingBetween(SOCKET s, Clock::time_point deadline, const std::function<bool()>& keepWaiting)
+{
+    if (!keepWaiting)
+        return WaitUntil(s, true, deadline);
+    for (;;) {
+        const int ready = WaitUntil(s, true, std::min(deadline, Clock::now() + kAskEvery));
+        if (ready != 0 || Clock::now() >= deadline)
+            return ready;
+        if (!keepWaiting())
+            return -2;
+    }
+}
+
+// One attempt at one resolved address: 0 and a connected socket, or the
+// error. WSAETIMEDOUT when the deadline passed, WSAECANCELLED when given up.
+int ConnectOne(const ADDRINFOW& ai, Clock::time_point deadline, const std::function<bool()>& keepWaiting, SOCKET& s)
 {
     s = socket(ai.ai_family, ai.ai_socktype, ai.ai_protocol);
     if (s == INVALID_SOCKET)
@@ -66,13 +85,13 @@ int ConnectOne(const ADDRINFOW& ai, Clock::time_point deadline, SOCKET& s)
     if (connect(s, ai.ai_addr, static_cast<int>(ai.ai_addrlen)) != 0) {
         error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK) {
-            const int ready = WaitUntil(s, true, deadline);
+            const int ready = WaitAskingBetween(s, deadline, keepWaiting);
             if (ready > 0) {
                 int length = sizeof error;
                 if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
                     error = WSAGetLastError();
             } else {
-                error = ready == 0 ? WSAETIMEDOUT : WSAGetLastError();
+                error = ready == 0 ? WSAETIMEDOUT : ready == -2 ? WSAECANCELLED : WSAGetLastError();
             }
         }
     }
@@ -139,14 +158,16 @@ bool TcpDevice::Open(const std::string&)
     int error = 0;
     SOCKET s = INVALID_SOCKET;
     for (const ADDRINFOW* ai = found; ai && s == INVALID_SOCKET; ai = ai->ai_next) {
-        const int attempt = ConnectOne(*ai, deadline, s);
+        const int attempt = ConnectOne(*ai, deadline, timeouts_.keepWaiting, s);
         if (error != WSAECONNREFUSED || attempt == WSAETIMEDOUT)
             error = attempt;
-        if (attempt == WSAETIMEDOUT)
+        if (attempt == WSAETIMEDOUT || attempt == WSAECANCELLED)
             break;
     }
     FreeAddrInfoW(found);
     if (s == INVALID_SOCKET) {
+        if (error == WSAECANCELLED)
+            return Fail(NetworkError::Cancelled, 0);
         if (error == WSAETIMEDOUT)
             return Fail(NetworkError::ConnectTimedOut, error, timeouts_.connect);
         return Fail(error == WSAECONNREFUSED ? NetworkError::Refused : NetworkError::Other, error);
