@@ -9,6 +9,8 @@
 #include "display_check.h"
 #include "information_request.h"
 #include "qt_dialogs.h"
+#include "port/extra_connections.h"
+#include "port/serial_ports.h"
 #include "settings/settings.h"
 #include "main_window.h"
 #include "process/process_start.h"
@@ -32,14 +34,17 @@ int Run(int argc, char** argv)
     quav::Settings settings;
     settings.ports = quav::DefaultPortMap();
     std::string settingsError;
+    const std::filesystem::path settingsFile = quav::DefaultSettingsPath();
     try {
-        settings = quav::LoadSettings(quav::DefaultSettingsPath());
+        settings = quav::LoadSettings(settingsFile);
+        quav::ApplyUsbVendorEnvironment(settings);
     } catch (const quav::SettingsError& error) {
         settingsError = error.what();
     }
 
     auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
     MainWindow form(settings, std::move(dialogs));
+    form.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
     form.show();
     if (!settingsError.empty()) {
         QTimer::singleShot(0, &form, [&form, settingsError] {

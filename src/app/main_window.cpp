@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
@@ -18,7 +19,9 @@
 #include "app_title.h"
 #include "gui_host.h"
 #include "font_dialog.h"
+#include "port/port_survey.h"
 #include "port/system_port.h"
+#include "port/usb_explanation.h"
 
 namespace {
 
@@ -112,10 +115,17 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
     model_.SetPortNodes(settings.ports);
     BuildControls();
 
-    const std::map<std::string, std::string> ports = settings.ports;
-    makeDevice_ = [ports] { return quav::MakeSystemDevice(ports); };
+    designedPorts_ = settings.ports;
+    makeDevice_ = SystemDevices(designedPorts_);
     const std::string vendor = settings.usbVendorId;
     findUsbPrinter_ = [vendor] { return quav::FindSystemUsbPrinter(vendor); };
+    // A first use names the setting and the printers present; the window has
+    // no command line, so the environment is the way to try an id.
+    explainNoUsbPrinter_ = [settings] {
+        return quav::ExplainNoUsbPrinter(settings, quav::DefaultSettingsPath(),
+                                         quav::ListSystemUsbPrinters(settings.usbVendorId),
+                                         quav::VendorOverrideHint::Environment);
+    };
     host_ = std::make_unique<GuiHost>(*this, *dialogs_);
 
     // Centred at the designed outer size; the frame is taken off once the
@@ -136,6 +146,37 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
     fontDialog = new FontDialog(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
         dialogs_->Message(parent, text, detail);
     });
+}
+
+MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::string> ports)
+{
+    quav::NetworkTimeouts network;
+    network.keepWaiting = [this] {
+        model_.PortWaiting();  // a slow connect gets the waiting words and Cancel too
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !model_.CancelRequested();
+    };
+    return [ports = std::move(ports), network] { return quav::MakeSystemDevice(ports, network); };
+}
+
+void MainWindow::OfferConnections(const std::vector<quav::ExtraConnection>& extras)
+{
+    std::vector<std::string> labels;
+    for (const quav::ExtraConnection& extra : extras)
+        labels.push_back(extra.label);
+    model_.SetExtraConnectionItems(labels);
+    const auto ports = quav::WithExtraConnections(designedPorts_, extras);
+    model_.SetPortNodes(ports);
+    makeDevice_ = SystemDevices(ports);
+
+    const QSignalBlocker quiet(portList);
+    const QString text = portList->currentText();
+    const int item = portList->currentIndex();
+    portList->clear();
+    portList->addItems(Items(model_.ConnectionItems()));
+    portList->setCurrentIndex(item);
+    portList->setEditText(text);
+    model_.SetPortChoice(ChoiceOf(*portList));
 }
 
 MainWindow::~MainWindow()

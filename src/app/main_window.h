@@ -10,6 +10,7 @@
 
 #include "dialogs.h"
 #include "download/actions.h"
+#include "port/extra_connections.h"
 #include "settings/settings.h"
 #include "progress_window.h"
 #include "window/main_window_model.h"
@@ -55,6 +56,9 @@ public:
     // Where the actions' ports come from; the system's devices unless replaced.
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
     void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+    // Offers these connections after the ten designed ones; each opens its
+    // target through the system's devices.
+    void OfferConnections(const std::vector<quav::ExtraConnection>& extras);
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
 
@@ -96,6 +100,9 @@ protected:
 
 private:
     void BuildControls();
+    // The system's devices behind these connections; a network printer's
+    // connect lets the window's events through and stops on Cancel.
+    DeviceFactory SystemDevices(std::map<std::string, std::string> ports);
     void Render(quav::window::MainWindowModel::Part part);
     void RenderActions();
     void FollowCountdown();
@@ -106,7 +113,9 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     std::unique_ptr<GuiHost> host_;
     quav::DownloadState state_;
+    std::map<std::string, std::string> designedPorts_;
     DeviceFactory makeDevice_;
+    std::function<std::string()> explainNoUsbPrinter_;
     quav::PrinterPort::UsbFinder findUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
     QLabel* statusText_ = nullptr;

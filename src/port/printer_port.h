@@ -83,7 +83,12 @@ public:
     void SetObserver(WireObserver* observer) { observer_ = observer; }
 
 private:
-    bool IsSerialIndex() const { return direct_ ? *direct_ == DeviceKind::Serial : portIndex_ >= 1 && portIndex_ <= 8; }
+    // COM1 to COM8 and the connections offered after them; a network
+    // printer among those always reports clear-to-send, so nothing waits.
+    bool IsSerialIndex() const
+    {
+        return direct_ ? *direct_ == DeviceKind::Serial : portIndex_ >= 1 && portIndex_ != kPortIndexUsb;
+    }
     bool OpenNamed(const std::string& name, int openOption);
     bool WaitUntilClearToSend();
     bool WriteAll(const std::uint8_t* data, std::size_t count);

@@ -13,9 +13,15 @@ void MainWindowModel::Changed(Part part)
         listener_(part);
 }
 
+void MainWindowModel::SetExtraConnectionItems(const std::vector<std::string>& labels)
+{
+    connectionItems_ = PortItems();
+    connectionItems_.insert(connectionItems_.end(), labels.begin(), labels.end());
+}
+
 int MainWindowModel::PortIndex() const
 {
-    return PortIndexOfItem(ChosenItem(PortItems(), portChoice_));
+    return PortIndexOfItem(ChosenItem(connectionItems_, portChoice_));
 }
 
 char MainWindowModel::FontLetter() const

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/settings.h"
 #include "window/code_word_buffer.h"
@@ -49,6 +50,13 @@ public:
 
     // Connection names mapped to device nodes, so waiting words can name the node too.
     void SetPortNodes(std::map<std::string, std::string> nodes) { portNodes_ = std::move(nodes); }
+
+    // Connections offered after the ten designed ones (serial adapters,
+    // network printers), by the labels the list shows. Their port index is
+    // their place in the list, as for COM1 to COM8.
+    void SetExtraConnectionItems(const std::vector<std::string>& labels);
+    // What the "Connection Port" list offers, in order.
+    const std::vector<std::string>& ConnectionItems() const { return connectionItems_; }
 
     // "Connection Port" and "Font  Number", as the user left them.
     void SetPortChoice(ListChoice choice) { portChoice_ = std::move(choice); }
@@ -116,6 +124,7 @@ private:
     Listener listener_;
     CodeWordBuffer codeWords_;
     std::map<std::string, std::string> portNodes_;
+    std::vector<std::string> connectionItems_ = PortItems();
     ListChoice portChoice_{0, PortItems().front()};
     ListChoice fontLetterChoice_{0, FontLetterItems().front()};
     std::optional<int> clientHeight_;

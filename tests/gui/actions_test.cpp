@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -28,6 +32,8 @@ private slots:
     void openFailureMessages_data();
     void openFailureMessages();
     void unreadableFileIsNamed();
+    void usbOpenFailureNamesTheSettingAndThePrintersPresent();
+    void extraConnectionsFollowTheDesignedOnesAndOpenTheirTarget();
     void lineSettingsErrorIsShownAndTheProgramGoesOn();
 };
 
@@ -329,6 +335,49 @@ void ActionsTest::openFailureMessages()
     QVERIFY(!f.dialogs->messages[0].detail.empty());
     QVERIFY(!std::filesystem::exists(f.portFile));
     QVERIFY(!f.form->progressWindow->isVisible());
+}
+
+void ActionsTest::usbOpenFailureNamesTheSettingAndThePrintersPresent()
+{
+    MainWindowFixture f;
+    f.form->SetUsbFinder([] { return std::string(); });
+    f.ChoosePort(QStringLiteral("USB"));
+    f.form->InitializePrinter();
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f.dialogs->messages[0].text), QStringLiteral("Open port failed"));
+    const std::string& detail = f.dialogs->messages[0].detail;
+    for (const char* part : {"no USB printer was found", "placeholder", "usb_vendor_id", "QUAV_USB_VENDOR_ID=XXXX"})
+        QVERIFY2(detail.find(part) != std::string::npos, detail.c_str());
+    QVERIFY2(detail.find("--usb-vendor") == std::string::npos, detail.c_str());
+}
+
+void ActionsTest::extraConnectionsFollowTheDesignedOnesAndOpenTheirTarget()
+{
+    // A serial adapter, as a terminal whose other end the test reads.
+    const int adapter = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(adapter >= 0 && ::grantpt(adapter) == 0 && ::unlockpt(adapter) == 0);
+    const std::string node = ::ptsname(adapter);
+
+    MainWindowFixture f;
+    f.form->OfferConnections({{"ttyUSB7 115200", node}, {"ttyACM0 115200", "/nonexistent/ttyACM0"}});
+    QCOMPARE(f.form->portList->count(), 12);
+    QCOMPARE(f.form->portList->itemText(9), QStringLiteral("COM8 115200"));
+    QCOMPARE(f.form->portList->currentText(), QStringLiteral("LPT1"));  // the choice stays
+
+    f.ChoosePort(QStringLiteral("ttyUSB7 115200"));
+    QCOMPARE(f.form->GetPortIndex(), 10);
+    f.form->InitializePrinter();
+    char received[64] = {};
+    const ssize_t count = ::read(adapter, received, sizeof received);
+    QCOMPARE(std::string(received, count > 0 ? static_cast<std::size_t>(count) : 0), std::string("^default\r\n"));
+    ::close(adapter);
+
+    f.dialogs->messages.clear();
+    f.ChoosePort(QStringLiteral("ttyACM0 115200"));
+    QCOMPARE(f.form->GetPortIndex(), 11);
+    f.form->InitializePrinter();
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QVERIFY(f.dialogs->messages[0].detail.find("/nonexistent/ttyACM0") != std::string::npos);
 }
 
 void ActionsTest::unreadableFileIsNamed()

@@ -250,25 +250,28 @@ TEST(PrinterPortClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
 
 TEST(PrinterPortClearToSend, NothingIsWrittenWhileTheLineIsOff)
 {
-    Fixture f;
-    bool clear = true;
-    f.device.modem = [&] {
-        f.clock.now += std::chrono::milliseconds(100);
-        return ModemStatus{ModemStatus::Result::Read, clear};
-    };
-    ASSERT_TRUE(f.com.Open(1, kOpenOptionDefault));
-    clear = false;
-    int waits = 0;
-    // The line comes back after a few seconds; during a write, No to the
-    // question only starts a new wait.
-    f.host.onKeepWaiting = [&] {
-        EXPECT_EQ(f.device.CountCalls("write"), 0);
-        if (++waits == 60)
-            clear = true;
-    };
-    EXPECT_TRUE(f.com.WriteByte('A'));
-    EXPECT_EQ(f.device.received, "A");
-    EXPECT_GE(f.host.events.size(), 2u);  // asked more than once, answered No
+    // COM1 and a connection offered after the designed ones (a serial adapter).
+    for (const int portIndex : {1, 12}) {
+        Fixture f;
+        bool clear = true;
+        f.device.modem = [&] {
+            f.clock.now += std::chrono::milliseconds(100);
+            return ModemStatus{ModemStatus::Result::Read, clear};
+        };
+        ASSERT_TRUE(f.com.Open(portIndex, kOpenOptionDefault));
+        clear = false;
+        int waits = 0;
+        // The line comes back after a few seconds; during a write, No to the
+        // question only starts a new wait.
+        f.host.onKeepWaiting = [&] {
+            EXPECT_EQ(f.device.CountCalls("write"), 0);
+            if (++waits == 60)
+                clear = true;
+        };
+        EXPECT_TRUE(f.com.WriteByte('A')) << portIndex;
+        EXPECT_EQ(f.device.received, "A");
+        EXPECT_GE(f.host.events.size(), 2u) << portIndex;  // asked more than once, answered No
+    }
 }
 
 TEST(PrinterPortClearToSend, UnreadableLineIsToldOncePerPortAndRunAndSendingGoesOn)

@@ -97,6 +97,20 @@ TEST(ListChoice, PortIndexFollowsTheConnectionList)
     EXPECT_EQ(PortItems().back(), "COM8 115200");
 }
 
+TEST(ListChoice, ExtraConnectionsFollowTheTenDesignedOnes)
+{
+    MainWindowModel model({});
+    model.SetExtraConnectionItems({"ttyUSB0 115200", "Shipping desk"});
+    ASSERT_EQ(model.ConnectionItems().size(), 12u);
+    EXPECT_EQ(model.ConnectionItems()[9], "COM8 115200");
+    model.SetPortChoice({10, "ttyUSB0 115200"});
+    EXPECT_EQ(model.PortIndex(), 10);
+    model.SetPortChoice({0, "Shipping desk"});  // typed
+    EXPECT_EQ(model.PortIndex(), 11);
+    model.SetPortChoice({2, "COM1 115200"});
+    EXPECT_EQ(model.PortIndex(), 1);
+}
+
 TEST(ListChoice, FontLetterFollowsTheFontNumberList)
 {
     MainWindowModel model({});
