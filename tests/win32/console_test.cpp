@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "temp_dir.h"
+#include "text/utf8_path.h"
+#include "text/win32/wide_text.h"
+
+namespace quav {
+namespace {
+
+// The rows the console shows that hold anything, without their blank ends.
+std::wstring ScreenText(HANDLE screen)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info))
+        return {};
+    std::wstring text;
+    for (SHORT row = 0; row < info.dwSize.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &read);
+        line.resize(read);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        if (!line.empty())
+            text += line + L"\n";
+    }
+    return text;
+}
+
+// quav.exe run on this program's console, as from a command prompt.
+DWORD RunOnConsole(std::wstring commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return ~DWORD(0);
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD exitCode = ~DWORD(0);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+// On a console the text goes in as wide characters: raw UTF-8 would show as
+// mojibake in the console's OEM code page.
+TEST(WineConsole, NamesBeyondTheCodePageShowAsWritten)
+{
+    FreeConsole();
+    if (!AllocConsole())
+        GTEST_SKIP() << "no console: Wine makes one only on a display";
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode))
+        GTEST_SKIP() << "no console screen: Wine makes one only on a display";
+
+    const testing::TempDir temp;
+    const std::string missing = Utf8Path(temp.path() / PathFromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                                     "e-\xC3\xA9t\xC3\xA9.bin"));
+    const DWORD exitCode =
+        RunOnConsole(L"\"" + WideFromUtf8(QUAV_BIN) + L"\" -p file:NUL firmware \"" + WideFromUtf8(missing) + L"\"");
+    const std::wstring shown = ScreenText(screen);
+    CloseHandle(screen);
+    FreeConsole();
+
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_NE(shown.find(L"Gr\u00FC\u00DFe-\u00E9t\u00E9.bin"), std::wstring::npos) << Utf8FromWide(shown);
+    EXPECT_EQ(shown.find(L"\u251C"), std::wstring::npos) << Utf8FromWide(shown);  // UTF-8 read as code page 850
+}
+
+}  // namespace
+}  // namespace quav
