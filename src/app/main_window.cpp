@@ -126,7 +126,8 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
                                          quav::ListSystemUsbPrinters(settings.usbVendorId),
                                          quav::VendorOverrideHint::Environment);
     };
-    host_ = std::make_unique<GuiHost>(*this, *dialogs_);
+    desktop_ = std::make_unique<GuiDesktop>(*this, *dialogs_);
+    host_ = std::make_unique<quav::window::WindowHost>(model_, *desktop_);
 
     // Centred at the designed outer size; the frame is taken off once the
     // window manager has told it.
@@ -312,11 +313,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             model_.TypeOnFirmwareButton(key->text().toStdString());
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::StartCountdownTimer()
-{
-    model_.Progress().StartCountdown();
 }
 
 void MainWindow::CountdownTick()

@@ -20,7 +20,10 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTimer;
-class GuiHost;
+class GuiDesktop;
+namespace quav::window {
+class WindowHost;
+}
 class FontDialog;
 class OuterSizeKeeper;
 
@@ -61,9 +64,6 @@ public:
     void OfferConnections(const std::vector<quav::ExtraConnection>& extras);
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
-
-    // The red countdown: interval 1000 ms, show the progress window, enable.
-    void StartCountdownTimer();
 
     QPushButton* firmwareButton = nullptr;
     QPushButton* dlFirmwareButton = nullptr;
@@ -111,7 +111,8 @@ private:
     quav::window::MainWindowModel model_;
     std::string fontNameEncoding_;
     std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<GuiHost> host_;
+    std::unique_ptr<GuiDesktop> desktop_;
+    std::unique_ptr<quav::window::WindowHost> host_;
     quav::DownloadState state_;
     std::map<std::string, std::string> designedPorts_;
     DeviceFactory makeDevice_;
