@@ -1,82 +1,95 @@
 #!/usr/bin/env bash
-# Takes the pictures of the Windows window in docs/ from the real program
-# under Wine on a virtual display: the window as it starts, after a code word,
-# in the middle of a firmware send into a slowly read LPT1, and the font
-# dialog.
+# Pictures of the Windows window under Wine, as its in-process tests drive
+# it: the window as it starts, after a code word, in the middle of a send
+# (and once the printer has taken nothing for a while), and the font dialog.
+# The tests draw the screen where their windows stand into BMP files; Wine
+# runs them in a desktop of its own on a virtual display, so that frames and
+# title bars are drawn, and ImageMagick turns the files into PNG.
 #
-#   scripts/screenshots-windows.sh [path/to/quav-download-tool.exe] [output folder]
+#   scripts/screenshots-windows.sh [output folder]   (build/screenshots-windows)
 #
-# Needs Wine, fonts-wine, xvfb-run, xdotool and ImageMagick's import, as
-# scripts/test-windows.sh installs them, and the Windows build
-# (cmake --preset windows && cmake --build --preset windows).
+# Needs the Windows build (cmake --preset windows && cmake --build --preset
+# windows), Wine with fonts-wine and Xvfb, as scripts/test-windows.sh installs
+# them; installs ImageMagick when it is missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-app=${1:-$root/build/windows/src/app-win32/quav-download-tool.exe}
-out=${2:-$root/docs}
-app=$(realpath "$app")
+source "$root/scripts/lib/steps.sh"
+tests=$root/build/windows/tests/win32/quav_win32_window_tests.exe
+out=${1:-$root/build/screenshots-windows}
 mkdir -p "$out"
 out=$(realpath "$out")
-
-if [ "${QUAV_SCREENSHOTS_ON_DISPLAY:-}" != 1 ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" env QUAV_SCREENSHOTS_ON_DISPLAY=1 "$0" "$app" "$out"
+if [ ! -e "$tests" ]; then
+  echo "no $tests: build the windows preset first" >&2
+  exit 1
 fi
 
-work=$(mktemp -d)
-reader_pid=""
+if ! command -v convert >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  step screenshots-apt-update $sudo apt-get update -q
+  step screenshots-apt-install $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends imagemagick
+fi
+
+work=$(mktemp -d "$root/build/screenshots-windows-work.XXXXXX")
+pids=()
 cleanup() {
-  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
+  local pid
   wineserver -k >/dev/null 2>&1 || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$QUAV_LOGS/screenshots-xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+if [ ! -s "$work/display" ]; then
+  _quav_show_log "the virtual display" "$QUAV_LOGS/screenshots-xvfb.log" 1
+  exit 1
+fi
+export DISPLAY=:$(cat "$work/display")
+
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Never a pipe on the first Wine command: its services would inherit it.
-wineboot -i >"$work/wineboot.log" 2>&1
-# LPT1 is a named pipe read slowly, so the send lasts long enough to be seen.
-mkfifo "$work/lpt1"
-wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$work/lpt1" /f >/dev/null 2>&1
-wineserver -k
-wineserver -w
-head -c 262144 /dev/urandom >"$work/firmware.bin"
-(
-  exec 3<"$work/lpt1"
-  while :; do
-    dd bs=4096 count=1 status=none <&3 >/dev/null || true
-    sleep 0.1
-  done
-) &
-reader_pid=$!
+# A fresh prefix: LPT1 led to a file the tests read back, and every program
+# in one desktop of Wine's own, which draws the windows' frames.
+make_prefix() {
+  wineserver -k || true
+  rm -rf "$WINEPREFIX"
+  # Never a pipe on the first Wine command: its services would inherit it.
+  wineboot -i
+  wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$work/lpt1.bin" /f
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
+  wineserver -k
+  wineserver -w
+}
+start_server() {
+  wineserver -k || true
+  wineserver -w
+  wineserver -p
+  wine wineboot
+}
+: >"$work/lpt1.bin"
+retry 3 screenshots-wine-prefix make_prefix
+retry 3 screenshots-wine-server start_server
 
-# A desktop of Wine's own draws the frames and title bars.
-wine explorer /desktop=quav,640x480 "$app" >/dev/null 2>&1 &
-desktop=$(timeout 60 xdotool search --sync --onlyvisible --name '^quav - Wine desktop$' | head -n 1)
-sleep 3
-shot() { import -window "$desktop" "$out/$1"; }
-keys() { xdotool windowfocus --sync "$desktop"; xdotool key --delay 80 "$@"; }
+windows_path() { echo "Z:${1//\//\\}"; }
+rm -f "$out"/windows-*.bmp
+export QUAV_WINE_LPT1_FILE=$work/lpt1.bin
+export QUAV_WINDOW_PICTURES=$(windows_path "$out")
+step screenshots-windows-tests wine "$tests" \
+  --gtest_filter='Win32Window.OpensAsDesigned:Win32Window.CodeWordsRevealTheHiddenButtons:Win32Window.FontChosen*:Win32Window.WaitingWords*'
 
-shot windows-main-window.png
-xdotool windowfocus --sync "$desktop"
-xdotool type --delay 50 pivrus
-sleep 1
-shot windows-code-words.png
-
-# To the Connection Port list (past the revealed button and the font button),
-# LPT1, and back to "Download Firmware".
-keys Tab Tab Tab Down shift+Tab shift+Tab shift+Tab space
-# Wine's windows live inside its desktop, out of xdotool's sight: the open
-# dialog is given its time.
-sleep 3
-xdotool type --delay 20 "Z:$(echo "$work/firmware.bin" | tr / '\\')"
-xdotool key Return
-sleep 3
-shot windows-sending.png
-
-# The send ends when the reader has taken it all (about 7 s); then the font
-# dialog.
-sleep 8
-keys Tab Tab space
-sleep 3
-shot windows-font-dialog.png
+missing=0
+for name in windows-main-window windows-code-words windows-sending windows-waiting windows-font-dialog; do
+  if [ ! -s "$out/$name.bmp" ]; then
+    echo "no picture $name.bmp was taken" >&2
+    missing=1
+    continue
+  fi
+  convert "$out/$name.bmp" "$out/$name.png"
+  rm -f "$out/$name.bmp"
+done
+[ $missing -eq 0 ] || { _quav_show_log "the window tests" "$QUAV_LOGS/screenshots-windows-tests.log" 1; exit 1; }
 echo "pictures in $out"

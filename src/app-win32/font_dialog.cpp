@@ -12,12 +12,10 @@ namespace quav::win {
 namespace {
 
 constexpr const wchar_t* kClassName = L"QuavFontDialog";
-constexpr int kOuterWidth = 659;
-constexpr int kOuterHeight = 414;
+constexpr int kOuterWidth = window::FontDialogModel::kOuterWidth;
+constexpr int kOuterHeight = window::FontDialogModel::kOuterHeight;
 constexpr int kExampleFont = 23;
 constexpr int kButtonFont = 17;
-constexpr int kColumnWidths[] = {280, 150, 150};
-constexpr std::wstring_view kTrueTypeMark = L"(TrueType)";
 
 void SetCell(HWND grid, int row, int column, const std::string& text)
 {
@@ -36,38 +34,20 @@ void SetCell(HWND grid, int row, int column, const std::string& text)
     SendMessageW(grid, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
-std::wstring CellText(HWND grid, int row, int column)
-{
-    wchar_t buffer[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = static_cast<int>(std::size(buffer));
-    SendMessageW(grid, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
-
 }  // namespace
 
 void FontDialog::Register(HINSTANCE instance)
 {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = Procedure;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
+    RegisterTargetClass(instance, kClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 FontDialog::FontDialog(HWND owner, Message message, SourceFactory makeSource) :
     owner_(owner), message_(std::move(message)), makeSource_(std::move(makeSource))
 {
     const UINT dpi = owner ? GetDpiForWindow(owner) : USER_DEFAULT_SCREEN_DPI;
-    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Select Font", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, Scaled(kOuterWidth, dpi), Scaled(kOuterHeight, dpi), owner, nullptr,
-                            GetModuleHandleW(nullptr), this);
+    // Placed at the centre of the desktop by every fill.
+    hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, L"Select Font", WS_OVERLAPPEDWINDOW,
+                               {0, 0, Scaled(kOuterWidth, dpi), Scaled(kOuterHeight, dpi)}, owner);
     dialogFont_ = CreateDesignFont(13, false, dpi);
     buttonFont_ = CreateDesignFont(kButtonFont, false, dpi);
     exampleFont_ = CreateDesignFont(kExampleFont, false, dpi);
@@ -84,7 +64,7 @@ FontDialog::FontDialog(HWND owner, Message message, SourceFactory makeSource) :
         WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | LVS_NOSORTHEADER,
         kFontGrid, dialogFont_);
     SendMessageW(grid, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    for (int column = 0; column < 3; ++column) {
+    for (int column = 0; column < window::FontDialogModel::kColumns; ++column) {
         LVCOLUMNW spec{};
         spec.mask = LVCF_WIDTH;
         spec.cx = Scaled(200, dpi);
@@ -101,10 +81,9 @@ FontDialog::FontDialog(HWND owner, Message message, SourceFactory makeSource) :
 FontDialog::~FontDialog()
 {
     waiting_ = false;
-    if (IsWindow(hwnd_)) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DetachTarget(hwnd_);
+    if (IsWindow(hwnd_))
         DestroyWindow(hwnd_);
-    }
     for (HFONT font : {dialogFont_, buttonFont_, exampleFont_})
         DeleteObject(font);
 }
@@ -127,57 +106,55 @@ bool FontDialog::FillFontList()
 {
     ClearChosen();
     // Centred on the desktop, at every fill.
-    RECT window;
-    GetWindowRect(hwnd_, &window);
+    RECT frame;
+    GetWindowRect(hwnd_, &frame);
     RECT desktop;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &desktop, 0);
-    SetWindowPos(hwnd_, nullptr, desktop.left + (desktop.right - desktop.left - (window.right - window.left)) / 2,
-                 desktop.top + (desktop.bottom - desktop.top - (window.bottom - window.top)) / 2, 0, 0,
+    SetWindowPos(hwnd_, nullptr, desktop.left + (desktop.right - desktop.left - (frame.right - frame.left)) / 2,
+                 desktop.top + (desktop.bottom - desktop.top - (frame.bottom - frame.top)) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    std::optional<std::vector<FontRow>> rows;
+    std::string message;
     try {
         const auto source = makeSource_();
-        rows = BuildFontList(*source);
+        message = model_.Fill(*source);
     } catch (const std::exception& error) {
-        // A value that cannot be read stops the fill; the grid keeps its rows.
         message_(hwnd_, error.what(), {});
         return false;
     }
-    if (!rows) {
-        message_(hwnd_, kCantOpenFont, {});
-        return true;
+    if (!message.empty()) {
+        // A value that cannot be read stops the fill; the grid keeps its rows.
+        message_(hwnd_, message, {});
+        return message == kCantOpenFont;
     }
+    RenderRows();
+    return true;
+}
 
+void FontDialog::RenderRows()
+{
     const HWND grid = Item(kFontGrid);
     const int previous = CurrentRow();
     // The example follows the user's selection only, not the refill.
     filling_ = true;
-    rows_ = std::move(*rows);
     SendMessageW(grid, WM_SETREDRAW, FALSE, 0);
     SendMessageW(grid, LVM_DELETEALLITEMS, 0, 0);
-    const int count = static_cast<int>(rows_.size());
-    for (int row = 0; row < count; ++row) {
-        const FontRow& font = rows_[static_cast<std::size_t>(row)];
-        SetCell(grid, row, 0, font.name);
-        SetCell(grid, row, 1, font.file);
-        SetCell(grid, row, 2, font.SizeText());
-    }
-    // The grid never has fewer than one row; the one left offers no font.
-    if (count == 0)
-        SetCell(grid, 0, 0, "");
-    const int current = std::clamp(previous, 0, std::max(count, 1) - 1);
+    const int count = model_.RowCount();
+    for (int row = 0; row < count; ++row)
+        for (int column = 0; column < window::FontDialogModel::kColumns; ++column)
+            SetCell(grid, row, column, model_.Cell(row, column));
+    const int current = std::clamp(previous, 0, count - 1);
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(grid, LVM_SETITEMSTATE, current, reinterpret_cast<LPARAM>(&state));
+    model_.SetCurrentRow(current);
     filling_ = false;
     const UINT dpi = GetDpiForWindow(hwnd_);
-    for (int column = 0; column < 3; ++column)
-        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(kColumnWidths[column], dpi));
+    for (int column = 0; column < window::FontDialogModel::kColumns; ++column)
+        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(window::FontDialogModel::kColumnWidths[column], dpi));
     SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(grid, nullptr, TRUE);
-    return true;
 }
 
 int FontDialog::CurrentRow() const
@@ -190,10 +167,13 @@ void FontDialog::ChooseFont()
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
-    SetExample(CurrentRow());
+    // Shown: the example follows the row the grid still holds from the last fill.
+    model_.SetCurrentRow(CurrentRow());
+    model_.Shown();
+    RenderExample();
     PlaceControls();
     SetFocus(Item(kFontGrid));
-    if (!FillFontList() || !chosen_.empty() || !IsWindowVisible(hwnd_))
+    if (!FillFontList() || !Chosen().empty() || !IsWindowVisible(hwnd_))
         return;
 
     // Waits in the message loop: OK, Cancel or closing end the wait, and so
@@ -217,19 +197,14 @@ void FontDialog::EndChoice()
 
 void FontDialog::ChooseHighlighted()
 {
-    const int row = CurrentRow();
-    if (row >= 0 && row < static_cast<int>(rows_.size())) {
-        const FontRow& font = rows_[static_cast<std::size_t>(row)];
-        chosen_ = {font.name, font.file, font.path};
-    } else {
-        chosen_ = {};
-    }
+    model_.SetCurrentRow(CurrentRow());
+    model_.ChooseCurrent();
     EndChoice();
 }
 
 void FontDialog::CancelChoice()
 {
-    chosen_ = {};
+    model_.ClearChosen();
     EndChoice();
 }
 
@@ -241,27 +216,25 @@ std::string FontDialog::ExampleText() const
     return Utf8FromWide(text);
 }
 
-void FontDialog::SetExample(int row)
+void FontDialog::RenderExample()
 {
-    const std::wstring text = row >= 0 ? CellText(Item(kFontGrid), row, 0) : std::wstring();
-    const std::size_t mark = text.find(kTrueTypeMark);
-    const std::wstring caption = mark != std::wstring::npos && mark > 0 ? text.substr(0, mark) : std::wstring();
-    SetWindowTextW(Item(kExampleLabel), caption.c_str());
-    // The caption ends with the blank before the mark; the face is the rest.
-    if (caption.size() > 1) {
-        exampleFace_ = caption.substr(0, caption.size() - 1);
-        LOGFONTW face{};
-        GetObjectW(exampleFont_, sizeof face, &face);
-        wcsncpy(face.lfFaceName, exampleFace_.c_str(), LF_FACESIZE - 1);
-        face.lfFaceName[LF_FACESIZE - 1] = L'\0';
-        const HFONT font = CreateFontIndirectW(&face);
-        SendMessageW(Item(kExampleLabel), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        DeleteObject(exampleFont_);
-        exampleFont_ = font;
-    }
+    SetWindowTextW(Item(kExampleLabel), WideFromUtf8(model_.ExampleCaption()).c_str());
+    const std::string& face = model_.ExampleFace();
+    if (face.empty() || face == drawnFace_)
+        return;
+    LOGFONTW design{};
+    GetObjectW(exampleFont_, sizeof design, &design);
+    const std::wstring wide = WideFromUtf8(face);
+    wcsncpy(design.lfFaceName, wide.c_str(), LF_FACESIZE - 1);
+    design.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    const HFONT font = CreateFontIndirectW(&design);
+    SendMessageW(Item(kExampleLabel), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    DeleteObject(exampleFont_);
+    exampleFont_ = font;
+    drawnFace_ = face;
 }
 
-LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT FontDialog::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
@@ -274,8 +247,10 @@ LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == kFontGrid && header->code == LVN_ITEMCHANGED && !filling_) {
             const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-            if ((change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED))
-                SetExample(change->iItem);
+            if ((change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED)) {
+                model_.SelectRow(change->iItem);
+                RenderExample();
+            }
         }
         return 0;
     }
@@ -290,20 +265,8 @@ LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         EndChoice();
         return 0;
     default:
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-}
-
-LRESULT CALLBACK FontDialog::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* dialog = static_cast<FontDialog*>(create->lpCreateParams);
-        dialog->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
-    }
-    auto* dialog = reinterpret_cast<FontDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    return dialog ? dialog->Handle(message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace quav::win

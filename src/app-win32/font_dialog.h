@@ -2,28 +2,23 @@
 
 #include "windows_api.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fonts/font_list.h"
+#include "window/font_dialog_model.h"
+#include "window_target.h"
 
 namespace quav::win {
 
-// The font the user picked. Either text empty means no font was chosen.
-struct ChosenFont {
-    std::string name;
-    std::string file;
-    std::filesystem::path path;  // where its bytes are read from
-    bool empty() const { return name.empty() || file.empty(); }
-};
+using ChosenFont = window::ChosenFont;
 
 // "Select Font": lists the installed TrueType fonts, shows the highlighted one
 // drawn in its own face, and hands the chosen one to the font download. Not
-// modal; closing it only hides it.
-class FontDialog {
+// modal; closing it only hides it. Draws its model and forwards the user's
+// choices to it.
+class FontDialog : public WindowTarget {
 public:
     using SourceFactory = std::function<std::unique_ptr<FontSource>()>;
     // A message box with the application's title and OK.
@@ -46,35 +41,36 @@ public:
     // cancelled, closed it or activated another window.
     void ChooseFont();
 
-    const ChosenFont& Chosen() const { return chosen_; }
-    void ClearChosen() { chosen_ = {}; }
+    const ChosenFont& Chosen() const { return model_.Chosen(); }
+    void ClearChosen() { model_.ClearChosen(); }
     void SetSourceFactory(SourceFactory makeSource) { makeSource_ = std::move(makeSource); }
 
     HWND hwnd() const { return hwnd_; }
     HWND Item(Control id) const { return GetDlgItem(hwnd_, id); }
     std::string ExampleText() const;
-    std::wstring ExampleFace() const { return exampleFace_; }
+    // The face the example is drawn in.
+    const std::string& ExampleFace() const { return model_.ExampleFace(); }
+
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void ChooseHighlighted();
     void CancelChoice();
     void EndChoice();
-    void SetExample(int row);
+    void RenderRows();
+    void RenderExample();
     void PlaceControls();
     int CurrentRow() const;
 
+    window::FontDialogModel model_;
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
     Message message_;
     SourceFactory makeSource_;
-    ChosenFont chosen_;
-    std::vector<FontRow> rows_;  // parallel to the grid's rows
     HFONT dialogFont_ = nullptr;
     HFONT buttonFont_ = nullptr;
     HFONT exampleFont_ = nullptr;
-    std::wstring exampleFace_;
+    std::string drawnFace_;  // the face exampleFont_ was made with
     bool waiting_ = false;
     bool filling_ = false;
 };

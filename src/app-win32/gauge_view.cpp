@@ -27,52 +27,42 @@ void Fill(HDC dc, const RECT& area, COLORREF color)
 
 void GaugeView::Register(HINSTANCE instance)
 {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = Procedure;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
+    RegisterTargetClass(instance, kClassName, nullptr);
 }
 
-GaugeView::GaugeView(HWND parent, RECT place, HFONT font) : font_(font)
+GaugeView::GaugeView(HWND parent, RECT place, HFONT font, const Gauge& shown) : font_(font), gauge_(shown)
 {
-    hwnd_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, place.left, place.top, place.right - place.left,
-                            place.bottom - place.top, parent, nullptr, GetModuleHandleW(nullptr), this);
-    gauge_.SetRepaintHandler([this] {
-        ++repaintRequests_;
-        InvalidateRect(hwnd_, nullptr, FALSE);
-    });
+    hwnd_ = CreateTargetWindow(*this, 0, kClassName, L"", WS_CHILD | WS_VISIBLE, place, parent);
 }
 
 GaugeView::~GaugeView()
 {
-    gauge_.SetRepaintHandler({});
-    if (IsWindow(hwnd_)) {
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DetachTarget(hwnd_);
+    if (IsWindow(hwnd_))
         DestroyWindow(hwnd_);
-    }
 }
 
-LRESULT CALLBACK GaugeView::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+void GaugeView::GaugeChanged()
 {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* view = reinterpret_cast<GaugeView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    ++repaintRequests_;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+LRESULT GaugeView::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(hwnd, &paint);
-        if (view)
-            view->Paint(dc);
+        Paint(dc);
         EndPaint(hwnd, &paint);
         return 0;
     }
+    case WM_PRINTCLIENT:  // drawn into a picture of the window
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }

@@ -7,16 +7,14 @@
 #include "font_dialog.h"
 #include "port/system_port.h"
 #include "text/win32/wide_text.h"
-#include "window_host.h"
+#include "window/list_choice.h"
 
 namespace quav::win {
 namespace {
 
+using window::MainWindowModel;
+
 constexpr const wchar_t* kClassName = L"QuavMainWindow";
-constexpr int kOuterWidth = 400;
-constexpr int kOuterHeight = 260;
-constexpr int kRevealedClientHeight = 240;
-constexpr std::size_t kTypedWordLimit = 20;
 constexpr int kStatusBarHeight = 20;
 
 struct Placed {
@@ -27,23 +25,27 @@ struct Placed {
     DWORD style;
 };
 
-// In the tab order; the hidden buttons wait for their code words.
+// In the tab order; the model says which buttons are shown.
 constexpr Placed kControls[] = {
-    {MainWindow::kFirmwareButton, L"BUTTON", L"Download Firmware", {0, 11, 177, 33}, WS_TABSTOP | WS_VISIBLE},
+    {MainWindow::kFirmwareButton, L"BUTTON", L"Download Firmware", {0, 11, 177, 33}, WS_TABSTOP},
     {MainWindow::kDlFirmwareButton, L"BUTTON", L"Download DL Firmware", {0, 136, 176, 32}, WS_TABSTOP},
-    {MainWindow::kFontButton, L"BUTTON", L"Download True Type Font", {0, 54, 177, 33}, WS_TABSTOP | WS_VISIBLE},
+    {MainWindow::kFontButton, L"BUTTON", L"Download True Type Font", {0, 54, 177, 33}, WS_TABSTOP},
     {MainWindow::kPortLabel, L"STATIC", L"Connection Port", {182, 7, 94, 16}, WS_VISIBLE},
     {MainWindow::kPortList, L"COMBOBOX", L"", {181, 24, 119, 21}, WS_TABSTOP | WS_VISIBLE},
     {MainWindow::kFontLetterLabel, L"STATIC", L"Font  Number", {182, 51, 80, 16}, WS_VISIBLE},
     {MainWindow::kFontLetterList, L"COMBOBOX", L"", {182, 67, 118, 21}, WS_TABSTOP | WS_VISIBLE},
     {MainWindow::kChangeModeButton, L"BUTTON", L"Change Mode", {182, 143, 118, 33}, WS_TABSTOP},
     {MainWindow::kBinaryButton, L"BUTTON", L"Download Binary File", {0, 170, 176, 33}, WS_TABSTOP},
-    {MainWindow::kInitializeButton, L"BUTTON", L"Initializing the Printer", {0, 96, 177, 33}, WS_TABSTOP | WS_VISIBLE},
+    {MainWindow::kInitializeButton, L"BUTTON", L"Initializing the Printer", {0, 96, 177, 33}, WS_TABSTOP},
 };
 
-constexpr MainWindow::Control kActionButtons[] = {
-    MainWindow::kFirmwareButton,   MainWindow::kDlFirmwareButton, MainWindow::kFontButton,
-    MainWindow::kChangeModeButton, MainWindow::kBinaryButton,     MainWindow::kInitializeButton,
+constexpr std::pair<MainWindow::Control, window::Action> kActionButtons[] = {
+    {MainWindow::kFirmwareButton, window::Action::Firmware},
+    {MainWindow::kDlFirmwareButton, window::Action::DlFirmware},
+    {MainWindow::kFontButton, window::Action::Font},
+    {MainWindow::kChangeModeButton, window::Action::ChangeMode},
+    {MainWindow::kBinaryButton, window::Action::BinaryFile},
+    {MainWindow::kInitializeButton, window::Action::Initialize},
 };
 
 std::wstring TextOf(HWND control)
@@ -53,54 +55,51 @@ std::wstring TextOf(HWND control)
     return text;
 }
 
-}  // namespace
-
-int ChosenListItem(HWND list)
+std::wstring ItemText(HWND list, int item)
 {
-    int index = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
-    const std::wstring typed = TextOf(list);
-    const auto itemText = [list](int item) {
-        std::wstring text(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
-        text.resize(
-            static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
-        return text;
-    };
-    if (index >= 0 && itemText(index) == typed)
-        return index;
-    const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
-    for (index = 0; index < count; ++index)
-        if (itemText(index) == typed)
-            return index;
-    return -1;
+    const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, item, 0);
+    if (length < 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
+    return text;
 }
+
+// The text in an editable list's field. While a picked item is being taken
+// over, the field still holds the old text: the item's own counts then.
+std::string FieldText(HWND list, int picked)
+{
+    return Utf8FromWide(picked >= 0 ? ItemText(list, picked) : TextOf(list));
+}
+
+}  // namespace
 
 void MainWindow::Register(HINSTANCE instance)
 {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = Procedure;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    type.hIcon = LoadIconW(instance, L"APPICON");
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
+    RegisterTargetClass(instance, kClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                        LoadIconW(instance, L"APPICON"));
     ProgressWindow::Register(instance);
     FontDialog::Register(instance);
 }
 
 MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialogs) :
-    codeWords_(settings.codeWords), fontNameEncoding_(settings.fontNameEncoding), dialogs_(std::move(dialogs))
+    model_(settings.codeWords),
+    fontNameEncoding_(settings.fontNameEncoding),
+    dialogs_(std::move(dialogs)),
+    desktop_(*dialogs_),
+    host_(model_, desktop_)
 {
+    model_.SetPortNodes(settings.ports);
     const std::map<std::string, std::string> ports = settings.ports;
     makeDevice_ = [ports] { return MakeSystemDevice(ports); };
     const std::string vendor = settings.usbVendorId;
     findUsbPrinter_ = [vendor] { return FindSystemUsbPrinter(vendor); };
-    host_ = std::make_unique<WindowHost>(*this);
 
-    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(kAppTitle).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kOuterWidth,
-                            kOuterHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(kAppTitle).c_str(),
+                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                               {0, 0, MainWindowModel::kOuterWidth, MainWindowModel::kOuterHeight}, nullptr);
+    desktop_.SetOwner(hwnd_);
     dpi_ = GetDpiForWindow(hwnd_);
     BuildControls();
     Layout();
@@ -110,21 +109,24 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialog
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    const int width = Scaled(kOuterWidth, dpi_);
-    const int height = Scaled(kOuterHeight, dpi_);
+    const int width = Scaled(MainWindowModel::kOuterWidth, dpi_);
+    const int height = Scaled(MainWindowModel::kOuterHeight, dpi_);
     SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
     progressWindow_ = std::make_unique<ProgressWindow>(
-        hwnd_, [this] { CancelRequested(); }, 0, 0, 0);
+        hwnd_, model_.Progress(), [this] { model_.Cancel(); }, [this] { FollowCountdown(); });
     fontDialog_ =
         std::make_unique<FontDialog>(hwnd_, [this](HWND owner, const std::string& text, const std::string& detail) {
             dialogs_->Message(owner, text, detail);
         });
+    model_.SetListener([this](MainWindowModel::Part part) { Render(part); });
+    RenderActions();
 }
 
 MainWindow::~MainWindow()
 {
+    model_.SetListener({});
     if (IsWindow(hwnd_)) {
         closed_ = nullptr;
         DestroyWindow(hwnd_);
@@ -158,22 +160,19 @@ void MainWindow::BuildControls()
     CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd_,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar)), instance, nullptr);
 
-    const HWND ports = Item(kPortList);
-    SendMessageW(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"USB"));
-    SendMessageW(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"LPT1"));
-    for (int n = 1; n <= 8; ++n) {
-        const std::wstring name = L"COM" + std::to_wstring(n) + L" 115200";
-        SendMessageW(ports, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    }
-    SendMessageW(ports, CB_SETCURSEL, 0, 0);
-    const HWND letters = Item(kFontLetterList);
-    for (wchar_t c = L'A'; c <= L'Z'; ++c) {
-        const wchar_t item[] = {L'T', c, L'\0'};
-        SendMessageW(letters, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    }
-    SendMessageW(letters, CB_SETCURSEL, 0, 0);
-
+    FillList(kPortList, window::PortItems());
+    FillList(kFontLetterList, window::FontLetterItems());
     SetWindowSubclass(Item(kFirmwareButton), FirmwareButtonProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void MainWindow::FillList(Control id, const std::vector<std::string>& items)
+{
+    const HWND list = Item(id);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    OnCommand(id, CBN_SELCHANGE);
 }
 
 void MainWindow::Layout()
@@ -218,6 +217,7 @@ void MainWindow::Layout()
     // The bar's own borders, one pixel each, come on top of the height asked for.
     SendMessageW(status, SB_SETMINHEIGHT, px(kStatusBarHeight) - 2, 0);
     SendMessageW(status, WM_SIZE, 0, 0);
+    RenderClientHeight();
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -228,28 +228,41 @@ void MainWindow::Show(int how)
     SetFocus(Item(kFirmwareButton));
 }
 
-int MainWindow::GetPortIndex() const
+void MainWindow::Render(MainWindowModel::Part part)
 {
-    const int index = ChosenListItem(Item(kPortList));
-    switch (index) {
-    case 0:
-        return kPortIndexUsb;
-    case 1:
-        return kPortIndexLpt1;
-    default:
-        return index >= 2 && index <= 9 ? index - 1 : index;
+    switch (part) {
+    case MainWindowModel::Part::Actions:
+        RenderActions();
+        break;
+    case MainWindowModel::Part::ClientHeight:
+        RenderClientHeight();
+        break;
+    case MainWindowModel::Part::StatusText:
+        SetWindowTextW(Item(kStatusBar), WideFromUtf8(model_.StatusText()).c_str());
+        break;
     }
 }
 
-DownloadHost& MainWindow::Host()
+void MainWindow::RenderActions()
 {
-    return *host_;
+    for (const auto& [id, action] : kActionButtons) {
+        ShowWindow(Item(id), model_.IsShown(action) ? SW_SHOWNA : SW_HIDE);
+        EnableWindow(Item(id), model_.IsEnabled(action));
+    }
 }
 
-void MainWindow::SetStatusText(const std::string& text)
+void MainWindow::RenderClientHeight()
 {
-    statusText_ = text;
-    SetWindowTextW(Item(kStatusBar), WideFromUtf8(text).c_str());
+    const auto height = model_.ClientHeight();
+    if (!height)
+        return;
+    RECT outer;
+    RECT client;
+    GetWindowRect(hwnd_, &outer);
+    GetClientRect(hwnd_, &client);
+    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, Scaled(*height, dpi_) + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK MainWindow::FirmwareButtonProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -260,6 +273,7 @@ LRESULT CALLBACK MainWindow::FirmwareButtonProcedure(HWND hwnd, UINT message, WP
         // Letters typed here are the button's, not the dialog keys' mnemonics.
         return DefSubclassProc(hwnd, message, wParam, lParam) | DLGC_WANTCHARS;
     case WM_CHAR:
+        // Tab moves the focus and is no character of the button's.
         if (GetFocus() == hwnd && wParam != L'\t')
             reinterpret_cast<MainWindow*>(self)->TypeOnFirmwareButton(static_cast<wchar_t>(wParam));
         break;
@@ -269,88 +283,61 @@ LRESULT CALLBACK MainWindow::FirmwareButtonProcedure(HWND hwnd, UINT message, WP
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-void MainWindow::TypeOnFirmwareButton(wchar_t c)
+void MainWindow::TypeOnFirmwareButton(wchar_t unit)
 {
-    typedWord_ += c;
-    if (typedWord_.size() > kTypedWordLimit)
-        typedWord_.clear();
-    const auto matches = [this](const std::string& word) { return !word.empty() && typedWord_ == WideFromUtf8(word); };
-    const auto show = [this](Control id, bool shown) { ShowWindow(Item(id), shown ? SW_SHOW : SW_HIDE); };
-    if (matches(codeWords_.dlFirmware)) {
-        SetClientHeight(kRevealedClientHeight);
-        show(kBinaryButton, false);
-        show(kDlFirmwareButton, true);
-        typedWord_.clear();
-    } else if (matches(codeWords_.changeMode)) {
-        SetClientHeight(kRevealedClientHeight);
-        show(kChangeModeButton, true);
-        typedWord_.clear();
-    } else if (matches(codeWords_.binaryFile)) {
-        SetClientHeight(kRevealedClientHeight);
-        show(kDlFirmwareButton, false);
-        show(kBinaryButton, true);
-        typedWord_.clear();
-    }
-}
-
-void MainWindow::SetClientHeight(int height)
-{
-    clientHeight_ = height;
-    RECT outer;
-    RECT client;
-    GetWindowRect(hwnd_, &outer);
-    GetClientRect(hwnd_, &client);
-    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
-    SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, Scaled(height, dpi_) + frame,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void MainWindow::StartCountdownTimer()
-{
-    countdownRunning_ = true;
-    if (progressWindow_)
-        progressWindow_->Show();
-    SetTimer(hwnd_, kCountdownTimer, 1000, nullptr);
-}
-
-void MainWindow::CountdownTick()
-{
-    if (!progressWindow_) {
-        KillTimer(hwnd_, kCountdownTimer);
-        countdownRunning_ = false;
+    // A character beyond the first plane comes in two messages.
+    if (IS_HIGH_SURROGATE(unit)) {
+        highSurrogate_ = unit;
         return;
     }
-    Gauge& gauge = progressWindow_->gauge();
-    gauge.SetProgress(gauge.Progress() + 1);
-    if (gauge.Progress() > gauge.MaxValue() - 1) {
-        KillTimer(hwnd_, kCountdownTimer);
-        countdownRunning_ = false;
-        progressWindow_->Hide();
+    std::wstring character;
+    if (IS_LOW_SURROGATE(unit) && highSurrogate_)
+        character += highSurrogate_;
+    character += unit;
+    highSurrogate_ = 0;
+    model_.TypeOnFirmwareButton(Utf8FromWide(character));
+}
+
+void MainWindow::FollowCountdown()
+{
+    if (!model_.Progress().CountdownRunning()) {
+        if (countdownTimerOn_)
+            KillTimer(hwnd_, kCountdownTimer);
+        countdownTimerOn_ = false;
+    } else if (!countdownTimerOn_) {
+        SetTimer(hwnd_, kCountdownTimer, window::ProgressModel::kCountdownIntervalMs, nullptr);
+        countdownTimerOn_ = true;
     }
-}
-
-void MainWindow::StopCountdown()
-{
-    if (!countdownRunning_)
-        return;
-    KillTimer(hwnd_, kCountdownTimer);
-    countdownRunning_ = false;
-    Gauge& gauge = progressWindow_->gauge();
-    gauge.SetProgress(gauge.MaxValue());
-    progressWindow_->Hide();
-}
-
-void MainWindow::CancelRequested()
-{
-    if (busy_)
-        host_->Cancel();
-    else
-        StopCountdown();
 }
 
 void MainWindow::OnCommand(int id, int code)
 {
-    if (code != BN_CLICKED && id != IDCANCEL)
+    switch (id) {
+    case kPortList:
+    case kFontLetterList:
+        // The model follows every change, typed or picked. Typing clears the
+        // list's selection; the item last picked stays the one the text is
+        // held against, as in the model.
+        if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) {
+            const HWND list = Item(static_cast<Control>(id));
+            int& picked = id == kPortList ? pickedPort_ : pickedFontLetter_;
+            if (code == CBN_SELCHANGE)
+                picked = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+            const window::ListChoice choice{picked, FieldText(list, code == CBN_SELCHANGE ? picked : -1)};
+            if (id == kPortList)
+                model_.SetPortChoice(choice);
+            else
+                model_.SetFontLetterChoice(choice);
+        }
+        return;
+    case IDCANCEL:  // Esc
+        if (model_.IsBusy())
+            model_.Cancel();
+        return;
+    default:
+        break;
+    }
+    if (code != BN_CLICKED)
         return;
     switch (id) {
     case kFirmwareButton:
@@ -371,10 +358,6 @@ void MainWindow::OnCommand(int id, int code)
     case kInitializeButton:
         InitializePrinter();
         break;
-    case IDCANCEL:  // Esc
-        if (busy_)
-            host_->Cancel();
-        break;
     default:
         break;
     }
@@ -382,34 +365,34 @@ void MainWindow::OnCommand(int id, int code)
 
 void MainWindow::OnClose()
 {
-    if (busy_) {
+    if (model_.RequestClose() == MainWindowModel::CloseDecision::AfterTheSend) {
         // The send stops at its next chance; the window closes once the
         // action has unwound and nothing touches the progress window.
-        closePending_ = true;
-        host_->Cancel();
         return;
     }
     DestroyWindow(hwnd_);
 }
 
-LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT MainWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_TIMER:
-        if (wParam == kCountdownTimer)
-            CountdownTick();
+        if (wParam == kCountdownTimer) {
+            model_.Progress().Tick();
+            FollowCountdown();
+        }
         return 0;
     case WM_SIZE:
-        SendMessageW(Item(kStatusBar), WM_SIZE, 0, 0);
+        SendMessageW(GetDlgItem(hwnd, kStatusBar), WM_SIZE, 0, 0);
         return 0;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
         Layout();
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
@@ -417,36 +400,17 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         OnClose();
         return 0;
     case WM_DESTROY:
-        KillTimer(hwnd_, kCountdownTimer);
-        countdownRunning_ = false;
-        RemoveWindowSubclass(Item(kFirmwareButton), FirmwareButtonProcedure, 0);
+        KillTimer(hwnd, kCountdownTimer);
+        countdownTimerOn_ = false;
+        RemoveWindowSubclass(GetDlgItem(hwnd, kFirmwareButton), FirmwareButtonProcedure, 0);
         return 0;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         if (closed_)
             closed_();
         return 0;
     default:
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-}
-
-LRESULT CALLBACK MainWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* window = static_cast<MainWindow*>(create->lpCreateParams);
-        window->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-    }
-    auto* window = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    return window ? window->Handle(message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void MainWindow::SetActionsEnabled(bool enabled)
-{
-    for (Control id : kActionButtons)
-        EnableWindow(Item(id), enabled);
 }
 
 }  // namespace quav::win

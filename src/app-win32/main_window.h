@@ -12,20 +12,22 @@
 #include "port/printer_port.h"
 #include "progress_window.h"
 #include "settings/settings.h"
+#include "window/main_window_model.h"
+#include "window/window_host.h"
+#include "window_desktop.h"
+#include "window_target.h"
 
 namespace quav::win {
 
-class WindowHost;
 class FontDialog;
 
 // The main window: the action buttons, the Connection Port and Font Number
-// lists, the status bar, the code words typed on "Download Firmware", and the
-// progress window with its countdown timer.
-class MainWindow {
+// lists, the status bar, and the progress window with its countdown timer.
+// Draws its model and forwards the user's input to it.
+class MainWindow : public WindowTarget {
 public:
     using DeviceFactory = std::function<std::unique_ptr<OsDevice>()>;
     using Action = std::function<ActionResult(ActionContext&)>;
-    enum class ProgressUse { ShowsProgress, NoProgress };
     enum Control : int {
         kFirmwareButton = 101,
         kDlFirmwareButton,
@@ -53,20 +55,19 @@ public:
 
     // Port index of the Connection Port choice: 300 USB, 0 LPT1, n for COMn,
     // -1 when nothing (or a typed text that names no entry) is chosen.
-    int GetPortIndex() const;
+    int GetPortIndex() const { return model_.PortIndex(); }
 
-    // Runs one action the way every button does: the other actions are
-    // disabled meanwhile, Cancel and closing the window stop it, and an error
-    // that escapes it is shown in a message box. A download first ends a red
-    // countdown that is still running, so the two never share the gauge.
-    ActionResult RunAction(const Action& action, ProgressUse use = ProgressUse::ShowsProgress);
+    // Runs the action of button `id` the way every button does: the other
+    // actions are disabled meanwhile, Cancel and closing the window stop it,
+    // and an error that escapes it is shown in a message box.
+    ActionResult RunAction(window::Action id, const Action& action);
 
-    bool IsBusy() const { return busy_; }
-    DownloadHost& Host();
+    bool IsBusy() const { return model_.IsBusy(); }
+    window::MainWindowModel& Model() { return model_; }
+    DownloadHost& Host() { return host_; }
     DownloadState& State() { return state_; }
     Dialogs& dialogs() { return *dialogs_; }
-    std::string StatusText() const { return statusText_; }
-    void SetStatusText(const std::string& text);
+    const std::string& StatusText() const { return model_.StatusText(); }
 
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
     void SetUsbFinder(PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
@@ -74,10 +75,8 @@ public:
     // Called once the window is gone; the program ends its message loop there.
     void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
-    // The red countdown: interval 1000 ms, show the progress window, enable.
-    void StartCountdownTimer();
-    void CountdownTick();
-    bool CountdownRunning() const { return countdownRunning_; }
+    // The countdown's timer runs.
+    bool CountdownTimerOn() const { return countdownTimerOn_; }
 
     // The actions behind the buttons.
     void DownloadFirmware();
@@ -92,21 +91,33 @@ public:
     ProgressWindow* progressWindow() { return progressWindow_.get(); }
     FontDialog* fontDialog() { return fontDialog_.get(); }
 
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK FirmwareButtonProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                                     DWORD_PTR self);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void BuildControls();
+    void FillList(Control id, const std::vector<std::string>& items);
     void Layout();
     void OnCommand(int id, int code);
     void OnClose();
-    void TypeOnFirmwareButton(wchar_t c);
-    void SetClientHeight(int height);
-    void SetActionsEnabled(bool enabled);
-    void StopCountdown();
-    void CancelRequested();
+    void TypeOnFirmwareButton(wchar_t unit);
+    void Render(window::MainWindowModel::Part part);
+    void RenderActions();
+    void RenderClientHeight();
+    void FollowCountdown();
     void ReleaseFonts();
+
+    window::MainWindowModel model_;
+    std::string fontNameEncoding_;
+    std::unique_ptr<Dialogs> dialogs_;
+    WindowDesktop desktop_;
+    window::WindowHost host_;
+    DownloadState state_;
+    DeviceFactory makeDevice_;
+    PrinterPort::UsbFinder findUsbPrinter_;
+    std::function<std::chrono::steady_clock::time_point()> portClock_;
+    std::function<void()> closed_;
 
     HWND hwnd_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
@@ -114,28 +125,12 @@ private:
     HFONT largeBoldFont_ = nullptr;
     HFONT smallBoldFont_ = nullptr;
     HFONT labelFont_ = nullptr;
-    int clientHeight_ = 0;  // designed pixels; 0 until a code word sets it
-
-    CodeWords codeWords_;
-    std::string fontNameEncoding_;
-    std::wstring typedWord_;
-    std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<WindowHost> host_;
+    int pickedPort_ = 0;  // the items last picked from the two lists
+    int pickedFontLetter_ = 0;
+    wchar_t highSurrogate_ = 0;  // the first half of a character typed in two
+    bool countdownTimerOn_ = false;
     std::unique_ptr<ProgressWindow> progressWindow_;
     std::unique_ptr<FontDialog> fontDialog_;
-    DownloadState state_;
-    DeviceFactory makeDevice_;
-    PrinterPort::UsbFinder findUsbPrinter_;
-    std::function<std::chrono::steady_clock::time_point()> portClock_;
-    std::function<void()> closed_;
-    std::string statusText_;
-    bool busy_ = false;
-    bool closePending_ = false;
-    bool countdownRunning_ = false;
 };
-
-// The selected item of an editable list; an edited text counts only when it
-// names an item exactly, letter case included. -1 for none.
-int ChosenListItem(HWND list);
 
 }  // namespace quav::win

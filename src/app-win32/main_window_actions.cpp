@@ -2,40 +2,41 @@
 #include "font_dialog.h"
 #include "main_window.h"
 #include "message_pump.h"
-#include "window_host.h"
 
 namespace quav::win {
 
+using Id = window::Action;
+
 void MainWindow::DownloadFirmware()
 {
-    RunAction([](ActionContext& context) { return quav::DownloadFirmware(context); });
+    RunAction(Id::Firmware, [](ActionContext& context) { return quav::DownloadFirmware(context); });
 }
 
 void MainWindow::DownloadDlFirmware()
 {
-    RunAction(quav::DownloadDlFirmware);
+    RunAction(Id::DlFirmware, quav::DownloadDlFirmware);
 }
 
 void MainWindow::DownloadBinaryFile()
 {
-    RunAction(quav::DownloadBinaryFile);
+    RunAction(Id::BinaryFile, quav::DownloadBinaryFile);
 }
 
 void MainWindow::InitializePrinter()
 {
-    RunAction(quav::InitializePrinter, ProgressUse::NoProgress);
+    RunAction(Id::Initialize, quav::InitializePrinter);
 }
 
 void MainWindow::ChangeMode()
 {
-    RunAction(quav::ChangeMode, ProgressUse::NoProgress);
+    RunAction(Id::ChangeMode, quav::ChangeMode);
 }
 
 // The font choice and its send run through RunAction like the other
 // downloads, with the letter from the Font Number list.
 void MainWindow::DownloadFont()
 {
-    if (busy_ || !fontDialog_)
+    if (model_.IsBusy() || !fontDialog_)
         return;
     fontDialog_->ChooseFont();
     if (!fontDialog_ || !IsWindow(hwnd_))
@@ -51,34 +52,26 @@ void MainWindow::DownloadFont()
         dialogs_->Message(hwnd_, "Can't send font", name.error);
         return;
     }
-    // "TA" gives A; an edited text that names no item gives the code before A.
-    const int index = ChosenListItem(Item(kFontLetterList));
-    const FontToSend font{name.encoded, chosen.path, static_cast<char>('A' + index)};
-    RunAction([font](ActionContext& context) { return quav::DownloadFont(context, font); });
+    const FontToSend font{name.encoded, chosen.path, model_.FontLetter()};
+    RunAction(Id::Font, [font](ActionContext& context) { return quav::DownloadFont(context, font); });
 }
 
-ActionResult MainWindow::RunAction(const Action& action, ProgressUse use)
+ActionResult MainWindow::RunAction(Id id, const Action& action)
 {
-    if (busy_)
-        return {ActionResult::Outcome::Refused, 0};
-    if (use == ProgressUse::ShowsProgress)
-        StopCountdown();
-
-    busy_ = true;
-    host_->ResetCancel();
     // Disabling the focused button leaves the keyboard nowhere; it comes back
     // afterwards so that the code words keep working on "Download Firmware".
     const HWND focused = GetFocus();
-    SetActionsEnabled(false);
+    if (!model_.BeginAction(id))
+        return {ActionResult::Outcome::Refused, 0};
 
     PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
-    port.portIndex = [this] { return GetPortIndex(); };
+    port.portIndex = [this] { return model_.PortIndex(); };
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitPumping;
-    ActionContext context{*host_, state_, port};
+    ActionContext context{host_, state_, port};
 
     ActionResult result;
     try {
@@ -86,14 +79,13 @@ ActionResult MainWindow::RunAction(const Action& action, ProgressUse use)
     } catch (const std::exception& error) {
         // The port object has closed the port on the way out.
         result.outcome = ActionResult::Outcome::Refused;
-        if (progressWindow_ && !countdownRunning_)
-            progressWindow_->Hide();
-        host_->ShowMessage(error.what());
+        model_.HideProgress();
+        host_.ShowMessage(error.what());
     }
 
-    SetActionsEnabled(true);
-    busy_ = false;
-    if (closePending_) {
+    const auto after = model_.EndAction();
+    host_.SendEnded();
+    if (after == window::MainWindowModel::AfterAction::CloseWindow) {
         PostMessageW(hwnd_, WM_CLOSE, 0, 0);
         return result;
     }

@@ -6,41 +6,48 @@
 #include <memory>
 
 #include "gauge_view.h"
+#include "window/progress_model.h"
+#include "window_target.h"
 
 namespace quav::win {
 
-// The borderless progress window: one gauge, and a Cancel button (Esc too)
-// so that a send can always be stopped.
-class ProgressWindow {
+// The borderless progress window: one gauge, the words shown while the
+// printer takes nothing, and a button (Esc too) that stops the send or
+// closes the countdown. Draws its model and forwards the button.
+class ProgressWindow : public WindowTarget {
 public:
-    // Sets the gauge's maximum, then minimum, then position; a maximum of 0
-    // is ignored by the gauge.
-    ProgressWindow(HWND owner, std::function<void()> cancelRequested, int maxValue, int minValue, int progress);
+    // `rendered` follows every change of the model, once the window shows it.
+    ProgressWindow(HWND owner, window::ProgressModel& model, std::function<void()> cancelRequested,
+                   std::function<void()> rendered);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-    // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is.
-    void Show();
-    void Hide();
     bool Visible() const;
 
-    Gauge& gauge() { return gaugeView_->gauge(); }
     const GaugeView& gaugeView() const { return *gaugeView_; }
     HWND hwnd() const { return hwnd_; }
     HWND cancelButton() const { return cancelButton_; }
+    HWND waitingLabel() const { return waitingLabel_; }
 
     static void Register(HINSTANCE instance);
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Render(window::ProgressModel::Part part);
+    // Shows the window and brings it to the front; the first showing puts it
+    // at the centre of the screen, later ones leave it where it is.
+    void ShowProgress();
+    void PaintPanel(HDC dc) const;
 
+    window::ProgressModel& model_;
     HWND hwnd_ = nullptr;
     HWND cancelButton_ = nullptr;
+    HWND waitingLabel_ = nullptr;
     HFONT font_ = nullptr;
     std::unique_ptr<GaugeView> gaugeView_;
     std::function<void()> cancelRequested_;
+    std::function<void()> rendered_;
     bool placed_ = false;
 };
 

@@ -11,12 +11,15 @@
 
 #include "font_dialog.h"
 #include "main_window.h"
+#include "port/file_device.h"
 #include "message_pump.h"
 #include "sim_item.h"
 #include "stream_parser.h"
 #include "temp_dir.h"
 #include "text/utf8_path.h"
 #include "text/win32/wide_text.h"
+#include "window/list_choice.h"
+#include "window_pictures.h"
 #include "wine_setup.h"
 
 namespace quav::win {
@@ -80,6 +83,31 @@ std::string CountingBytes(std::size_t count)
     return bytes;
 }
 
+// A port on a file that stops taking bytes once `limit` have gone out, as a
+// printer out of paper would; `onStalled` runs at every write it holds back.
+class StallingDevice : public FileDevice {
+public:
+    StallingDevice(std::filesystem::path path, std::size_t limit, std::function<void()> onStalled) :
+        FileDevice(std::move(path)), limit_(limit), onStalled_(std::move(onStalled))
+    {}
+    WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override
+    {
+        const std::size_t room = limit_ - std::min(limit_, taken_);
+        if (room == 0) {
+            onStalled_();
+            return {};
+        }
+        const WriteOutcome outcome = FileDevice::WriteSome(data, std::min(count, room), wait);
+        taken_ += outcome.accepted;
+        return outcome;
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t taken_ = 0;
+    std::function<void()> onStalled_;
+};
+
 // The main window on a real display, its actions led to LPT1, which Wine
 // maps to a file that the test printer reads back.
 class Win32Window : public ::testing::Test {
@@ -125,7 +153,24 @@ protected:
         for (const char c : text)
             SendMessageW(Item(MainWindow::kFirmwareButton), WM_CHAR, static_cast<unsigned char>(c), 1);
     }
-    void ChoosePort(int item) { SendMessageW(Item(MainWindow::kPortList), CB_SETCURSEL, item, 0); }
+    // An item picked from a list, as the list tells its window.
+    void Pick(MainWindow::Control list, int item)
+    {
+        SendMessageW(Item(list), CB_SETCURSEL, item, 0);
+        SendMessageW(window->hwnd(), WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(list)));
+    }
+    void ChoosePort(int item) { Pick(MainWindow::kPortList, item); }
+    // A text typed into the list's field over the one there, key by key.
+    void TypeInto(MainWindow::Control list, const std::string& text)
+    {
+        COMBOBOXINFO parts{};
+        parts.cbSize = sizeof parts;
+        GetComboBoxInfo(Item(list), &parts);
+        SendMessageW(parts.hwndItem, EM_SETSEL, 0, -1);
+        SendMessageW(parts.hwndItem, WM_CHAR, L'\b', 1);
+        for (const wchar_t c : WideFromUtf8(text))
+            SendMessageW(parts.hwndItem, WM_CHAR, c, 1);
+    }
 
     // What the test printer's parser makes of LPT1's bytes: the kind of each
     // item, a line each, and whether every item was well-formed. Read here,
@@ -189,7 +234,8 @@ TEST_F(Win32Window, OpensAsDesigned)
         EXPECT_EQ(TextOf(Item(c.id)), c.text);
         EXPECT_EQ(IsWindowVisible(Item(c.id)) != FALSE, c.shown) << c.text;
     }
-    EXPECT_EQ(SendMessageW(Item(MainWindow::kPortList), CB_GETCOUNT, 0, 0), 10);
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kPortList), CB_GETCOUNT, 0, 0),
+              static_cast<LRESULT>(window::PortItems().size()));
     EXPECT_EQ(SendMessageW(Item(MainWindow::kFontLetterList), CB_GETCOUNT, 0, 0), 26);
 
     // A label is as wide as its text, on one line.
@@ -204,6 +250,7 @@ TEST_F(Win32Window, OpensAsDesigned)
     RECT status;
     GetWindowRect(Item(MainWindow::kStatusBar), &status);
     EXPECT_NEAR(status.bottom - status.top, 20, 2);
+    TakeWindowPicture("windows-main-window", {main});
 }
 
 TEST_F(Win32Window, CodeWordsRevealTheHiddenButtons)
@@ -234,6 +281,8 @@ TEST_F(Win32Window, CodeWordsRevealTheHiddenButtons)
         if (revealed) {
             EXPECT_EQ(ClientSize(window->hwnd()).cy, 240);
         }
+        if (std::string(c.typed) == "pivrus")
+            TakeWindowPicture("windows-code-words", {window->hwnd()});
     }
 
     // Typing while another control has the focus adds nothing.
@@ -251,13 +300,22 @@ TEST_F(Win32Window, PortIndexFollowsTheConnectionList)
         const char* typed;
         int index;
     } cases[] = {
-        {0, nullptr, 300},      {1, nullptr, 0},         {4, nullptr, 3}, {9, nullptr, 8},
-        {-1, "COM3 115200", 3}, {-1, "com3 115200", -1}, {-1, "", -1},
+        {0, nullptr, 300},
+        {1, nullptr, 0},
+        {4, nullptr, 3},
+        {9, nullptr, 8},
+        // A typed text is held against the item picked last: it picks an
+        // item it names exactly, and nothing when no item was picked.
+        {1, "COM2 115200", 2},
+        {1, "com2 115200", -1},
+        {0, "COM9 115200", -1},
+        {-1, "COM3 115200", -1},
+        {-1, "", -1},
     };
     for (const auto& c : cases) {
         ChoosePort(c.item);
         if (c.typed)
-            SetWindowTextW(Item(MainWindow::kPortList), WideFromUtf8(c.typed).c_str());
+            TypeInto(MainWindow::kPortList, c.typed);
         EXPECT_EQ(window->GetPortIndex(), c.index) << c.item << " " << (c.typed ? c.typed : "");
     }
 }
@@ -302,7 +360,7 @@ TEST_F(Win32Window, EachActionReachesThePrinter)
 TEST_F(Win32Window, FontChosenInTheDialogIsSentUnderItsLetter)
 {
     ChoosePort(1);
-    SendMessageW(Item(MainWindow::kFontLetterList), CB_SETCURSEL, 4, 0);
+    Pick(MainWindow::kFontLetterList, 4);
     const std::string ttf = std::string("\x00\x01\x00\x00", 4) + CountingBytes(900);
     File("fonts/alpha.ttf", ttf);
     File("fonts/schrift.ttf", ttf);
@@ -317,12 +375,13 @@ TEST_F(Win32Window, FontChosenInTheDialogIsSentUnderItsLetter)
     pick.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     pick.state = LVIS_SELECTED | LVIS_FOCUSED;
     PostMessageW(dialog.Item(FontDialog::kFontGrid), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&pick));
+    TakeWindowPictureLater("windows-font-dialog", {dialog.hwnd()});
     PostMessageW(dialog.Item(FontDialog::kOkButton), BM_CLICK, 0, 0);
 
     Click(Item(MainWindow::kFontButton));
 
     EXPECT_EQ(dialog.ExampleText(), "Schrift ");
-    EXPECT_EQ(dialog.ExampleFace(), L"Schrift");
+    EXPECT_EQ(dialog.ExampleFace(), "Schrift");
     EXPECT_FALSE(IsWindowVisible(dialog.hwnd()));
     bool allOk = false;
     const std::string report = PrinterReport(&allOk);
@@ -331,29 +390,61 @@ TEST_F(Win32Window, FontChosenInTheDialogIsSentUnderItsLetter)
     EXPECT_NE(ReadAll(lpt1).find("~H,TTF,ESchrift"), std::string::npos);
 }
 
-TEST_F(Win32Window, RedCountdownAfterDlFirmwareIsSteppedByTicks)
+// After a DL-mode download the red countdown runs on the window's timer; a
+// set-up command meanwhile leaves it alone, and "Close" ends it early.
+TEST_F(Win32Window, RedCountdownAfterDlFirmware)
 {
-    ChoosePort(1);
-    SetFocus(Item(MainWindow::kFirmwareButton));
-    Type("pivrus");
-    dialogs->files.push_back(File("dl.bin", CountingBytes(4000)));
-    Click(Item(MainWindow::kDlFirmwareButton));
-    bool allOk = false;
-    const std::string report = PrinterReport(&allOk);
-    EXPECT_TRUE(allOk) << report;
-    EXPECT_EQ(report.rfind("dl-firmware", 0), 0u) << report;
+    const struct {
+        const char* what;
+        int ticks;        // timer ticks delivered before the ending
+        bool pressClose;  // the progress window's button, then
+    } cases[] = {
+        {"five ticks", 5, false},
+        {"Close after two ticks", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ChoosePort(1);
+        SetFocus(Item(MainWindow::kFirmwareButton));
+        Type("pivrus");
+        dialogs->files.push_back(File("dl.bin", CountingBytes(4000)));
+        Click(Item(MainWindow::kDlFirmwareButton));
+        bool allOk = false;
+        const std::string report = PrinterReport(&allOk);
+        EXPECT_TRUE(allOk) << report;
+        EXPECT_EQ(report.rfind("dl-firmware", 0), 0u) << report;
 
-    ProgressWindow& progress = *window->progressWindow();
-    ASSERT_TRUE(window->CountdownRunning());
-    EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Red);
-    EXPECT_EQ(progress.gauge().MaxValue(), 5);
-    for (int tick = 1; tick <= 5; ++tick) {
-        EXPECT_TRUE(progress.Visible()) << tick;
-        SendMessageW(window->hwnd(), WM_TIMER, MainWindow::kCountdownTimer, 0);
-        EXPECT_EQ(progress.gauge().Progress(), tick);
+        ProgressWindow& progress = *window->progressWindow();
+        const window::ProgressModel& model = window->Model().Progress();
+        ASSERT_TRUE(model.CountdownRunning());
+        EXPECT_TRUE(window->CountdownTimerOn());
+        EXPECT_EQ(model.gauge().ForeColor(), GaugeColor::Red);
+        EXPECT_EQ(model.gauge().MaxValue(), 5);
+        EXPECT_EQ(TextOf(progress.cancelButton()), "Close");
+
+        // Initialising the printer neither stops nor hides the countdown.
+        Truncate(lpt1);
+        Click(Item(MainWindow::kInitializeButton));
+        EXPECT_EQ(PrinterReport(), "init\n");
+        EXPECT_TRUE(model.CountdownRunning());
+        EXPECT_TRUE(progress.Visible());
+        EXPECT_TRUE(window->CountdownTimerOn());
+
+        for (int tick = 1; tick <= c.ticks; ++tick) {
+            EXPECT_TRUE(progress.Visible()) << tick;
+            SendMessageW(window->hwnd(), WM_TIMER, MainWindow::kCountdownTimer, 0);
+            EXPECT_EQ(model.gauge().Progress(), tick);
+        }
+        if (c.pressClose) {
+            Click(progress.cancelButton());
+            EXPECT_EQ(model.gauge().Progress(), 5);
+        }
+        EXPECT_FALSE(progress.Visible());
+        EXPECT_FALSE(model.CountdownRunning());
+        EXPECT_FALSE(window->CountdownTimerOn());
     }
-    EXPECT_FALSE(progress.Visible());
-    EXPECT_FALSE(window->CountdownRunning());
 }
 
 TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
@@ -391,6 +482,52 @@ TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
         EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
         EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);
     }
+}
+
+// A printer that takes nothing for a second gets its words in the status
+// bar and the progress window, with Cancel to stop the send.
+TEST_F(Win32Window, WaitingWordsWhenThePrinterTakesNothingThenCancel)
+{
+    ChoosePort(1);
+    ProgressWindow& progress = *window->progressWindow();
+    const auto port = temp.path() / "port.bin";
+    std::string waitingText;
+    std::string statusText;
+    std::string buttonCaption;
+    bool pictured = false;
+    window->SetDeviceFactory([&] {
+        return std::make_unique<StallingDevice>(port, 2000, [&] {
+            if (!pictured) {
+                TakeWindowPicture("windows-sending", {window->hwnd(), progress.hwnd()});
+                pictured = true;
+            }
+            if (!waitingText.empty() || !IsWindowVisible(progress.waitingLabel()))
+                return;
+            waitingText = TextOf(progress.waitingLabel());
+            if (waitingText.empty())
+                return;
+            statusText = window->StatusText();
+            buttonCaption = TextOf(progress.cancelButton());
+            EXPECT_TRUE(IsWindowVisible(progress.cancelButton()));
+            TakeWindowPicture("windows-waiting", {window->hwnd(), progress.hwnd()});
+            Click(progress.cancelButton());
+        });
+    });
+    dialogs->files.push_back(File("any.dat", CountingBytes(5000)));
+
+    Click(Item(MainWindow::kBinaryButton));
+
+    EXPECT_EQ(waitingText.rfind(std::string(window::kWaitingForPrinter), 0), 0u) << waitingText;
+    EXPECT_NE(waitingText.find("LPT1"), std::string::npos) << waitingText;
+    EXPECT_EQ(statusText, waitingText);
+    EXPECT_EQ(buttonCaption, "Cancel");
+    EXPECT_EQ(std::filesystem::file_size(port), 2000u);
+    ASSERT_FALSE(dialogs->messages.empty());
+    EXPECT_EQ(dialogs->messages.back().rfind("Send cancelled | ", 0), 0u) << dialogs->messages.back();
+    // The words go with the send; the status bar has its count again.
+    EXPECT_EQ(TextOf(progress.waitingLabel()), "");
+    EXPECT_EQ(window->StatusText(), "2000 Bytes");
+    EXPECT_FALSE(progress.Visible());
 }
 
 TEST_F(Win32Window, ClosingDuringASendCancelsItThenCloses)
