@@ -8,6 +8,8 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "message_pump.h"
+#include "port/extra_connections.h"
+#include "port/serial_ports.h"
 #include "settings/settings.h"
 #include "text/utf8_main.h"
 
@@ -41,6 +43,7 @@ int Utf8Main(int, char**)
     std::string settingsError;
     try {
         settings = quav::LoadSettings(quav::DefaultSettingsPath());
+        quav::ApplyUsbVendorEnvironment(settings);
     } catch (const quav::SettingsError& error) {
         settingsError = error.what();
     }
@@ -48,6 +51,7 @@ int Utf8Main(int, char**)
     quav::win::MainWindow::Register(GetModuleHandleW(nullptr));
     quav::win::MainWindow window(settings, std::make_unique<quav::win::SystemDialogs>(ProgramFolder()));
     window.SetClosedHandler([] { PostQuitMessage(0); });
+    window.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
     window.Show(SW_SHOWDEFAULT);
     if (!settingsError.empty())
         window.dialogs().Message(window.hwnd(), "The settings file cannot be used; the defaults apply.", settingsError);

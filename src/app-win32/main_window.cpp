@@ -5,7 +5,10 @@
 #include "app/app_title.h"
 #include "design_font.h"
 #include "font_dialog.h"
+#include "message_pump.h"
+#include "port/port_survey.h"
 #include "port/system_port.h"
+#include "port/usb_explanation.h"
 #include "text/win32/wide_text.h"
 #include "window/list_choice.h"
 
@@ -91,10 +94,16 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialog
     host_(model_, desktop_)
 {
     model_.SetPortNodes(settings.ports);
-    const std::map<std::string, std::string> ports = settings.ports;
-    makeDevice_ = [ports] { return MakeSystemDevice(ports); };
+    designedPorts_ = settings.ports;
+    makeDevice_ = SystemDevices(designedPorts_);
     const std::string vendor = settings.usbVendorId;
     findUsbPrinter_ = [vendor] { return FindSystemUsbPrinter(vendor); };
+    // A first use names the setting and the printers present; the window has
+    // no command line, so the environment is the way to try an id.
+    explainNoUsbPrinter_ = [settings] {
+        return ExplainNoUsbPrinter(settings, DefaultSettingsPath(), ListSystemUsbPrinters(settings.usbVendorId),
+                                   VendorOverrideHint::Environment);
+    };
 
     hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(kAppTitle).c_str(),
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -122,6 +131,29 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialog
         });
     model_.SetListener([this](MainWindowModel::Part part) { Render(part); });
     RenderActions();
+}
+
+MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::string> ports)
+{
+    NetworkTimeouts network;
+    network.keepWaiting = [this] {
+        model_.PortWaiting();  // a slow connect gets the waiting words and Cancel too
+        PumpPendingMessages();
+        return !model_.CancelRequested();
+    };
+    return [ports = std::move(ports), network] { return MakeSystemDevice(ports, network); };
+}
+
+void MainWindow::OfferConnections(const std::vector<ExtraConnection>& extras)
+{
+    std::vector<std::string> labels;
+    for (const ExtraConnection& extra : extras)
+        labels.push_back(extra.label);
+    model_.SetExtraConnectionItems(labels);
+    const auto ports = WithExtraConnections(designedPorts_, extras);
+    model_.SetPortNodes(ports);
+    makeDevice_ = SystemDevices(ports);
+    FillList(kPortList, model_.ConnectionItems());
 }
 
 MainWindow::~MainWindow()
@@ -160,19 +192,28 @@ void MainWindow::BuildControls()
     CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd_,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar)), instance, nullptr);
 
-    FillList(kPortList, window::PortItems());
+    FillList(kPortList, model_.ConnectionItems());
     FillList(kFontLetterList, window::FontLetterItems());
     SetWindowSubclass(Item(kFirmwareButton), FirmwareButtonProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void MainWindow::FillList(Control id, const std::vector<std::string>& items)
 {
+    // The item picked and the text typed stay as the user left them.
     const HWND list = Item(id);
+    const std::wstring typed = TextOf(list);
+    const int picked = id == kPortList ? pickedPort_ : pickedFontLetter_;
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     for (const std::string& item : items)
         SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
-    SendMessageW(list, CB_SETCURSEL, 0, 0);
-    OnCommand(id, CBN_SELCHANGE);
+    SendMessageW(list, CB_SETCURSEL, picked, 0);
+    if (!typed.empty())
+        SetWindowTextW(list, typed.c_str());
+    const window::ListChoice choice{picked, Utf8FromWide(TextOf(list))};
+    if (id == kPortList)
+        model_.SetPortChoice(choice);
+    else
+        model_.SetFontLetterChoice(choice);
 }
 
 void MainWindow::Layout()

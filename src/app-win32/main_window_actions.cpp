@@ -67,6 +67,7 @@ ActionResult MainWindow::RunAction(Id id, const Action& action)
     PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
+    port.explainNoUsbPrinter = explainNoUsbPrinter_;
     port.portIndex = [this] { return model_.PortIndex(); };
     if (portClock_)
         port.timing.now = portClock_;

@@ -320,6 +320,33 @@ TEST_F(Win32Window, PortIndexFollowsTheConnectionList)
     }
 }
 
+// A serial adapter offered after the ten designed connections is listed
+// and opens its own port: COM12, which the test set-up leads to a terminal.
+TEST_F(Win32Window, ExtraConnectionsFollowTheDesignedOnes)
+{
+    const char* received = std::getenv("QUAV_WINE_COM12_OUT");
+    if (!received || !*received)
+        GTEST_SKIP() << "COM12 is not led to a terminal here (scripts/test-windows.sh does it)";
+    const std::filesystem::path out = PathFromUtf8(WineSetupPath("QUAV_WINE_COM12_OUT"));
+    ChoosePort(1);
+    window->OfferConnections({{"COM12 115200", "COM12"}});
+    const HWND list = Item(MainWindow::kPortList);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 11);
+    wchar_t item[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(Utf8FromWide(item), "COM8 115200");
+    SendMessageW(list, CB_GETLBTEXT, 10, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(Utf8FromWide(item), "COM12 115200");
+    EXPECT_EQ(TextOf(list), "LPT1");  // the choice stays
+    EXPECT_EQ(window->GetPortIndex(), 0);
+
+    ChoosePort(10);
+    EXPECT_EQ(window->GetPortIndex(), 10);
+    const auto before = ReadAll(out).size();
+    Click(Item(MainWindow::kInitializeButton));
+    EXPECT_EQ(ReadWhenComplete(out, before + 10).substr(before), "^default\r\n");
+}
+
 // Every action of the window, into LPT1, as the test printer reads it.
 TEST_F(Win32Window, EachActionReachesThePrinter)
 {
