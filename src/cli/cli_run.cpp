@@ -10,7 +10,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "port/port_survey.h"
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 #include "port/usb_explanation.h"
 #include "port/trace_recorder.h"
 #include "text/utf8_path.h"

@@ -5,7 +5,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "fonts/font_list.h"
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 
 namespace quav::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "fonts/font_list.h"
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 
 namespace quav {
 

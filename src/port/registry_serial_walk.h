@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 #include "port/serial_ports.h"
 
 namespace quav {

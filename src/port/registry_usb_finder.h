@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 
 namespace quav {
 

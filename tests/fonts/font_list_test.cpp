@@ -4,7 +4,7 @@
 
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
-#include "port/registry_view.h"
+#include "in_memory_registry.h"
 #include "temp_dir.h"
 
 namespace quav {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "port/registry_view.h"
+#include "in_memory_registry.h"
 
 namespace quav::fuzz {
 

@@ -17,7 +17,7 @@
 
 #include "fonts/registry_font_source.h"
 #include "gui_fixture.h"
-#include "port/registry_view.h"
+#include "in_memory_registry.h"
 #include "font_dialog.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "in_memory_registry.h"
 #include "port/registry_serial_walk.h"
 
 namespace quav {

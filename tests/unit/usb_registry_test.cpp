@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "in_memory_registry.h"
 #include "port/registry_usb_finder.h"
 #include "port/usb_printer_rules.h"
 

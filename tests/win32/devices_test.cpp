@@ -6,7 +6,7 @@
 #include "port/registry_usb_finder.h"
 #include "port/system_port.h"
 #include "port/printer_port.h"
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 #include "port/win32/win32_device.h"
 #include "scratch_registry.h"
 #include "settings/settings.h"

@@ -5,7 +5,7 @@
 #include "fonts/code_page.h"
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 #include "scratch_registry.h"
 #include "temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 #include "scratch_registry.h"
 
 namespace quav {

@@ -6,7 +6,7 @@
 
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 
 namespace quav {
 namespace {

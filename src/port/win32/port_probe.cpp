@@ -8,9 +8,9 @@
 #include "port/system_port.h"
 #include "port/usb_printer_rules.h"
 #include "port/win32/device_names.h"
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 
 namespace quav {
 namespace {

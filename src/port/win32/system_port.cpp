@@ -9,7 +9,7 @@
 #include "port/tcp_device.h"
 #include "port/win32/device_names.h"
 #include "port/win32/win32_device.h"
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 
 namespace quav {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
 
 namespace quav {

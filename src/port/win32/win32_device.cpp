@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "port/win32/device_names.h"
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
 
 namespace quav {

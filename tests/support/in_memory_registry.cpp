@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "in_memory_registry.h"
 
-#include "port/registry_view.h"
+#include <algorithm>
 
 namespace quav {
 namespace {

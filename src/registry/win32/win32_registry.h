@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "port/registry_view.h"
+#include "registry/registry_view.h"
 
 namespace quav {
 

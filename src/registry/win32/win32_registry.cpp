@@ -1,8 +1,8 @@
-#include "port/win32/win32_registry.h"
+#include "registry/win32/win32_registry.h"
 
 #include <windows.h>
 
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
 
 namespace quav {

@@ -1,4 +1,4 @@
-#include "port/win32/system_error_text.h"
+#include "text/win32/system_error_text.h"
 
 #include <windows.h>
 

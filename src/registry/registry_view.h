@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace quav {
@@ -37,28 +34,6 @@ class RegistryView {
 public:
     virtual ~RegistryView() = default;
     virtual std::unique_ptr<RegistryReader> NewReader() const = 0;
-};
-
-// A registry held in memory: keys by absolute path (backslash separated, as
-// written on Windows), subkeys listed in the order they were added.
-class InMemoryRegistry : public RegistryView {
-public:
-    using Value = std::variant<std::int32_t, std::string>;
-
-    void AddKey(const std::string& path);
-    void SetInteger(const std::string& keyPath, const std::string& name, std::int32_t value);
-    void SetString(const std::string& keyPath, const std::string& name, const std::string& value);
-
-    std::unique_ptr<RegistryReader> NewReader() const override;
-
-    struct Key {
-        std::vector<std::string> subkeys;
-        std::vector<std::pair<std::string, Value>> values;
-    };
-
-private:
-    Key& Ensure(const std::string& path);
-    std::map<std::string, Key> keys_;
 };
 
 }  // namespace quav
