@@ -96,6 +96,7 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
                           {"description", printer.description},
                           {"qualifies", printer.qualifies},
                           {"chosen", printer.chosen},
+                          {"verdict_code", UsbVerdictCode(printer.code)},
                           {"verdict", printer.verdict}});
     for (const SerialRow& row : serial)
         run.EmitJson(Json{{"kind", "serial_port"},
@@ -165,15 +166,18 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
         std::cout << "  none present\n";
     std::size_t usbNodeWidth = 0;
     std::size_t descriptionWidth = 0;
+    std::size_t codeWidth = 0;
     for (const UsbPrinterListing& printer : usb) {
         usbNodeWidth = std::max(usbNodeWidth, printer.node.size());
         descriptionWidth = std::max(descriptionWidth, printer.description.size() + 2);
+        codeWidth = std::max(codeWidth, std::string(UsbVerdictCode(printer.code)).size());
     }
     for (const UsbPrinterListing& printer : usb)
         std::cout << (printer.chosen ? "* " : "  ") << Padded(printer.node, usbNodeWidth)
                   << Padded(printer.vendorId + ":" + printer.productId, 9)
-                  << Padded("\"" + printer.description + "\"", descriptionWidth) << printer.verdict << '\n';
-    if (!usb.empty())
+                  << Padded("\"" + printer.description + "\"", descriptionWidth)
+                  << Padded(UsbVerdictCode(printer.code), codeWidth) << printer.verdict << '\n';
+    if (std::any_of(usb.begin(), usb.end(), [](const UsbPrinterListing& printer) { return printer.chosen; }))
         std::cout << "(* the printer USB opens)\n";
 }
 

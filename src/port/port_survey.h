@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "port/usb_printer_choice.h"
+
 namespace quav {
 
 // Whether a device node could be used right now, found by opening it briefly
@@ -32,17 +34,6 @@ inline const char* PortStateName(PortState state)
     }
     return "failed";
 }
-
-// One USB printer the system knows of, and what the USB connection makes of it.
-struct UsbPrinterListing {
-    std::string vendorId;
-    std::string productId;
-    std::string description;
-    std::string node;
-    bool qualifies = false;  // one of ours
-    bool chosen = false;     // the one the USB connection would open
-    std::string verdict;     // why it qualifies or not, for a person
-};
 
 // Every USB printer present, in the order the USB connection considers them.
 std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId);

@@ -23,13 +23,6 @@ std::string PlaceholderVendorText(const Settings& settings, const std::filesyste
            (hint == VendorOverrideHint::CommandLine ? "--usb-vendor XXXX or " : "") + "QUAV_USB_VENDOR_ID=XXXX.";
 }
 
-std::string NoPrinterNodeVerdict()
-{
-    return "present, but the system gave it no printer node: the usblp driver is not bound to it (not loaded, or "
-           "left out on purpose), or another program holds the printer (a printing system's own USB driver). Load "
-           "the driver (sudo modprobe usblp) or stop that program, then unplug the printer and plug it in again";
-}
-
 std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
                                 const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint)
 {
@@ -41,11 +34,15 @@ std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem:
         return text + "\nNo USB printer is present at all: check the cable and that the printer is on.";
     text += "\nUSB printers present:";
     for (const UsbPrinterListing& printer : present) {
+        if (printer.code == UsbVerdict::RegistryUnreadable) {
+            text += "\n  " + std::string(UsbVerdictCode(printer.code)) + ": " + printer.verdict;
+            continue;
+        }
         text += "\n  " + (printer.node.empty() ? std::string("(no printer node)") : printer.node) + "  " +
                 printer.vendorId + ":" + printer.productId;
         if (!printer.description.empty())
             text += " \"" + printer.description + "\"";
-        text += ": " + printer.verdict;
+        text += ": " + std::string(UsbVerdictCode(printer.code)) + ": " + printer.verdict;
     }
     return text;
 }

@@ -22,11 +22,9 @@ std::string PlaceholderVendorText(const Settings& settings, const std::filesyste
                                   VendorOverrideHint hint);
 
 // Why the USB connection found no printer: the placeholder, if it is one,
-// and every USB printer present with why it was not taken.
+// and every USB printer present with why it was not taken, its verdict's code
+// first.
 std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
                                 const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint);
-
-// The verdict of a printer whose interface the system gave no printer node.
-std::string NoPrinterNodeVerdict();
 
 }  // namespace quav

@@ -19,6 +19,11 @@ DescriptionVerdict JudgeDescription(std::string_view description);
 // True when the text is four hexadecimal digits.
 bool IsUsbVendorId(std::string_view text);
 
+// A vendor id as the settings keep it: its letters upper-cased, the case the
+// registry's key names use, whatever case the user wrote ("1a2b", as lsusb
+// shows it).
+std::string NormalUsbVendorId(std::string_view text);
+
 // Hexadecimal ids compared digit by digit, letter case ignored.
 bool SameUsbId(std::string_view a, std::string_view b);
 

@@ -147,6 +147,35 @@ TEST_F(QuavProcessTest, UsbConnectionSendsToThePrinterOfOursOnly)
     EXPECT_EQ(chosen, 1) << ports.Out();
 }
 
+// usb_vendor_id as lsusb prints it or as the registry writes it: the same
+// printer is marked, with the same verdicts, in text and in JSON.
+TEST_F(QuavProcessTest, VendorIdInEitherCaseMarksTheSamePrinter)
+{
+    for (const char* written : {"1a2b", "1A2B"}) {
+        SCOPED_TRACE(written);
+        const fs::path config = folder / "c.toml";
+        std::ofstream(config) << "usb_vendor_id = \"" << written << "\"\n";
+        Quav json(folder, "json", {"--config", config.string(), "--port", "USB", "--json", "ports"});
+        ASSERT_EQ(json.Wait(), 0) << json.Err();
+        std::vector<std::pair<std::string, std::string>> verdicts;
+        for (const auto& row : testing::JsonLines(json.Out()))
+            if (row.value("kind", "") == "usb_printer")
+                verdicts.emplace_back(row["node"].get<std::string>() + (row["chosen"] == true ? " *" : ""),
+                                      row["verdict_code"].get<std::string>());
+        const std::vector<std::pair<std::string, std::string>> expected{
+            {"/dev/usb/lp0", "vendor-mismatch"}, {"/dev/usb/lp1", "product-mismatch"},
+            {"/dev/usb/lp2", "description-mismatch"}, {"/dev/usb/lp3 *", "taken"},
+            {"/dev/usb/lp4", "not-first"}};
+        EXPECT_EQ(verdicts, expected) << json.Out();
+
+        Quav text(folder, "text", {"--config", config.string(), "--port", "USB", "ports"});
+        ASSERT_EQ(text.Wait(), 0) << text.Err();
+        EXPECT_NE(text.Out().find("* /dev/usb/lp3  1a2b:0001  \"   quav LP-200\"  taken"), std::string::npos)
+            << text.Out();
+        EXPECT_NE(text.Out().find("USB takes vendor 1A2B"), std::string::npos) << text.Out();
+    }
+}
+
 TEST_F(QuavProcessTest, SecondQuavOnTheSameSerialPortIsRefusedAsBusy)
 {
     const std::vector<std::uint8_t> expected = InitBytes();
@@ -237,16 +266,19 @@ TEST(QuavFirstUsbUse, ThePlaceholderAndEachPrinterPresentAreExplained)
     for (const std::string& says :
          {std::string("Open port failed"), "placeholder \"1A2B\": set usb_vendor_id in " + settingsFile,
           std::string("--usb-vendor XXXX or QUAV_USB_VENDOR_ID=XXXX"),
-          std::string("/dev/usb/lp0  04b8:0001 \"QUAV 9\": another maker"),
-          std::string("(no printer node)  04b8:0202 \"Label Printer X\": present, but the system gave it no printer "
-                      "node: the usblp driver is not bound to it")})
+          std::string("/dev/usb/lp0  04b8:0001 \"QUAV 9\": vendor-mismatch: another maker's printer (vendor 04b8, "
+                      "not 1A2B)"),
+          std::string("(no printer node)  04b8:0202 \"Label Printer X\": no-lp-node: present, but the system gave it "
+                      "no printer node: the usblp driver is not bound to it")})
         EXPECT_NE(err.find(says), std::string::npos) << says << " not in\n" << err;
 
     Quav ports(folder, "ports", {"ports"});
     ASSERT_EQ(ports.Wait(), 0) << ports.Err();
     EXPECT_NE(ports.Out().find("placeholder \"1A2B\": set usb_vendor_id in " + settingsFile), std::string::npos)
         << ports.Out();
-    EXPECT_NE(ports.Out().find("present, but the system gave it no printer node"), std::string::npos) << ports.Out();
+    EXPECT_NE(ports.Out().find("  no-lp-node       present, but the system gave it no printer node"),
+              std::string::npos)
+        << ports.Out();
 
     Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});
     ASSERT_EQ(dry.Wait(), 0) << dry.Err();

@@ -4,6 +4,7 @@
 #include "port/port_survey.h"
 #include "port/system_port.h"
 #include "port/printer_port.h"
+#include "settings/settings.h"
 #include "testbed.h"
 
 namespace quav::ostest {
@@ -29,7 +30,6 @@ protected:
 TEST_F(UsbPrinterTest, FindsTheLowestNumberedPrinterOfOursAmongDecoys)
 {
     EXPECT_EQ(FindSystemUsbPrinter(kVendor), "/dev/usb/lp3");
-    EXPECT_EQ(FindSystemUsbPrinter("1a2b"), "/dev/usb/lp3");
     EXPECT_EQ(FindSystemUsbPrinter("FFFF"), "");
 }
 
@@ -42,16 +42,19 @@ TEST_F(UsbPrinterTest, ListingTellsWhyEachPrinterIsTakenOrPassedOver)
         const char* vendor;
         const char* product;
         const char* description;
-        bool qualifies;
         bool chosen;
+        const char* code;
         const char* verdict;
     };
     const Row expected[] = {
-        {"/dev/usb/lp0", "04b8", "0001", "QUAV 200", false, false, "another maker"},
-        {"/dev/usb/lp1", "1a2b", "0002", "QUAV 300", false, false, "another product"},
-        {"/dev/usb/lp2", "1a2b", "0001", "KORVA QUAV 400", false, false, "description does not fit"},
-        {"/dev/usb/lp3", "1a2b", "0001", "   quav LP-200", true, true, "description fits"},
-        {"/dev/usb/lp4", "1a2b", "0001", "XJ-100 Label", true, false, "description fits"},
+        {"/dev/usb/lp0", "04b8", "0001", "QUAV 200", false, "vendor-mismatch",
+         "another maker's printer (vendor 04b8, not 1A2B)"},
+        {"/dev/usb/lp1", "1a2b", "0002", "QUAV 300", false, "product-mismatch", "another product (0002, not 0001)"},
+        {"/dev/usb/lp2", "1a2b", "0001", "KORVA QUAV 400", false, "description-mismatch",
+         "its description is not one of ours"},
+        {"/dev/usb/lp3", "1a2b", "0001", "   quav LP-200", true, "taken", "ours; the USB connection opens this one"},
+        {"/dev/usb/lp4", "1a2b", "0001", "XJ-100 Label", false, "not-first",
+         "ours, but the USB connection opens one listed before it"},
     };
     for (std::size_t i = 0; i < printers.size(); ++i) {
         SCOPED_TRACE(expected[i].node);
@@ -59,9 +62,24 @@ TEST_F(UsbPrinterTest, ListingTellsWhyEachPrinterIsTakenOrPassedOver)
         EXPECT_EQ(printers[i].vendorId, expected[i].vendor);
         EXPECT_EQ(printers[i].productId, expected[i].product);
         EXPECT_EQ(printers[i].description, expected[i].description);
-        EXPECT_EQ(printers[i].qualifies, expected[i].qualifies);
         EXPECT_EQ(printers[i].chosen, expected[i].chosen);
+        EXPECT_EQ(UsbVerdictCode(printers[i].code), std::string(expected[i].code));
         EXPECT_EQ(printers[i].verdict, expected[i].verdict);
+    }
+}
+
+// The vendor id as the settings file may hold it: the system writes it in
+// lower case, the registry in upper case, a person either way.
+TEST_F(UsbPrinterTest, VendorIdFromTheSettingsMatchesInEitherCase)
+{
+    for (const char* written : {"1A2B", "1a2b", "1a2B"}) {
+        SCOPED_TRACE(written);
+        const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");
+        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId), "/dev/usb/lp3");
+        const std::vector<UsbPrinterListing> printers = ListSystemUsbPrinters(settings.usbVendorId);
+        ASSERT_EQ(printers.size(), 5u);
+        EXPECT_TRUE(printers[3].chosen);
+        EXPECT_EQ(printers[3].code, UsbVerdict::Taken);
     }
 }
 

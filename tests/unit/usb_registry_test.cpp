@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "in_memory_registry.h"
-#include "port/registry_usb_finder.h"
+#include "port/registry_usb_walk.h"
 #include "port/usb_printer_rules.h"
+#include "settings/settings.h"
 
 namespace quav {
 namespace {
@@ -42,7 +47,7 @@ public:
                 registry.SetString(kUsbPrintEnumKey, std::to_string(j), present[j]);
         }
     }
-    std::string Find() const { return FindUsbPrinterInRegistry(registry, "1A2B"); }
+    std::string Find(const std::string& vendor = "1A2B") const { return FindUsbPrinterInRegistry(registry, vendor); }
 
     InMemoryRegistry registry;
 };
@@ -91,6 +96,63 @@ TEST(UsbRegistryWalk, NonIntegerCountIsARegistryError)
     RegistryFixture fixture(std::vector<Printer>{{.instance = "a", .description = "QUAV"}});
     fixture.registry.SetString(kUsbPrintEnumKey, "Count", "one");
     EXPECT_THROW(fixture.Find(), RegistryReadError);
+}
+
+// The vendor id as a person may write it in the settings: lsusb prints it in
+// lower case, the registry's key names hold it in upper case.
+TEST(UsbRegistryWalk, VendorIdFromTheSettingsMatchesInEitherCase)
+{
+    const RegistryFixture fixture({{.vendor = "04B8", .instance = "x", .description = "QUAV"},
+                                   {.instance = "a", .description = "QUAV"}});
+    for (const char* written : {"1A2B", "1a2b", "1a2B"}) {
+        SCOPED_TRACE(written);
+        const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");
+        EXPECT_EQ(fixture.Find(settings.usbVendorId), PathOf("a"));
+        const std::vector<UsbPrinterListing> listed = ListUsbPrintersInRegistry(fixture.registry, settings.usbVendorId);
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].code, UsbVerdict::VendorMismatch);
+        EXPECT_EQ(listed[1].code, UsbVerdict::Taken);
+        EXPECT_TRUE(listed[1].chosen);
+    }
+}
+
+TEST(UsbRegistryWalk, ListsEachPresentPrinterWithItsVerdict)
+{
+    const RegistryFixture fixture({{.instance = "gone", .description = "QUAV", .present = false},
+                                   {.product = "0002", .instance = "b", .description = "QUAV"},
+                                   {.instance = "c", .description = "KORVA"},
+                                   {.instance = "d", .description = std::nullopt},
+                                   {.instance = "e", .description = "XJ"}});
+    const std::vector<UsbPrinterListing> listed = ListUsbPrintersInRegistry(fixture.registry, "1A2B");
+    struct Row {
+        std::string node;
+        UsbVerdict code;
+        std::string description;
+    };
+    const Row expected[] = {
+        {PathOf("b", "0002"), UsbVerdict::ProductMismatch, "QUAV"},
+        {PathOf("c"), UsbVerdict::DescriptionMismatch, "KORVA"},
+        {PathOf("d"), UsbVerdict::Taken, ""},
+        {PathOf("e"), UsbVerdict::NotFirst, "XJ"},
+    };
+    ASSERT_EQ(listed.size(), std::size(expected));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(expected[i].node);
+        EXPECT_EQ(listed[i].node, expected[i].node);
+        EXPECT_EQ(listed[i].code, expected[i].code) << UsbVerdictCode(listed[i].code);
+        EXPECT_EQ(listed[i].description, expected[i].description);
+    }
+}
+
+TEST(UsbRegistryWalk, AnUnreadableRegistryIsListedAsSuch)
+{
+    RegistryFixture fixture(std::vector<Printer>{{.instance = "a", .description = "QUAV"}});
+    fixture.registry.SetInteger(kClass + "\\##?#USB#VID_1A2B&PID_0001#a#" + kGuid, "DeviceInstance", 7);
+    EXPECT_THROW(fixture.Find(), RegistryReadError);
+    const std::vector<UsbPrinterListing> listed = ListUsbPrintersInRegistry(fixture.registry, "1A2B");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(std::string(UsbVerdictCode(listed[0].code)), "registry-unreadable");
+    EXPECT_NE(listed[0].verdict.find("DeviceInstance"), std::string::npos) << listed[0].verdict;
 }
 
 TEST(UsbRegistryWalk, DevicePathFromKeyName)

@@ -2,14 +2,17 @@
 
 #include <windows.h>
 
+#include "child_process.h"
+#include "json_lines.h"
 #include "port/port_survey.h"
-#include "port/registry_usb_finder.h"
-#include "port/system_port.h"
 #include "port/printer_port.h"
-#include "text/win32/system_error_text.h"
+#include "port/registry_usb_walk.h"
+#include "port/system_port.h"
 #include "port/win32/win32_device.h"
 #include "scratch_registry.h"
 #include "settings/settings.h"
+#include "temp_dir.h"
+#include "text/win32/system_error_text.h"
 #include "wine_setup.h"
 
 namespace quav {
@@ -66,12 +69,22 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
     EXPECT_EQ(FindSystemUsbPrinter("5555"), "");
     EXPECT_EQ(ClassifyDevicePath(expected), DeviceKind::UsbPrinter);
 
-    const std::vector<UsbPrinterListing> listed = ListSystemUsbPrinters("1A2B");
-    ASSERT_EQ(listed.size(), 2u);  // the unplugged one is not present
-    const auto chosen = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.chosen; });
-    ASSERT_NE(chosen, listed.end());
-    EXPECT_EQ(chosen->node, expected);
-    EXPECT_EQ(chosen->description, "  quav 4T label printer");
+    // usb_vendor_id as lsusb prints it or as the registry writes it.
+    for (const char* written : {"1A2B", "1a2b"}) {
+        SCOPED_TRACE(written);
+        const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");
+        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId), expected);
+        const std::vector<UsbPrinterListing> listed = ListSystemUsbPrinters(settings.usbVendorId);
+        ASSERT_EQ(listed.size(), 2u);  // the unplugged one is not present
+        const auto chosen = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.chosen; });
+        ASSERT_NE(chosen, listed.end());
+        EXPECT_EQ(chosen->node, expected);
+        EXPECT_EQ(chosen->description, "  quav 4T label printer");
+        EXPECT_EQ(chosen->code, UsbVerdict::Taken);
+        for (const UsbPrinterListing& other : listed)
+            if (!other.chosen)
+                EXPECT_EQ(other.code, UsbVerdict::VendorMismatch) << other.node;
+    }
 
     const std::string file = WineSetupPath("QUAV_WINE_USB_FILE");
     if (file.empty())
@@ -93,6 +106,30 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
     EXPECT_EQ(user.usbNotReady, 0);
     EXPECT_TRUE(user.notices.empty());
     EXPECT_EQ(ReadAll(file), bytes);
+}
+
+// quav ports with usb_vendor_id as lsusb prints it or as the registry writes
+// it: the same printer marked, each present printer with its verdict.
+TEST(WineUsbPrinter, QuavPortsMarksTheSamePrinterForEitherCase)
+{
+    ScratchKeys keys(HKEY_LOCAL_MACHINE);
+    SeedUsbPrinters(keys);
+    const testing::TempDir dir;
+    for (const char* written : {"1a2b", "1A2B"}) {
+        SCOPED_TRACE(written);
+        const std::string config = dir.Write("c.toml", std::string("usb_vendor_id = \"") + written + "\"\n");
+        const auto run = testing::RunToEnd({QUAV_BIN, "--config", config, "--port", "USB", "--json", "ports"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> verdicts;
+        for (const auto& row : testing::JsonLines(run.out))
+            if (row.value("kind", "") == "usb_printer")
+                verdicts.push_back(row["node"].get<std::string>() + (row["chosen"] == true ? " * " : " ") +
+                                   row["verdict_code"].get<std::string>());
+        EXPECT_EQ(verdicts, (std::vector<std::string>{"\\\\?\\USB#VID_1A2B&PID_0001#QUAVTEST01#" + kGuid + " * taken",
+                                                      "\\\\?\\USB#VID_9999&PID_0001#OTHER#" + kGuid +
+                                                          " vendor-mismatch"}))
+            << run.out;
+    }
 }
 
 TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)

@@ -1,5 +1,4 @@
 #include "port/port_survey.h"
-#include "port/usb_explanation.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,29 +39,10 @@ PortProbe ProbeSystemPort(const std::string& node)
 
 std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId)
 {
-    const UsbPrinterChoice choice = ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId, NodeWritable);
-    std::vector<UsbPrinterListing> listing;
-    for (std::size_t i = 0; i < choice.printers.size(); ++i) {
-        const UsbPrinterJudgement& judged = choice.printers[i];
-        UsbPrinterListing entry;
-        entry.vendorId = judged.printer.vendorId;
-        entry.productId = judged.printer.productId;
-        entry.description = judged.description;
-        entry.node = judged.printer.node;
-        entry.qualifies = judged.ours;
-        entry.chosen = static_cast<int>(i) == choice.chosen;
-        entry.verdict = judged.verdict;
-        listing.push_back(std::move(entry));
-    }
-    for (const UsbPrinterCandidate& printer : CollectUsbPrintersWithoutNode()) {
-        UsbPrinterListing entry;
-        entry.vendorId = printer.vendorId;
-        entry.productId = printer.productId;
-        entry.description = DescriptionOf(printer);
-        entry.verdict = NoPrinterNodeVerdict();
-        listing.push_back(std::move(entry));
-    }
-    return listing;
+    std::vector<UsbPrinterCandidate> printers = CollectUsbPrinters();
+    for (UsbPrinterCandidate& printer : CollectUsbPrintersWithoutNode())
+        printers.push_back(std::move(printer));
+    return ChooseUsbPrinter(std::move(printers), usbVendorId).printers;
 }
 
 }  // namespace quav

@@ -16,7 +16,7 @@ std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::stri
 
 std::string FindSystemUsbPrinter(const std::string& usbVendorId)
 {
-    return ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId, NodeWritable).Node();
+    return ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId).Node();
 }
 
 }  // namespace quav

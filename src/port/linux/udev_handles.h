@@ -24,4 +24,22 @@ inline std::string SysAttr(udev_device* device, const char* name)
     return value ? value : "";
 }
 
+// Every device an enumeration lists once `match` has set its filters; each is
+// handed to `visit` and released after it. Nothing when udev cannot list.
+template <typename Match, typename Visit>
+void ForEachDevice(udev* u, Match&& match, Visit&& visit)
+{
+    UdevEnumerate e(u ? udev_enumerate_new(u) : nullptr);
+    if (!e)
+        return;
+    match(e.get());
+    udev_enumerate_scan_devices(e.get());
+    for (udev_list_entry* entry = udev_enumerate_get_list_entry(e.get()); entry;
+         entry = udev_list_entry_get_next(entry)) {
+        UdevDevice device(udev_device_new_from_syspath(u, udev_list_entry_get_name(entry)));
+        if (device)
+            visit(device.get());
+    }
+}
+
 }  // namespace quav::linux_udev

@@ -2,19 +2,17 @@
 
 #include <vector>
 
-#include "port/linux/usb_printer_choice.h"
+#include "port/usb_printer_choice.h"
 
 namespace quav {
 
 // Every USB printer node the device database lists now, with what the USB
-// device and its printer interface say of themselves.
+// device and its printer interface say of themselves, its printer number as
+// its order and whether this user may write to it.
 std::vector<UsbPrinterCandidate> CollectUsbPrinters();
 
 // USB printer-class interfaces the system gave no printer node: present, but
 // not to be written to until the driver takes them.
 std::vector<UsbPrinterCandidate> CollectUsbPrintersWithoutNode();
-
-// True when this user may open the node for writing.
-bool NodeWritable(const std::string& node);
 
 }  // namespace quav

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "port/registry_serial_walk.h"
-#include "port/registry_usb_finder.h"
+#include "port/registry_usb_walk.h"
 #include "port/routed_device.h"
 #include "port/tcp_device.h"
 #include "port/win32/device_names.h"
