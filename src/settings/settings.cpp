@@ -179,9 +179,7 @@ void OverrideUsbVendorId(Settings& settings, const std::string& id, UsbVendorSou
 {
     if (!IsUsbVendorId(id))
         throw SettingsError(origin + " \"" + id + "\": a USB vendor id is four hexadecimal digits, such as \"04B8\"");
-    settings.usbVendorId = id;
-    std::transform(settings.usbVendorId.begin(), settings.usbVendorId.end(), settings.usbVendorId.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    settings.usbVendorId = NormalUsbVendorId(id);
     settings.usbVendorSource = source;
 }
 
@@ -252,6 +250,7 @@ Settings ParseSettings(std::string_view text, const std::string& source)
     if (!IsUsbVendorId(settings.usbVendorId))
         throw SettingsError(Where(path, root.get("usb_vendor_id")->source()) +
                             ": usb_vendor_id must be four hexadecimal digits, such as \"1A2B\"");
+    settings.usbVendorId = NormalUsbVendorId(settings.usbVendorId);
     settings.fontNameEncoding = TextSetting(root, "font_name_encoding", settings.fontNameEncoding, path);
 
     if (const toml::node* node = root.get("code_words")) {

@@ -45,7 +45,7 @@ change_mode = "swap"
 [ports]
 COM3 = "/dev/ttyUSB0"
 )"));
-    EXPECT_EQ(s.usbVendorId, "0a5f");
+    EXPECT_EQ(s.usbVendorId, "0A5F");  // the case the registry's key names use
     EXPECT_EQ(s.codeWords.changeMode, "swap");
     EXPECT_EQ(s.codeWords.dlFirmware, "pivrus");
     EXPECT_EQ(s.ports.at("COM3"), "/dev/ttyUSB0");
