@@ -74,11 +74,12 @@ const char* UsbVerdictCode(UsbVerdict verdict)
 
 UsbPrinterChoice ChooseUsbPrinter(std::vector<UsbPrinterCandidate> candidates, std::string_view vendorId)
 {
-    std::stable_sort(candidates.begin(), candidates.end(), [](const UsbPrinterCandidate& a, const UsbPrinterCandidate& b) {
-        if (a.hasPrinterNode != b.hasPrinterNode)
-            return a.hasPrinterNode;
-        return a.order < b.order;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const UsbPrinterCandidate& a, const UsbPrinterCandidate& b) {
+                         if (a.hasPrinterNode != b.hasPrinterNode)
+                             return a.hasPrinterNode;
+                         return a.order < b.order;
+                     });
 
     UsbPrinterChoice choice;
     int firstOurs = -1;

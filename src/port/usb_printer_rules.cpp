@@ -32,7 +32,8 @@ bool IsUsbVendorId(std::string_view text)
 std::string NormalUsbVendorId(std::string_view text)
 {
     std::string id(text);
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(id.begin(), id.end(), id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return id;
 }
 

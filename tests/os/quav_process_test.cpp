@@ -162,10 +162,11 @@ TEST_F(QuavProcessTest, VendorIdInEitherCaseMarksTheSamePrinter)
             if (row.value("kind", "") == "usb_printer")
                 verdicts.emplace_back(row["node"].get<std::string>() + (row["chosen"] == true ? " *" : ""),
                                       row["verdict_code"].get<std::string>());
-        const std::vector<std::pair<std::string, std::string>> expected{
-            {"/dev/usb/lp0", "vendor-mismatch"}, {"/dev/usb/lp1", "product-mismatch"},
-            {"/dev/usb/lp2", "description-mismatch"}, {"/dev/usb/lp3 *", "taken"},
-            {"/dev/usb/lp4", "not-first"}};
+        const std::vector<std::pair<std::string, std::string>> expected{{"/dev/usb/lp0", "vendor-mismatch"},
+                                                                        {"/dev/usb/lp1", "product-mismatch"},
+                                                                        {"/dev/usb/lp2", "description-mismatch"},
+                                                                        {"/dev/usb/lp3 *", "taken"},
+                                                                        {"/dev/usb/lp4", "not-first"}};
         EXPECT_EQ(verdicts, expected) << json.Out();
 
         Quav text(folder, "text", {"--config", config.string(), "--port", "USB", "ports"});
@@ -276,8 +277,7 @@ TEST(QuavFirstUsbUse, ThePlaceholderAndEachPrinterPresentAreExplained)
     ASSERT_EQ(ports.Wait(), 0) << ports.Err();
     EXPECT_NE(ports.Out().find("placeholder \"1A2B\": set usb_vendor_id in " + settingsFile), std::string::npos)
         << ports.Out();
-    EXPECT_NE(ports.Out().find("  no-lp-node       present, but the system gave it no printer node"),
-              std::string::npos)
+    EXPECT_NE(ports.Out().find("  no-lp-node       present, but the system gave it no printer node"), std::string::npos)
         << ports.Out();
 
     Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});

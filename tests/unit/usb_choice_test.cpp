@@ -9,8 +9,8 @@
 namespace quav {
 namespace {
 
-UsbPrinterCandidate Printer(int order, std::string vendor, std::string product,
-                            std::optional<std::string> description, bool writable = true)
+UsbPrinterCandidate Printer(int order, std::string vendor, std::string product, std::optional<std::string> description,
+                            bool writable = true)
 {
     UsbPrinterCandidate printer;
     printer.node = "lp" + std::to_string(order);
@@ -56,7 +56,10 @@ TEST(UsbPrinterChoice, JudgesEveryCandidateAndPicksOne)
          {Printer(0, "1A2B", "0001", "QUAV by KORVA")},
          "",
          {"description-mismatch"}},
-        {"an empty description is one and fits nothing", {Printer(0, "1A2B", "0001", "")}, "", {"description-mismatch"}},
+        {"an empty description is one and fits nothing",
+         {Printer(0, "1A2B", "0001", "")},
+         "",
+         {"description-mismatch"}},
         {"no description at all is taken", {Printer(0, "1A2B", "0001", std::nullopt)}, "lp0", {"taken"}},
         {"second mark anywhere", {Printer(0, "1A2B", "0001", "Label XJ 9")}, "lp0", {"taken"}},
         {"order decides, not the listing",
@@ -90,9 +93,10 @@ TEST(UsbPrinterChoice, JudgesEveryCandidateAndPicksOne)
 
 TEST(UsbPrinterChoice, VerdictTextsSayWhatDiffers)
 {
-    const UsbPrinterChoice choice = ChooseUsbPrinter(
-        {Printer(0, "04b8", "0001", "QUAV"), Printer(1, "1A2B", "0002", "QUAV"), Printer(2, "1A2B", "0001", std::nullopt)},
-        "1A2B");
+    const UsbPrinterChoice choice =
+        ChooseUsbPrinter({Printer(0, "04b8", "0001", "QUAV"), Printer(1, "1A2B", "0002", "QUAV"),
+                          Printer(2, "1A2B", "0001", std::nullopt)},
+                         "1A2B");
     ASSERT_EQ(choice.printers.size(), 3u);
     EXPECT_EQ(choice.printers[0].verdict, "another maker's printer (vendor 04b8, not 1A2B)");
     EXPECT_EQ(choice.printers[1].verdict, "another product (0002, not 0001)");

@@ -102,8 +102,8 @@ TEST(UsbRegistryWalk, NonIntegerCountIsARegistryError)
 // lower case, the registry's key names hold it in upper case.
 TEST(UsbRegistryWalk, VendorIdFromTheSettingsMatchesInEitherCase)
 {
-    const RegistryFixture fixture({{.vendor = "04B8", .instance = "x", .description = "QUAV"},
-                                   {.instance = "a", .description = "QUAV"}});
+    const RegistryFixture fixture(
+        {{.vendor = "04B8", .instance = "x", .description = "QUAV"}, {.instance = "a", .description = "QUAV"}});
     for (const char* written : {"1A2B", "1a2b", "1a2B"}) {
         SCOPED_TRACE(written);
         const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");

@@ -125,9 +125,9 @@ TEST(WineUsbPrinter, QuavPortsMarksTheSamePrinterForEitherCase)
             if (row.value("kind", "") == "usb_printer")
                 verdicts.push_back(row["node"].get<std::string>() + (row["chosen"] == true ? " * " : " ") +
                                    row["verdict_code"].get<std::string>());
-        EXPECT_EQ(verdicts, (std::vector<std::string>{"\\\\?\\USB#VID_1A2B&PID_0001#QUAVTEST01#" + kGuid + " * taken",
-                                                      "\\\\?\\USB#VID_9999&PID_0001#OTHER#" + kGuid +
-                                                          " vendor-mismatch"}))
+        EXPECT_EQ(verdicts,
+                  (std::vector<std::string>{"\\\\?\\USB#VID_1A2B&PID_0001#QUAVTEST01#" + kGuid + " * taken",
+                                            "\\\\?\\USB#VID_9999&PID_0001#OTHER#" + kGuid + " vendor-mismatch"}))
             << run.out;
     }
 }

@@ -38,8 +38,8 @@ std::string Ieee1284Field(std::string_view deviceId, std::initializer_list<std::
 
 std::optional<std::string> PrinterDescription(const std::string& product, const std::string& ieee1284Id)
 {
-    for (const std::string& text : {product, Ieee1284Field(ieee1284Id, {"MDL", "MODEL"}),
-                                    Ieee1284Field(ieee1284Id, {"DES", "DESCRIPTION"})})
+    for (const std::string& text :
+         {product, Ieee1284Field(ieee1284Id, {"MDL", "MODEL"}), Ieee1284Field(ieee1284Id, {"DES", "DESCRIPTION"})})
         if (!Trim(text).empty())
             return text;
     return std::nullopt;
