@@ -81,9 +81,10 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
         EXPECT_EQ(chosen->node, expected);
         EXPECT_EQ(chosen->description, "  quav 4T label printer");
         EXPECT_EQ(chosen->code, UsbVerdict::Taken);
-        for (const UsbPrinterListing& other : listed)
+        for (const UsbPrinterListing& other : listed) {
             if (!other.chosen)
                 EXPECT_EQ(other.code, UsbVerdict::VendorMismatch) << other.node;
+        }
     }
 
     const std::string file = WineSetupPath("QUAV_WINE_USB_FILE");

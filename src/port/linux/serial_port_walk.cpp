@@ -94,38 +94,30 @@ std::vector<SerialPortInfo> ListSystemSerialPorts()
 {
     std::vector<SerialPortInfo> ports;
     Udev u(udev_new());
-    if (!u)
-        return ports;
-    UdevEnumerate e(udev_enumerate_new(u.get()));
-    if (!e)
-        return ports;
-    udev_enumerate_add_match_subsystem(e.get(), "tty");
-    udev_enumerate_scan_devices(e.get());
-
-    for (udev_list_entry* entry = udev_enumerate_get_list_entry(e.get()); entry;
-         entry = udev_list_entry_get_next(entry)) {
-        UdevDevice tty(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(entry)));
-        const char* devnode = tty ? udev_device_get_devnode(tty.get()) : nullptr;
-        if (!devnode)
-            continue;
-        SerialPortInfo port;
-        port.bus = BusOf(tty.get());
-        // The 8250 driver makes a node for every port it could drive; one
-        // without a UART behind it says so in its type.
-        if (port.bus.empty() || SysAttr(tty.get(), "type") == "0")
-            continue;
-        port.name = udev_device_get_sysname(tty.get());
-        port.systemNode = devnode;
-        port.node = StablePath(tty.get(), port.systemNode);
-        if (port.node.empty())
-            port.node = port.systemNode;
-        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
-        port.vendorId = SysAttr(usb, "idVendor");
-        port.productId = SysAttr(usb, "idProduct");
-        port.product = SysAttr(usb, "product");
-        port.serial = SysAttr(usb, "serial");
-        ports.push_back(std::move(port));
-    }
+    ForEachDevice(
+        u.get(), [](udev_enumerate* e) { udev_enumerate_add_match_subsystem(e, "tty"); },
+        [&](udev_device* tty) {
+            const char* devnode = udev_device_get_devnode(tty);
+            if (!devnode)
+                return;
+            SerialPortInfo port;
+            port.bus = BusOf(tty);
+            // The 8250 driver makes a node for every port it could drive; one
+            // without a UART behind it says so in its type.
+            if (port.bus.empty() || SysAttr(tty, "type") == "0")
+                return;
+            port.name = udev_device_get_sysname(tty);
+            port.systemNode = devnode;
+            port.node = StablePath(tty, port.systemNode);
+            if (port.node.empty())
+                port.node = port.systemNode;
+            udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
+            port.vendorId = SysAttr(usb, "idVendor");
+            port.productId = SysAttr(usb, "idProduct");
+            port.product = SysAttr(usb, "product");
+            port.serial = SysAttr(usb, "serial");
+            ports.push_back(std::move(port));
+        });
     std::sort(ports.begin(), ports.end(),
               [](const SerialPortInfo& a, const SerialPortInfo& b) { return NaturalLess(a.name, b.name); });
     return ports;
