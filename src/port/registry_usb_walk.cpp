@@ -44,7 +44,16 @@ std::vector<UsbPrinterCandidate> CollectUsbPrintersInRegistry(const RegistryView
     auto driver = registry.NewReader();
     if (!driver->OpenKey(kUsbPrintEnumKey))
         return printers;
-    const std::set<std::string> present = PresentInstances(*driver);
+    // Another maker's entries are never needed: a value of the wrong type in
+    // them stays with that printer instead of hiding every other one.
+    driver->ReadInteger("Count");
+    std::string presentUnreadable;
+    std::set<std::string> present;
+    try {
+        present = PresentInstances(*driver);
+    } catch (const RegistryReadError& error) {
+        presentUnreadable = error.what();
+    }
 
     auto classKey = registry.NewReader();
     if (!classKey->OpenKey(kUsbPrinterClassKey))
@@ -58,18 +67,23 @@ std::vector<UsbPrinterCandidate> CollectUsbPrintersInRegistry(const RegistryView
         const std::string interfacePath = std::string(kUsbPrinterClassKey) + "\\" + name;
         if (name.empty() || name.front() != '#' || !interfaceKey->OpenKey(interfacePath))
             continue;
-        // An empty instance id stands for no printer, even against an empty entry.
-        const std::string instance = interfaceKey->ReadString("DeviceInstance");
-        if (instance.empty() || present.count(instance) == 0)
-            continue;  // registered once, not plugged in now
-
         UsbPrinterCandidate printer;
-        printer.node = UsbDevicePathFromKey(name, instance);
+        printer.node = name;
         printer.order = static_cast<int>(i);
         printer.vendorId = IdAfter(name, "VID_");
         printer.productId = IdAfter(name, "PID_");
-        if (parameters->OpenKey(interfacePath + "\\#\\Device Parameters"))
-            printer.description = parameters->ReadString("Port Description");
+        try {
+            if (parameters->OpenKey(interfacePath + "\\#\\Device Parameters"))
+                printer.description = parameters->ReadString("Port Description");
+            // An empty instance id stands for no printer, even against an empty entry.
+            const std::string instance = interfaceKey->ReadString("DeviceInstance");
+            if (presentUnreadable.empty() && (instance.empty() || present.count(instance) == 0))
+                continue;  // registered once, not plugged in now
+            printer.node = UsbDevicePathFromKey(name, instance);
+            printer.unreadable = presentUnreadable;
+        } catch (const RegistryReadError& error) {
+            printer.unreadable = error.what();
+        }
         printers.push_back(std::move(printer));
     }
     return printers;
@@ -77,7 +91,15 @@ std::vector<UsbPrinterCandidate> CollectUsbPrintersInRegistry(const RegistryView
 
 std::string FindUsbPrinterInRegistry(const RegistryView& registry, const std::string& usbVendorId)
 {
-    return ChooseUsbPrinter(CollectUsbPrintersInRegistry(registry), usbVendorId).Node();
+    const UsbPrinterChoice choice = ChooseUsbPrinter(CollectUsbPrintersInRegistry(registry), usbVendorId);
+    // A printer of ours met before the one chosen, whose entries cannot be
+    // read, is the registry's error, as the walk in listing order meets it.
+    const auto considered = choice.chosen < 0 ? choice.printers.size() : static_cast<std::size_t>(choice.chosen);
+    for (std::size_t i = 0; i < considered; ++i) {
+        if (choice.printers[i].code == UsbVerdict::RegistryUnreadable)
+            throw RegistryReadError(choice.printers[i].unreadable);
+    }
+    return choice.Node();
 }
 
 std::vector<UsbPrinterListing> ListUsbPrintersInRegistry(const RegistryView& registry, const std::string& usbVendorId)

@@ -17,6 +17,8 @@ UsbVerdict Judge(const UsbPrinterCandidate& printer, std::string_view vendorId)
         return UsbVerdict::ProductMismatch;
     if (printer.description && JudgeDescription(*printer.description) == DescriptionVerdict::PassOver)
         return UsbVerdict::DescriptionMismatch;
+    if (!printer.unreadable.empty())
+        return UsbVerdict::RegistryUnreadable;
     return printer.writable ? UsbVerdict::Taken : UsbVerdict::NotWritable;
 }
 
@@ -44,7 +46,7 @@ std::string VerdictText(UsbVerdict verdict, const UsbPrinterCandidate& printer, 
     case UsbVerdict::RegistryUnreadable:
         break;
     }
-    return "the system's list of printers cannot be read";
+    return "the registry cannot be read: " + printer.unreadable;
 }
 
 }  // namespace
@@ -103,6 +105,8 @@ UsbPrinterChoice ChooseUsbPrinter(std::vector<UsbPrinterCandidate> candidates, s
         entry.qualifies = ours;
         entry.code = verdict;
         entry.verdict = VerdictText(verdict, printer, vendorId);
+        if (verdict == UsbVerdict::RegistryUnreadable)
+            entry.unreadable = printer.unreadable;
         choice.printers.push_back(std::move(entry));
     }
     if (choice.chosen < 0)
@@ -117,6 +121,7 @@ UsbPrinterListing UnreadableUsbListing(const std::string& reason)
     UsbPrinterListing entry;
     entry.code = UsbVerdict::RegistryUnreadable;
     entry.verdict = "the registry cannot be read: " + reason;
+    entry.unreadable = reason;
     return entry;
 }
 

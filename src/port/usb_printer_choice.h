@@ -19,6 +19,9 @@ struct UsbPrinterCandidate {
     std::optional<std::string> description;
     bool hasPrinterNode = true;  // false: a printer interface the system gave no node to write to
     bool writable = true;        // whether this user may open the node for writing
+    // The system's reason when this printer's own entries could not be read;
+    // it matters only for a printer whose ids are the maker's.
+    std::string unreadable;
 };
 
 // Why a printer is or is not the one the USB connection opens.
@@ -30,7 +33,7 @@ enum class UsbVerdict {
     ProductMismatch,      // another product id than 0001
     DescriptionMismatch,  // its description is not one of ours
     NoPrinterNode,        // present, but the system gave it no node
-    RegistryUnreadable,   // the system's list of printers could not be read
+    RegistryUnreadable,   // the system's list of printers, or this printer's entries, could not be read
 };
 
 // The stable machine-readable name of a verdict ("taken", "vendor-mismatch", ...).
@@ -45,7 +48,8 @@ struct UsbPrinterListing {
     bool qualifies = false;  // one of ours
     bool chosen = false;     // the one the USB connection would open
     UsbVerdict code = UsbVerdict::Taken;
-    std::string verdict;  // why it qualifies or not, for a person
+    std::string verdict;     // why it qualifies or not, for a person
+    std::string unreadable;  // with RegistryUnreadable: the system's reason
 };
 
 struct UsbPrinterChoice {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -153,6 +154,61 @@ TEST(UsbRegistryWalk, AnUnreadableRegistryIsListedAsSuch)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(std::string(UsbVerdictCode(listed[0].code)), "registry-unreadable");
     EXPECT_NE(listed[0].verdict.find("DeviceInstance"), std::string::npos) << listed[0].verdict;
+}
+
+// The walk reads a printer's entries only once its ids are the maker's: a
+// value of the wrong type elsewhere never hides the printer, and one in ours
+// is the registry's error when the walk meets it before the printer it takes.
+TEST(UsbRegistryWalk, AWrongTypedValueStaysWithItsPrinter)
+{
+    const auto interfaceKey = [](const std::string& vendor, const std::string& instance) {
+        return kClass + "\\##?#USB#VID_" + vendor + "&PID_0001#" + instance + "#" + kGuid;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Printer> printers;
+        std::function<void(InMemoryRegistry&)> spoil;
+        std::optional<std::string> found;  // none: the registry's error
+    };
+    const Case cases[] = {
+        {"another maker's instance id",
+         {{.vendor = "04B8", .instance = "x", .description = "QUAV"}, {.instance = "a", .description = "QUAV"}},
+         [&](InMemoryRegistry& r) { r.SetInteger(interfaceKey("04B8", "x"), "DeviceInstance", 7); },
+         PathOf("a")},
+        {"another maker's description",
+         {{.vendor = "04B8", .instance = "x", .description = "QUAV"}, {.instance = "a", .description = "QUAV"}},
+         [&](InMemoryRegistry& r) {
+             r.SetInteger(interfaceKey("04B8", "x") + "\\#\\Device Parameters", "Port Description", 7);
+         },
+         PathOf("a")},
+        {"ours, after the one taken",
+         {{.instance = "a", .description = "QUAV"}, {.instance = "b", .description = "QUAV"}},
+         [&](InMemoryRegistry& r) { r.SetInteger(interfaceKey("1A2B", "b"), "DeviceInstance", 7); },
+         PathOf("a")},
+        {"ours, before the one taken",
+         {{.instance = "a", .description = "QUAV"}, {.instance = "b", .description = "QUAV"}},
+         [&](InMemoryRegistry& r) { r.SetInteger(interfaceKey("1A2B", "a"), "DeviceInstance", 7); },
+         std::nullopt},
+        {"a driver entry, with only another maker's printer",
+         {{.vendor = "04B8", .instance = "x", .description = "QUAV"}},
+         [](InMemoryRegistry& r) { r.SetInteger(kUsbPrintEnumKey, "0", 7); },
+         ""},
+        {"a driver entry, with a printer of ours",
+         {{.instance = "a", .description = "QUAV"}},
+         [](InMemoryRegistry& r) { r.SetInteger(kUsbPrintEnumKey, "0", 7); },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegistryFixture fixture(c.printers);
+        c.spoil(fixture.registry);
+        if (c.found)
+            EXPECT_EQ(fixture.Find(), *c.found);
+        else
+            EXPECT_THROW(fixture.Find(), RegistryReadError);
+        // The listing names every printer all the same.
+        EXPECT_EQ(ListUsbPrintersInRegistry(fixture.registry, "1A2B").size(), c.printers.size());
+    }
 }
 
 TEST(UsbRegistryWalk, DevicePathFromKeyName)
