@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,9 +194,13 @@ protected:
         return kinds;
     }
 
+    // `name` in UTF-8, folders included, as a user's names may be.
     std::filesystem::path File(const std::string& name, const std::string& bytes) const
     {
-        return PathFromUtf8(temp.Write(name, bytes));
+        const std::filesystem::path file = temp.path() / PathFromUtf8(name);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
     }
 
     testing::TempDir temp;
@@ -354,21 +360,26 @@ TEST_F(Win32Window, EachActionReachesThePrinter)
     const struct {
         const char* what;
         std::string file;  // bytes the open-file dialog hands over; none when empty
+        const char* fileName;
         const char* codeWord;
         MainWindow::Control button;
         const char* kind;
     } cases[] = {
-        {"firmware", CountingBytes(3000), nullptr, MainWindow::kFirmwareButton, "firmware"},
-        {"binary file", CountingBytes(700), "tusk", MainWindow::kBinaryButton, "raw"},
-        {"initialise", "", nullptr, MainWindow::kInitializeButton, "init"},
-        {"change mode", "", "fentowlarby", MainWindow::kChangeModeButton, "change-mode"},
+        {"firmware", CountingBytes(3000), "send.bin", nullptr, MainWindow::kFirmwareButton, "firmware"},
+        {"firmware from a folder named with \xC3\xBC and \xC3\xA9", CountingBytes(1200),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xC3\xA9t\xC3\xA9/fw.bin",
+         nullptr, MainWindow::kFirmwareButton, "firmware"},
+        {"binary file", CountingBytes(700), "send.bin", "tusk", MainWindow::kBinaryButton, "raw"},
+        {"initialise", "", nullptr, nullptr, MainWindow::kInitializeButton, "init"},
+        {"change mode", "", nullptr, "fentowlarby", MainWindow::kChangeModeButton, "change-mode"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Truncate(lpt1);
         dialogs->messages.clear();
         if (!c.file.empty())
-            dialogs->files.push_back(File("send.bin", c.file));
+            dialogs->files.push_back(File(c.fileName, c.file));
         if (c.codeWord) {
             SetFocus(Item(MainWindow::kFirmwareButton));
             Type(c.codeWord);
