@@ -146,10 +146,7 @@ MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::s
 
 void MainWindow::OfferConnections(const std::vector<ExtraConnection>& extras)
 {
-    std::vector<std::string> labels;
-    for (const ExtraConnection& extra : extras)
-        labels.push_back(extra.label);
-    model_.SetExtraConnectionItems(labels);
+    model_.SetExtraConnections(extras);
     const auto ports = WithExtraConnections(designedPorts_, extras);
     model_.SetPortNodes(ports);
     makeDevice_ = SystemDevices(ports);

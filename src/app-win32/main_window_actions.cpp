@@ -69,6 +69,8 @@ ActionResult MainWindow::RunAction(Id id, const Action& action)
     port.findUsbPrinter = findUsbPrinter_;
     port.explainNoUsbPrinter = explainNoUsbPrinter_;
     port.portIndex = [this] { return model_.PortIndex(); };
+    if (const ExtraConnection* extra = model_.ChosenExtraConnection())
+        port.devicePath = PortSetup::DevicePath{extra->label, extra->kind};
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitPumping;

@@ -162,10 +162,7 @@ MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::s
 
 void MainWindow::OfferConnections(const std::vector<quav::ExtraConnection>& extras)
 {
-    std::vector<std::string> labels;
-    for (const quav::ExtraConnection& extra : extras)
-        labels.push_back(extra.label);
-    model_.SetExtraConnectionItems(labels);
+    model_.SetExtraConnections(extras);
     const auto ports = quav::WithExtraConnections(designedPorts_, extras);
     model_.SetPortNodes(ports);
     makeDevice_ = SystemDevices(ports);

@@ -52,6 +52,8 @@ quav::ActionResult MainWindow::RunAction(Id id, const Action& action)
     port.findUsbPrinter = findUsbPrinter_;
     port.explainNoUsbPrinter = explainNoUsbPrinter_;
     port.portIndex = [this] { return model_.PortIndex(); };
+    if (const quav::ExtraConnection* extra = model_.ChosenExtraConnection())
+        port.devicePath = quav::PortSetup::DevicePath{extra->label, extra->kind};
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitProcessingEvents;

@@ -15,16 +15,15 @@ std::vector<ExtraConnection> ExtraConnections(const Settings& settings, const st
             extras.push_back({port.name + " 115200", port.node});
     }
     for (const NetworkPrinter& printer : settings.networkPrinters)
-        extras.push_back({printer.name, printer.address});
+        extras.push_back({printer.name, printer.address, DeviceKind::Unknown});
     return extras;
 }
 
 std::map<std::string, std::string> WithExtraConnections(std::map<std::string, std::string> ports,
                                                         const std::vector<ExtraConnection>& extras)
 {
-    int index = kFirstExtraPortIndex;
     for (const ExtraConnection& extra : extras)
-        ports["COM" + std::to_string(index++)] = extra.target;
+        ports[extra.label] = extra.target;
     return ports;
 }
 

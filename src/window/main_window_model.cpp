@@ -13,10 +13,19 @@ void MainWindowModel::Changed(Part part)
         listener_(part);
 }
 
-void MainWindowModel::SetExtraConnectionItems(const std::vector<std::string>& labels)
+void MainWindowModel::SetExtraConnections(std::vector<ExtraConnection> extras)
 {
+    extras_ = std::move(extras);
     connectionItems_ = PortItems();
-    connectionItems_.insert(connectionItems_.end(), labels.begin(), labels.end());
+    for (const ExtraConnection& extra : extras_)
+        connectionItems_.push_back(extra.label);
+}
+
+const ExtraConnection* MainWindowModel::ChosenExtraConnection() const
+{
+    const int item = ChosenItem(connectionItems_, portChoice_);
+    const int extra = item - static_cast<int>(PortItems().size());
+    return extra >= 0 && extra < static_cast<int>(extras_.size()) ? &extras_[static_cast<std::size_t>(extra)] : nullptr;
 }
 
 int MainWindowModel::PortIndex() const

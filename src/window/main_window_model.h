@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/extra_connections.h"
 #include "settings/settings.h"
 #include "window/code_word_buffer.h"
 #include "window/list_choice.h"
@@ -52,9 +53,12 @@ public:
     void SetPortNodes(std::map<std::string, std::string> nodes) { portNodes_ = std::move(nodes); }
 
     // Connections offered after the ten designed ones (serial adapters,
-    // network printers), by the labels the list shows. Their port index is
-    // their place in the list, as for COM1 to COM8.
-    void SetExtraConnectionItems(const std::vector<std::string>& labels);
+    // network printers), listed by their labels. Their port index is their
+    // place in the list, as for COM1 to COM8.
+    void SetExtraConnections(std::vector<ExtraConnection> extras);
+    // The extra connection chosen; none when the choice is a designed one.
+    // The port opens it by its label, so that messages name it as listed.
+    const ExtraConnection* ChosenExtraConnection() const;
     // What the "Connection Port" list offers, in order.
     const std::vector<std::string>& ConnectionItems() const { return connectionItems_; }
 
@@ -125,6 +129,7 @@ private:
     CodeWordBuffer codeWords_;
     std::map<std::string, std::string> portNodes_;
     std::vector<std::string> connectionItems_ = PortItems();
+    std::vector<ExtraConnection> extras_;
     ListChoice portChoice_{0, PortItems().front()};
     ListChoice fontLetterChoice_{0, FontLetterItems().front()};
     std::optional<int> clientHeight_;

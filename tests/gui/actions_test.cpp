@@ -377,7 +377,10 @@ void ActionsTest::extraConnectionsFollowTheDesignedOnesAndOpenTheirTarget()
     QCOMPARE(f.form->GetPortIndex(), 11);
     f.form->InitializePrinter();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
-    QVERIFY(f.dialogs->messages[0].detail.find("/nonexistent/ttyACM0") != std::string::npos);
+    // Named as listed and by its node, never by a port index's name.
+    const std::string& detail = f.dialogs->messages[0].detail;
+    QVERIFY2(detail.find("/nonexistent/ttyACM0") != std::string::npos, detail.c_str());
+    QVERIFY2(detail.find("COM11") == std::string::npos, detail.c_str());
 }
 
 void ActionsTest::unreadableFileIsNamed()

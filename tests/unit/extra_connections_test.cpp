@@ -5,7 +5,7 @@
 namespace quav {
 namespace {
 
-TEST(ExtraConnections, FoundSerialPortsThenNetworkPrintersEachUnderItsPortIndex)
+TEST(ExtraConnections, FoundSerialPortsThenNetworkPrintersEachUnderItsLabel)
 {
     Settings settings;
     settings.ports = {{"COM1", "/dev/ttyS0"}, {"LPT1", "/dev/lp0"}};
@@ -23,8 +23,10 @@ TEST(ExtraConnections, FoundSerialPortsThenNetworkPrintersEachUnderItsPortIndex)
     EXPECT_EQ(extras[1].label, "Shipping desk");
 
     const auto ports = WithExtraConnections(settings.ports, extras);
-    EXPECT_EQ(ports.at("COM10"), "/dev/serial/by-id/usb-FTDI-if00-port0");
-    EXPECT_EQ(ports.at("COM11"), "tcp:10.0.0.5:9100");
+    EXPECT_EQ(ports.at("ttyUSB0 115200"), "/dev/serial/by-id/usb-FTDI-if00-port0");
+    EXPECT_EQ(ports.at("Shipping desk"), "tcp:10.0.0.5:9100");
+    EXPECT_EQ(extras[0].kind, DeviceKind::Serial);
+    EXPECT_EQ(extras[1].kind, DeviceKind::Unknown);
     EXPECT_EQ(ports.at("COM1"), "/dev/ttyS0");
 }
 

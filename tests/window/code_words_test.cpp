@@ -100,15 +100,21 @@ TEST(ListChoice, PortIndexFollowsTheConnectionList)
 TEST(ListChoice, ExtraConnectionsFollowTheTenDesignedOnes)
 {
     MainWindowModel model({});
-    model.SetExtraConnectionItems({"ttyUSB0 115200", "Shipping desk"});
+    model.SetExtraConnections(
+        {{"ttyUSB0 115200", "/dev/ttyUSB0"}, {"Shipping desk", "tcp:10.0.0.5:9100", quav::DeviceKind::Unknown}});
     ASSERT_EQ(model.ConnectionItems().size(), 12u);
     EXPECT_EQ(model.ConnectionItems()[9], "COM8 115200");
     model.SetPortChoice({10, "ttyUSB0 115200"});
     EXPECT_EQ(model.PortIndex(), 10);
+    ASSERT_TRUE(model.ChosenExtraConnection());
+    EXPECT_EQ(model.ChosenExtraConnection()->target, "/dev/ttyUSB0");
     model.SetPortChoice({0, "Shipping desk"});  // typed
     EXPECT_EQ(model.PortIndex(), 11);
+    ASSERT_TRUE(model.ChosenExtraConnection());
+    EXPECT_EQ(model.ChosenExtraConnection()->kind, quav::DeviceKind::Unknown);
     model.SetPortChoice({2, "COM1 115200"});
     EXPECT_EQ(model.PortIndex(), 1);
+    EXPECT_FALSE(model.ChosenExtraConnection());
 }
 
 TEST(ListChoice, FontLetterFollowsTheFontNumberList)
