@@ -41,14 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >"$QUAV_LOGS/screenshots-xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-if [ ! -s "$work/display" ]; then
-  _quav_show_log "the virtual display" "$QUAV_LOGS/screenshots-xvfb.log" 1
-  exit 1
-fi
-export DISPLAY=:$(cat "$work/display")
+start_virtual_display screenshots "$work/display" || exit 1
 
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A fresh prefix: LPT1 led to a file the tests read back, and every program

@@ -50,14 +50,7 @@ trap stop EXIT
 
 # A virtual display for the window tests; every Wine process, its desktop
 # included, draws there.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$build/xvfb.display" >"$QUAV_LOGS/windows-xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$build/xvfb.display" ] && break; sleep 0.05; done
-if [ ! -s "$build/xvfb.display" ]; then
-  _quav_show_log "the virtual display" "$QUAV_LOGS/windows-xvfb.log" 1
-  exit 1
-fi
-export DISPLAY=:$(cat "$build/xvfb.display")
+start_virtual_display windows "$build/xvfb.display" || exit 1
 
 # Wine's first start on a machine fails now and then (more often right after
 # it was installed): the prefix is made again from nothing on each try.

@@ -75,6 +75,23 @@ retry() {
   return "$status"
 }
 
+# start_virtual_display NAME FILE: a virtual display (Xvfb) for the
+# programs this script starts, its number written to FILE and set as DISPLAY;
+# its process id is added to the caller's pids array. Its log is
+# $QUAV_LOGS/NAME-xvfb.log, printed when it does not come up.
+start_virtual_display() {
+  local name=$1 file=$2
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$file" >"$QUAV_LOGS/$name-xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
+  if [ ! -s "$file" ]; then
+    _quav_show_log "the virtual display" "$QUAV_LOGS/$name-xvfb.log" 1
+    return 1
+  fi
+  DISPLAY=:$(cat "$file")
+  export DISPLAY
+}
+
 _quav_stage_names=()
 _quav_stage_results=()
 _quav_beside_pids=()
