@@ -102,12 +102,15 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
 
     // A port found on the system, by name or by any of its paths; the
     // serial rules apply as to COM1 to COM8. Found just now, its system node
-    // is the same device as its stable path, and the name users know.
+    // is the same device as its stable path. It is opened by the name users
+    // know ("ttyUSB0", "COM12"), so that every message names it so.
     const std::vector<SerialPortInfo> found = ListSystemSerialPorts();
     if (const SerialPortInfo* serial = FindSerialPort(found, port)) {
         auto ports = settings.ports;
-        ports["COM1"] = serial->systemNode;
-        return systemPort(1, ports);
+        ports[serial->name] = serial->systemNode;
+        PortChoice choice = systemPort(1, ports);
+        choice.setup.devicePath = PortSetup::DevicePath{serial->name, DeviceKind::Serial};
+        return choice;
     }
 
     if (port.find('/') == std::string::npos && port.find('\\') == std::string::npos)
