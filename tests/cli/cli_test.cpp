@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.h"
 #include "checksum/crc16.h"
 #include "commands/printer_commands.h"
 #include "child_process.h"
@@ -16,14 +17,6 @@ namespace {
 
 using testing::JsonLines;
 using testing::RunToEnd;
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class QuavCli : public ::testing::Test {
 protected:
@@ -80,7 +73,7 @@ TEST_F(QuavCli, FirmwareIntoAFilePortWithTrace)
         Crc16Update(kCrcStart, std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
     const std::string crcBytes{static_cast<char>(crc >> 8), static_cast<char>(crc & 0xFF)};
     const std::string command = FirmwareMarkCommand(1027);
-    EXPECT_EQ(ReadWhole(Path("out.bin")),
+    EXPECT_EQ(testing::ReadWholeFile(Path("out.bin")),
               std::string(20, '\r') + command + "\r\r" + image + crcBytes + CountUpTrailer());
     char crcText[8];
     std::snprintf(crcText, sizeof crcText, "%X", crc);
@@ -88,7 +81,7 @@ TEST_F(QuavCli, FirmwareIntoAFilePortWithTrace)
 
     // The trace: a line per write, the second package whole.
     std::vector<std::string> lines;
-    std::istringstream trace(ReadWhole(Path("trace.txt")));
+    std::istringstream trace(testing::ReadWholeFile(Path("trace.txt")));
     for (std::string line; std::getline(trace, line);)
         lines.push_back(line);
     const std::size_t head = 22 + command.size();
@@ -101,14 +94,14 @@ TEST_F(QuavCli, FirmwareIntoAFilePortWithTrace)
 TEST_F(QuavCli, SetUpCommandsAndDlModeTrace)
 {
     ASSERT_EQ(Quav({"-p", "file:" + Path("init.bin"), "init"}).exitCode, 0);
-    EXPECT_EQ(ReadWhole(Path("init.bin")), "^default\r\n");
+    EXPECT_EQ(testing::ReadWholeFile(Path("init.bin")), "^default\r\n");
     ASSERT_EQ(Quav({"-p", "file:" + Path("mode.bin"), "--trace", Path("t.txt"), "change-mode"}).exitCode, 0);
-    EXPECT_EQ(ReadWhole(Path("t.txt")), "write 21 " + Hex("~~INTERNALCOMMANDCA\r\n") + "\n");
+    EXPECT_EQ(testing::ReadWholeFile(Path("t.txt")), "write 21 " + Hex("~~INTERNALCOMMANDCA\r\n") + "\n");
 
     MakeFile("dl.bin", 600);
     ASSERT_EQ(Quav({"-p", "file:" + Path("dl.out"), "--trace", Path("dl.txt"), "dl-firmware", Path("dl.bin")}).exitCode,
               0);
-    const std::string trace = ReadWhole(Path("dl.txt"));
+    const std::string trace = testing::ReadWholeFile(Path("dl.txt"));
     EXPECT_EQ(trace.rfind("write 5 0d0d0d0d0d\npause 50\nwrite 20 ", 0), 0u) << trace.substr(0, 80);
 }
 
@@ -158,7 +151,7 @@ TEST_F(QuavCli, NeverWritesOverTheFileItSends)
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_NE(run.err.find("are the same file"), std::string::npos) << run.err;
     }
-    EXPECT_EQ(ReadWhole(Path("fw.bin")), image);
+    EXPECT_EQ(testing::ReadWholeFile(Path("fw.bin")), image);
 
     ASSERT_EQ(Quav({"-p", "file:" + Path("o.bin"), "init"}).exitCode, 0);
     const auto clash = Quav({"-p", "file:" + Path("o.bin"), "--trace", Path("o.bin"), "init"});

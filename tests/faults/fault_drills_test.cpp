@@ -18,14 +18,6 @@ namespace {
 using testing::Child;
 using testing::RunToEnd;
 
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -91,7 +83,7 @@ TEST_F(FaultDrill, AReaderThatGoesAwayNeverStopsASend)
         "\"$Q\" --json -p file:out.bin binary big.bin | head -1 >/dev/null; "
         "echo \"exit ${PIPESTATUS[0]}\"");
     EXPECT_EQ(watched.out, "exit 0\n") << watched.err;
-    EXPECT_TRUE(ReadWhole(Path("out.bin")) == image);
+    EXPECT_TRUE(testing::ReadWholeFile(Path("out.bin")) == image);
 
     // A printer FIFO whose reader leaves is a write failure, told as such.
     const auto printer = Script(
@@ -217,7 +209,7 @@ TEST_F(FaultDrill, AConnectionMappedToAFileGetsOnlyTheLastSend)
         "\"$Q\" --config settings.toml -p LPT1 firmware fw.bin && "
         "\"$Q\" --config settings.toml -p LPT1 init");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadWhole(Path("lpt1.out")), "^default\r\n");
+    EXPECT_EQ(testing::ReadWholeFile(Path("lpt1.out")), "^default\r\n");
 }
 
 TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)

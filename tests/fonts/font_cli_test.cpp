@@ -15,14 +15,6 @@ using testing::RunToEnd;
 
 const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The command line and the test printer as processes, over a private font set
 // of two fonts.
 class FontCliTest : public ::testing::Test {
@@ -87,9 +79,9 @@ TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
                                     "DejaVu Sans (TrueType)", "--letter", "E"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    const std::string font = ReadAll(kDejaVuSans);
+    const std::string font = testing::ReadWholeFile(kDejaVuSans);
     const std::string command = "\r\n~H,TTF,EDejaVu Sans (TrueType)," + std::to_string(font.size()) + "\r";
-    EXPECT_EQ(ReadAll(out), command + font);
+    EXPECT_EQ(testing::ReadWholeFile(out), command + font);
 
     const auto printer = RunToEnd({QUAV_PRINTER_SIM, "--json", out.string()});
     ASSERT_EQ(printer.exitCode, 0) << printer.err;
@@ -103,7 +95,7 @@ TEST_F(FontCliTest, SendsTheFontUnderItsLetterAsThePrinterExpects)
 
     // The pause, the command a byte per write, whole packages in one write each,
     // then the tail a byte per write.
-    std::istringstream lines(ReadAll(trace));
+    std::istringstream lines(testing::ReadWholeFile(trace));
     std::vector<std::string> writes;
     for (std::string line; std::getline(lines, line);)
         writes.push_back(line.substr(0, line.find(' ', 6)));
@@ -124,11 +116,11 @@ TEST_F(FontCliTest, TheLetterDefaultsToAAndIsSentUpperCase)
     const auto out = scratch.path() / "out.bin";
     auto run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadAll(out).rfind("\r\n~H,TTF,ALiberation Serif (TrueType),", 0), 0u);
+    EXPECT_EQ(testing::ReadWholeFile(out).rfind("\r\n~H,TTF,ALiberation Serif (TrueType),", 0), 0u);
 
     run = RunToEnd(Quav({"--port", "file:" + out.string(), "font", "Liberation Serif (TrueType)", "-l", "z"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadAll(out).rfind("\r\n~H,TTF,ZLiberation Serif (TrueType),", 0), 0u);
+    EXPECT_EQ(testing::ReadWholeFile(out).rfind("\r\n~H,TTF,ZLiberation Serif (TrueType),", 0), 0u);
 }
 
 TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)

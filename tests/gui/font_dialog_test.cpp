@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "temp_dir.h"
 #include "fonts/registry_font_source.h"
 #include "gui_fixture.h"
 #include "in_memory_registry.h"
@@ -27,14 +28,6 @@ const std::filesystem::path kDejaVuSans = "/usr/share/fonts/truetype/dejavu/Deja
 
 // fontconfig reads its configuration once per process, before QApplication.
 QTemporaryDir* fontSet = nullptr;
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A font key held in memory over a folder of test files.
 struct RegistryFonts {
@@ -354,7 +347,7 @@ void FontDialogTest::downloadOfAnInstalledFontReachesThePrinter()
     f.form->fontLetterList->setCurrentText(QStringLiteral("TE"));
     DownloadWithOk(f, QStringLiteral("DejaVu Sans (TrueType)"));
 
-    const std::string font = ReadAll(kDejaVuSans);
+    const std::string font = quav::testing::ReadWholeFile(kDejaVuSans);
     QCOMPARE(f.PortBytes(), "\r\n~H,TTF,EDejaVu Sans (TrueType)," + std::to_string(font.size()) + "\r" + font);
 
     QProcess printer;

@@ -19,14 +19,6 @@ namespace {
 using testing::Child;
 using testing::RunToEnd;
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The test printer listening on a free loopback port; `address` is what
 // quav is given to reach it.
 class ListeningPrinter {
@@ -172,8 +164,8 @@ TEST_F(NetworkPrinterTest, EveryStreamArrivesAsTheFilePortWritesIt)
             const auto report = printer.Wait();
             EXPECT_EQ(report.exitCode, 0) << report.err;
 
-            EXPECT_EQ(ReadAll(record), ReadAll(out));
-            EXPECT_EQ(ReadAll(scratch_ / "tcp.trace"), ReadAll(scratch_ / "file.trace"));
+            EXPECT_EQ(testing::ReadWholeFile(record), testing::ReadWholeFile(out));
+            EXPECT_EQ(testing::ReadWholeFile(scratch_ / "tcp.trace"), testing::ReadWholeFile(scratch_ / "file.trace"));
             const auto fromFile = RunToEnd({QUAV_PRINTER_SIM, "--json", out});
             EXPECT_EQ(report.out, fromFile.out);
             EXPECT_NE(report.out, "");

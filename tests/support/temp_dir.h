@@ -5,7 +5,18 @@
 #include <fstream>
 #include <string>
 
+#include <sstream>
+
 namespace quav::testing {
+
+// Every byte of a file; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // A new folder of its own under the system's temporary folder; aborts the
 // test program when none can be made.
