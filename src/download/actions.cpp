@@ -41,6 +41,7 @@ FailureReason ReasonOf(const PortFailure& failure)
     case DeviceError::NotAPort:
         return FailureReason::NotAPort;
     case DeviceError::None:
+    case DeviceError::NotReady:
     case DeviceError::Other:
         break;
     }

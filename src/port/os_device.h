@@ -30,7 +30,9 @@ enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
 
 // What kind of failure the last failed operation was, as far as the system
 // tells: lets a caller say "busy" or "permission denied" without parsing text.
-enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, Other };
+// NotReady: nothing takes data there yet (a FIFO without its reader); the
+// same open may succeed later.
+enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, NotReady, Other };
 
 // The kind of a C library error number (errno).
 DeviceError DeviceErrorFromErrno(int error);

@@ -295,6 +295,80 @@ TEST_F(FaultDrill, AFileRewrittenWhileSentIsNeverFinished)
     EXPECT_LT(lines.back()["file_bytes"].get<long long>(), 1 << 20) << run.out;
 }
 
+// A connection mapped to a FIFO waits for its reader and gives every byte
+// to it; with none it stalls, and nothing is reported as sent.
+TEST_F(FaultDrill, AFifoConnectionWaitsForItsReader)
+{
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("lpt1") + "\"\n");
+    const auto late = Script(
+        "mkfifo lpt1; (sleep 1; cat lpt1 >got) & \"$Q\" --config settings.toml -p LPT1 init; echo \"exit $?\"; wait");
+    EXPECT_EQ(late.out, "exit 0\n") << late.err;
+    EXPECT_EQ(testing::ReadWholeFile(Path("got")), "^default\r\n");
+
+    const auto none = Script("\"$Q\" --json --stall-timeout 0.5 --config settings.toml -p LPT1 init </dev/null");
+    EXPECT_EQ(none.exitCode, 1) << none.out;
+    const auto lines = testing::JsonLines(none.out);
+    ASSERT_FALSE(lines.empty()) << none.out << none.err;
+    EXPECT_EQ(lines.back()["reason"], "stalled") << none.out;
+    EXPECT_EQ(lines.back()["wire_bytes"], 0) << none.out;
+    EXPECT_TRUE(Has(lines.back()["detail"], "nothing reads from this FIFO yet")) << none.out;
+}
+
+// A disk is never written, however the connection names it; the message is
+// the same each way. The block node has a number no driver serves.
+TEST_F(FaultDrill, ADiskIsNoConnectionHoweverItIsNamed)
+{
+    if (Script("mknod disk b 240 7").exitCode != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("disk") + "\"\n");
+    for (const std::string& port : {std::string("LPT1"), Path("disk"), "file:" + Path("disk")}) {
+        const auto run = Script("\"$Q\" --json --config settings.toml -p '" + port + "' init");
+        EXPECT_EQ(run.exitCode, 1) << port << "\n" << run.out;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << port << "\n" << run.out << run.err;
+        EXPECT_EQ(lines.back()["reason"], "not-a-port") << port << "\n" << run.out;
+        EXPECT_TRUE(Has(lines.back()["detail"], Path("disk") + " is a block device (a disk or a part of one), not a "
+                                                               "printer connection; nothing was written to it"))
+            << port << "\n" << run.out;
+    }
+}
+
+// A failed open changes nothing: a serial port mapped to a plain file keeps
+// the file as it was when the line settings are refused.
+TEST_F(FaultDrill, AFailedOpenLeavesAMappedFileAsItWas)
+{
+    dir_.Write("settings.toml", "[ports]\nCOM1 = \"" + Path("com1.out") + "\"\n");
+    dir_.Write("com1.out", "the last stream");
+    const auto run = Script("\"$Q\" --json --config settings.toml -p COM1 init");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"reason\":\"line-settings-refused\"")) << run.out;
+    EXPECT_EQ(testing::ReadWholeFile(Path("com1.out")), "the last stream");
+}
+
+// A link another user planted in a shared folder (sticky and writable by
+// all, as /tmp) is not followed for a file quav empties, whatever the
+// system's own setting; one of the caller's own is.
+TEST_F(FaultDrill, LinksPlantedInSharedFoldersAreNotFollowed)
+{
+    const auto made = Script(
+        "mkdir -m 1777 shared && printf precious >victim && ln -s \"$PWD/victim\" shared/planted && "
+        "chown -h 65534:65534 shared/planted && ln -s \"$PWD/victim\" shared/own");
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "cannot give a link to another user here: " << made.err;
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("shared/planted") + "\"\n");
+    for (const std::string args : {"-p file:shared/planted init", "-p file:out.bin --trace shared/planted init",
+                                   "--config settings.toml -p LPT1 init"}) {
+        const auto run = Script("\"$Q\" " + args);
+        EXPECT_EQ(run.exitCode, 1) << args << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, "a link in a shared folder that belongs to another user is not followed"))
+            << args << "\n" << run.err;
+        EXPECT_EQ(testing::ReadWholeFile(Path("victim")), "precious") << args;
+    }
+    const auto own = Script("\"$Q\" -p file:shared/own init");
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(testing::ReadWholeFile(Path("victim")), "^default\r\n");
+}
+
 TEST_F(FaultDrill, WhatIsShownIsSafeAndAgreesWithTheExitCode)
 {
     // A name with a terminal escape sequence is shown escaped.
