@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -109,7 +110,10 @@ TEST(WineConsole, NamesBeyondTheCodePageShowAsWritten)
         if (!shown)
             GTEST_SKIP() << "no console: Wine makes one only on a display";
         EXPECT_EQ(shown->exitCode, c.exitCode) << c.name;
-        EXPECT_NE(shown->text.find(c.shows), std::wstring::npos) << c.name << ": " << Utf8FromWide(shown->text);
+        // A long line goes on in the next row.
+        std::wstring rows = shown->text;
+        rows.erase(std::remove(rows.begin(), rows.end(), L'\n'), rows.end());
+        EXPECT_NE(rows.find(c.shows), std::wstring::npos) << c.name << ": " << Utf8FromWide(shown->text);
         // UTF-8 read as code page 850
         EXPECT_EQ(shown->text.find(L"\u251C"), std::wstring::npos) << c.name << ": " << Utf8FromWide(shown->text);
     }

@@ -27,7 +27,8 @@ std::size_t ReadPace::Allowed(std::size_t wanted, Clock::time_point now)
     if (!Limited())
         return wanted;
     Refill(now);
-    return static_cast<std::size_t>(std::min(static_cast<double>(wanted), std::floor(tokens_)));
+    // Never below nothing, even after bytes taken past the pace on a stop.
+    return static_cast<std::size_t>(std::clamp(std::floor(tokens_), 0.0, static_cast<double>(wanted)));
 }
 
 void ReadPace::Took(std::size_t count)
