@@ -96,7 +96,12 @@ const Settings* CliRun::settings()
         settings_ = LoadSettings(path);
     } catch (const SettingsError& error) {
         settingsFailed_ = true;
-        Fail(FailureReason::SettingsUnreadable, "Can't read settings", error.what());
+        // A stop ends a wait in the open (a FIFO with no writer, a slow mount)
+        // with an error that is the user's doing, not the file's.
+        if (TerminalHost::interrupted)
+            Fail(FailureReason::Cancelled, "Cancelled", "Stopped while reading the settings file " + Utf8Path(path) + ".");
+        else
+            Fail(FailureReason::SettingsUnreadable, "Can't read settings", error.what());
         return nullptr;
     }
     try {

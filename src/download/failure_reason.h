@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace quav {
@@ -31,59 +33,79 @@ enum class FailureReason {
     FontsUnlisted,
     FontMissing,
     FontNameUnencodable,
+    // Outcomes of a job's steps and printers that never ran.
+    Skipped,
+    NotStarted,  // the last: a new reason goes above it
 };
+
+struct FailureReasonInfo {
+    FailureReason reason;
+    std::string_view code;
+    std::string_view meaning;  // for the manuals, which a test holds to this list
+};
+
+// Every reason there is, in the order the manuals list them.
+inline constexpr std::array kFailureReasons{
+    FailureReasonInfo{FailureReason::Usage, "usage", "a wrong option, argument or --port; nothing was sent"},
+    FailureReasonInfo{FailureReason::SettingsUnreadable, "settings-unreadable",
+                      "the settings file cannot be read or holds an error"},
+    FailureReasonInfo{FailureReason::UsbVendorInvalid, "usb-vendor-invalid",
+                      "the USB vendor id given is not four hexadecimal digits"},
+    FailureReasonInfo{FailureReason::FileUnreadable, "file-unreadable", "the file to send cannot be opened or read"},
+    FailureReasonInfo{FailureReason::FileTooLarge, "file-too-large", "the file is larger than the action can send"},
+    FailureReasonInfo{FailureReason::FileClash, "file-clash", "the file to send is also the file: port or the trace"},
+    FailureReasonInfo{FailureReason::NotAPort, "not-a-port", "the path names something that is no printer port"},
+    FailureReasonInfo{FailureReason::PortMissing, "port-missing", "the device is not there, or no USB printer is found"},
+    FailureReasonInfo{FailureReason::PortBusy, "port-busy", "another program has the device open"},
+    FailureReasonInfo{FailureReason::PermissionDenied, "permission-denied",
+                      "the user may not open the device (join the group the message names)"},
+    FailureReasonInfo{FailureReason::OpenFailed, "open-failed", "the device or connection cannot be opened"},
+    FailureReasonInfo{FailureReason::LineSettingsRefused, "line-settings-refused",
+                      "the serial port refuses 115200 8N1"},
+    FailureReasonInfo{FailureReason::CtsTimeout, "cts-timeout",
+                      "a serial printer held clear-to-send off for the --cts-timeout"},
+    FailureReasonInfo{FailureReason::Stalled, "stalled", "the printer took no data for the --stall-timeout"},
+    FailureReasonInfo{FailureReason::WriteFailed, "write-failed",
+                      "the printer or connection failed part of the way"},
+    FailureReasonInfo{FailureReason::ReadFailed, "read-failed",
+                      "the file could not be read to its end, or changed while it was sent"},
+    FailureReasonInfo{FailureReason::Cancelled, "cancelled", "stopped by Cancel, Ctrl+C or a signal"},
+    FailureReasonInfo{FailureReason::NothingChosen, "nothing-chosen", "no file or font was chosen"},
+    FailureReasonInfo{FailureReason::TraceUnwritable, "trace-unwritable", "the --trace file cannot be written"},
+    FailureReasonInfo{FailureReason::RegistryUnreadable, "registry-unreadable",
+                      "the Windows registry cannot be read"},
+    FailureReasonInfo{FailureReason::FontsUnlisted, "fonts-unlisted", "the installed fonts cannot be listed"},
+    FailureReasonInfo{FailureReason::FontMissing, "font-missing", "no installed TrueType font has that name"},
+    FailureReasonInfo{FailureReason::FontNameUnencodable, "font-name-unencodable",
+                      "the font name cannot be sent in font_name_encoding"},
+    FailureReasonInfo{FailureReason::Skipped, "skipped",
+                      "a job's step that did not run, since an earlier step for its printer failed"},
+    FailureReasonInfo{FailureReason::NotStarted, "not-started",
+                      "a job's printer that was not started, since the job stopped at a failure"},
+};
+
+// Each reason but None exactly once, so that none goes without its code.
+constexpr bool ListsEveryReasonOnce()
+{
+    constexpr int kLast = static_cast<int>(FailureReason::NotStarted);
+    for (int reason = 1; reason <= kLast; ++reason) {
+        int seen = 0;
+        for (const FailureReasonInfo& info : kFailureReasons)
+            seen += static_cast<int>(info.reason) == reason ? 1 : 0;
+        if (seen != 1)
+            return false;
+    }
+    return kFailureReasons.size() == static_cast<std::size_t>(kLast);
+}
+static_assert(ListsEveryReasonOnce());
 
 constexpr std::string_view FailureReasonCode(FailureReason reason)
 {
-    switch (reason) {
-    case FailureReason::None:
+    if (reason == FailureReason::None)
         return "";
-    case FailureReason::Usage:
-        return "usage";
-    case FailureReason::SettingsUnreadable:
-        return "settings-unreadable";
-    case FailureReason::UsbVendorInvalid:
-        return "usb-vendor-invalid";
-    case FailureReason::FileUnreadable:
-        return "file-unreadable";
-    case FailureReason::FileTooLarge:
-        return "file-too-large";
-    case FailureReason::FileClash:
-        return "file-clash";
-    case FailureReason::NotAPort:
-        return "not-a-port";
-    case FailureReason::PortMissing:
-        return "port-missing";
-    case FailureReason::PortBusy:
-        return "port-busy";
-    case FailureReason::PermissionDenied:
-        return "permission-denied";
-    case FailureReason::OpenFailed:
-        return "open-failed";
-    case FailureReason::LineSettingsRefused:
-        return "line-settings-refused";
-    case FailureReason::CtsTimeout:
-        return "cts-timeout";
-    case FailureReason::Stalled:
-        return "stalled";
-    case FailureReason::WriteFailed:
-        return "write-failed";
-    case FailureReason::ReadFailed:
-        return "read-failed";
-    case FailureReason::Cancelled:
-        return "cancelled";
-    case FailureReason::NothingChosen:
-        return "nothing-chosen";
-    case FailureReason::TraceUnwritable:
-        return "trace-unwritable";
-    case FailureReason::RegistryUnreadable:
-        return "registry-unreadable";
-    case FailureReason::FontsUnlisted:
-        return "fonts-unlisted";
-    case FailureReason::FontMissing:
-        return "font-missing";
-    case FailureReason::FontNameUnencodable:
-        return "font-name-unencodable";
+    for (const FailureReasonInfo& info : kFailureReasons) {
+        if (info.reason == reason)
+            return info.code;
     }
     return "failed";
 }

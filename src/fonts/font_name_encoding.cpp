@@ -63,6 +63,15 @@ std::string Printable(const std::string& name)
     return shown;
 }
 
+// iconv's "//TRANSLIT" would send "?" for a character the code page lacks
+// and "//IGNORE" would drop it; a name reaches the printer as it is or not at
+// all, so only the plain code page before such a suffix counts. Where every
+// character fits, the bytes are the same either way.
+std::string PlainCodePage(const std::string& setting)
+{
+    return setting.substr(0, setting.find("//"));
+}
+
 }  // namespace
 
 EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& codePage)
@@ -86,7 +95,8 @@ EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& c
         pos += length;
     }
 
-    CodePageText converted = ConvertUtf8ToCodePage(utf8Name, codePage);
+    const std::string plain = PlainCodePage(codePage);
+    CodePageText converted = plain.empty() ? CodePageText{{}, "unknown", 0} : ConvertUtf8ToCodePage(utf8Name, plain);
     if (converted.failure == "unknown") {
         result.error = "The code page \"" + codePage +
                        "\" set as font_name_encoding is not known on this system, so the font name \"" + utf8Name +
@@ -99,7 +109,7 @@ EncodedFontName EncodeFontName(const std::string& utf8Name, const std::string& c
         const auto cp = DecodeAt(utf8Name, at, length);
         const std::string character =
             cp ? "\"" + utf8Name.substr(at, length) + "\" (" + CodePointText(*cp) + ")" : "a character";
-        result.error = quoted + " holds " + character + ", which the printer's code page " + codePage + " cannot hold.";
+        result.error = quoted + " holds " + character + ", which the printer's code page " + plain + " cannot hold.";
         return result;
     }
     result.encoded = std::move(converted.bytes);

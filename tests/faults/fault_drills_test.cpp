@@ -151,6 +151,28 @@ TEST_F(FaultDrill, SignalsStopEveryStage)
     }
 }
 
+// A settings file that is a FIFO with no writer holds the open; a stop then
+// is the user's, not a settings file that cannot be read.
+TEST_F(FaultDrill, AStopWhileTheSettingsFileOpensIsCancelled)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        std::filesystem::remove(Path("settings.toml"));
+        Child quav({"/bin/bash", "-c",
+                    Prologue() + "mkfifo settings.toml; echo $$; exec \"$Q\" --json --config settings.toml "
+                                 "-p file:out.bin init"});
+        ASSERT_TRUE(quav.OutLine());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        quav.Signal(signal);
+        const auto run = quav.Wait();
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.out;
+        EXPECT_EQ(lines.back().value("reason", ""), "cancelled") << run.out;
+        EXPECT_TRUE(Has(lines.back().value("detail", ""), "settings.toml")) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+    }
+}
+
 TEST_F(FaultDrill, APrinterThatStallsEndsTheSendWithoutATerminal)
 {
     File("big.bin", 1 << 20);

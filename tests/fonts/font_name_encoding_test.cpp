@@ -18,6 +18,9 @@ TEST(EncodeFontName, ConvertsToTheCodePage)
         {"Euro \xE2\x82\xAC", "WINDOWS-1252", "Euro \x80"},
         {"\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82", "WINDOWS-1251", "\xD8\xF0\xE8\xF4\xF2"},  // "Шрифт"
         {"", "WINDOWS-1252", ""},
+        // A suffix that would change a name changes nothing in one that fits.
+        {"Caf\xC3\xA9 (TrueType)", "WINDOWS-1252//TRANSLIT", "Caf\xE9 (TrueType)"},
+        {"Caf\xC3\xA9 (TrueType)", "windows-1252//translit//ignore", "Caf\xE9 (TrueType)"},
     };
     for (const auto& c : cases) {
         const auto result = EncodeFontName(c.name, c.codePage);
@@ -45,6 +48,13 @@ TEST(EncodeFontName, RefusesWhatThePrinterCannotTake)
         {"Caf\xC3\xA9", "ASCII", {"U+00E9", "ASCII"}},
         {"Broken \xFF byte", "WINDOWS-1252", {"not valid UTF-8"}},
         {"Arial (TrueType)", "NO-SUCH-CODE-PAGE", {"NO-SUCH-CODE-PAGE", "font_name_encoding", "Arial (TrueType)"}},
+        // Neither a "?" in its place nor the character dropped, and the
+        // right one named.
+        {"Schrift \xE5\xAD\x97 (TrueType)",  // "字"
+         "WINDOWS-1252//TRANSLIT",
+         {"\"\xE5\xAD\x97\" (U+5B57)", "code page WINDOWS-1252 cannot"}},
+        {"Schrift \xE5\xAD\x97 (TrueType)", "WINDOWS-1252//IGNORE", {"\"\xE5\xAD\x97\" (U+5B57)"}},
+        {"Arial (TrueType)", "//TRANSLIT", {"\"//TRANSLIT\"", "font_name_encoding"}},
     };
     for (const auto& c : cases) {
         const auto result = EncodeFontName(c.name, c.codePage);

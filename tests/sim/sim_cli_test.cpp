@@ -64,6 +64,29 @@ std::vector<CliCase> CliCases()
          "\n"},
         {"CountStopsEarly", {"--count", "1"}, InitializePrinterCommand() + FirmwareStream("1", 1), 0, "init ok\n"},
         {"RawOnly", {}, "\x1B@binary\r\n", 0, "raw 10 bytes\n"},
+        {"CutInsideACommand",
+         {},
+         "\r\r\r~O\r\nKORVA_FW",
+         1,
+         "firmware MALFORMED: the stream ends inside the command line, after \"~O\\r\\nKORVA_FW\"\n"},
+        {"CutBeforeTheCrc",
+         {},
+         FirmwareStream("123456789").substr(0, 20 + FirmwareMarkCommand(9).size() + 2 + 9),
+         1,
+         "firmware 9 bytes MALFORMED: truncated before its CRC\n"},
+        // A name is shown whole, its control characters escaped.
+        {"FontNameWithANul",
+         {},
+         FontStream('E', std::string("Sans\0Bold\x1B[2J", 13), ""),
+         1,
+         "font E \"Sans\\x00Bold\\x1B[2J\" 0 bytes MALFORMED: font name holds the control character \\x00\n"},
+        {"FontNameWithANulAsJson",
+         {"--json"},
+         FontStream('E', std::string("Sans\0Bold", 9), ""),
+         1,
+         R"({"kind": "font", "size": 0, "preamble": 2, "letter": "E", "name": "Sans\u0000Bold", "received": 0, )"
+         R"("truncated": false, "error": "font name holds the control character \\x00", "ok": false})"
+         "\n"},
     };
 }
 
@@ -114,6 +137,21 @@ TEST(SimCli, LargeImageThroughAPipe)
     EXPECT_EQ(run.out, "raw 5 bytes\nfirmware 5242883 bytes CRC=" + std::string(crc) + " ok\n");
 }
 
+// Every action sends something: an empty stream was cut before it began.
+TEST(SimCli, AnEmptyStreamIsNoSuccess)
+{
+    const TempDir dir;
+    const std::string empty = dir.Write("empty.bin", "");
+    for (const auto& [argv, name] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{{{kSim}, "standard input"},
+                                                                        {{kSim, "--json", empty}, "'" + empty + "'"}}) {
+        const Finished run = RunToEnd(argv);
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(name + " is empty: nothing arrived"), std::string::npos) << run.err;
+    }
+}
+
 TEST(SimCli, UsageErrors)
 {
     const TempDir dir;
@@ -123,14 +161,24 @@ TEST(SimCli, UsageErrors)
         // The system's own reason follows; Windows gives another one.
         {{kSim, (dir / ".").string()}, (dir / ".").string() + "': "},
         {{kSim, "--bogus"}, "--bogus"},
-        {{kSim, "--count", "0"}, "--count"},
         {{kSim, "--pty", (dir / "link").string(), missing}, "excludes"},
+        // Each number's range in words.
+        {{kSim, "--count", "0"}, "--count: must be a whole number, 1 or more; \"0\" is not"},
+        {{kSim, "--listen", "0", "--stall-after", "x"},
+         "--stall-after: must be a whole number of bytes, 0 or more; \"x\" is not"},
+        {{kSim, "--listen", "0", "--reset-after", "99999999999999999999"},
+         "--reset-after: must be a whole number of bytes, 0 or more; \"99999999999999999999\" is too large"},
+        {{kSim, "--listen", "0", "--rate", "0"},
+         "--rate: must be a whole number of bytes per second, 1 or more; \"0\" is not"},
+        {{kSim, "--rate", "100"}, "--rate: paces a live printer: give --listen or --pty too"},
+        {{kSim, "--listen", "70000"}, "the port must be a number from 0 (any free port) to 65535"},
     };
     for (const auto& [argv, message] : cases) {
         const Finished run = RunToEnd(argv);
         EXPECT_EQ(run.exitCode, 2) << argv.back();
         EXPECT_EQ(run.out, "") << argv.back();
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not in range"), std::string::npos) << run.err;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +116,9 @@ TEST_F(SimPtyTest, ReplacesAStaleLink)
     EXPECT_TRUE(std::filesystem::is_character_file(link));
     sim.Signal(SIGINT);
     const Finished end = sim.Wait();
-    EXPECT_EQ(end.exitCode, 0);
+    // Nothing was sent, so nothing can be judged well-formed.
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_NE(end.err.find("stopped before anything arrived"), std::string::npos) << end.err;
     EXPECT_EQ(end.out, "");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
@@ -139,6 +142,24 @@ TEST_F(SimPtyTest, RawDataIsReportedWhenTheSenderCloses)
     Send(link, stream.substr(0, 40));
     Send(link, stream.substr(40));
     EXPECT_EQ(sim.OutLine(), "firmware 9 bytes CRC=374B ok");
+    EXPECT_EQ(sim.Wait().exitCode, 0);
+}
+
+// A paced printer takes the stream no faster than its rate, and judges it
+// the same.
+TEST_F(SimPtyTest, TakesDataNoFasterThanItsRate)
+{
+    Child& sim = Start({"--count", "1", "--rate", "4000"});
+    const std::string stream = FirmwareStream(Image(8000));
+    const auto start = std::chrono::steady_clock::now();
+    Send(link, stream);
+    const auto line = sim.OutLine();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->rfind("firmware 8000 bytes", 0), 0u) << *line;
+    EXPECT_EQ(line->substr(line->size() - 3), " ok") << *line;
+    // A bucket of 200 bytes at the start, then 4000 a second.
+    EXPECT_GE(seconds, (stream.size() - 200) / 4000.0);
     EXPECT_EQ(sim.Wait().exitCode, 0);
 }
 

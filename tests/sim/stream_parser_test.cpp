@@ -118,6 +118,28 @@ std::vector<Case> Cases()
         {"FontWithoutSize",
          "\r\n~H,TTF,ENoSize\r" + InitializePrinterCommand(),
          {"font E 'NoSize' 0 error", "init ok"}},
+        // Cut before the command line was whole: not raw data, however short.
+        {"CutInsideTheFirmwareMark", "\r\r\r~O\r\nKORVA_FW", {"firmware 0 truncated error"}},
+        {"CutAfterThirtyBytesOfAFirmware", FirmwareStream("abc").substr(0, 30), {"firmware 0 truncated error"}},
+        {"CutBeforeTheCommandsPartWays", "~~INTERNALCOMMAND", {"command truncated error"}},
+        {"CutAfterAnItem",
+         InitializePrinterCommand() + "~~INTERNALCOMMANDC",
+         {"init ok", "change-mode truncated error"}},
+        {"CutInTheLineEndsBeforeACommand", std::string(25, '\r'), {"command truncated error"}},
+        {"CutBeforeTheImage", Without(FirmwareStream("abc"), 3 + 2 + 128), {"firmware 3 truncated"}},
+        {"CutInTheCrc", Without(FirmwareStream("abc"), 1 + 128), {"firmware 3 truncated"}},
+        {"CutBeforeTheFontData", Without(FontStream('B', "F", "xy"), 2), {"font B 'F' 2 truncated"}},
+        // Raw data may end in what looks like a command's start.
+        {"RawEndingLikeACommand", "bin~O\r\nKORVA", {"raw 12"}},
+        {"RawEndingInACaret", "data^", {"raw 5"}},
+        // The printer ends a command line at a control character.
+        {"FontLetterIsAControlCharacter",
+         FontStream('\x1B', "F", "xy"),
+         {"font \x1B 'F' 0 error", "raw 2"}},
+        {"FontNameHoldsANul",
+         FontStream('E', std::string("Sans\0Bold", 9), "xy"),
+         {"font E 'Sans" + std::string(1, '\0') + "Bold' 0 error", "raw 2"}},
+        {"FontNameHoldsAnEscape", FontStream('E', "\x1B]0;x\x07", ""), {"font E '\x1B]0;x\x07' 0 error"}},
     };
 }
 

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "temp_dir.h"
@@ -31,7 +33,7 @@ std::wstring ScreenText(HANDLE screen)
     return text;
 }
 
-// quav.exe run on this program's console, as from a command prompt.
+// A program run on this program's console, as from a command prompt.
 DWORD RunOnConsole(std::wstring commandLine)
 {
     STARTUPINFOW startup{};
@@ -48,31 +50,73 @@ DWORD RunOnConsole(std::wstring commandLine)
     return exitCode;
 }
 
-// On a console the text goes in as wide characters: raw UTF-8 would show as
-// mojibake in the console's OEM code page.
-TEST(WineConsole, NamesBeyondTheCodePageShowAsWritten)
+// What a program run on a console of its own showed there, and its exit
+// code; nothing when Wine makes no console (it does only on a display).
+struct Shown {
+    DWORD exitCode = ~DWORD(0);
+    std::wstring text;
+};
+
+std::optional<Shown> RunOnItsOwnConsole(const std::wstring& commandLine)
 {
     FreeConsole();
     if (!AllocConsole())
-        GTEST_SKIP() << "no console: Wine makes one only on a display";
+        return std::nullopt;
     const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD mode = 0;
-    if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode))
-        GTEST_SKIP() << "no console screen: Wine makes one only on a display";
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode)) {
+        FreeConsole();
+        return std::nullopt;
+    }
+    Shown shown;
+    shown.exitCode = RunOnConsole(commandLine);
+    shown.text = ScreenText(screen);
+    CloseHandle(screen);
+    FreeConsole();
+    return shown;
+}
 
+std::wstring Quoted(const std::string& utf8)
+{
+    return L"\"" + WideFromUtf8(utf8) + L"\"";
+}
+
+// On a console the text goes in as wide characters: raw UTF-8 would show as
+// mojibake in the console's OEM code page. The test printer writes its
+// reports and messages as quav.exe does.
+TEST(WineConsole, NamesBeyondTheCodePageShowAsWritten)
+{
     const testing::TempDir temp;
     const std::string missing = Utf8Path(temp.path() / PathFromUtf8("Gr\xC3\xBC\xC3\x9F"
                                                                      "e-\xC3\xA9t\xC3\xA9.bin"));
-    const DWORD exitCode =
-        RunOnConsole(L"\"" + WideFromUtf8(QUAV_BIN) + L"\" -p file:NUL firmware \"" + WideFromUtf8(missing) + L"\"");
-    const std::wstring shown = ScreenText(screen);
-    CloseHandle(screen);
-    FreeConsole();
-
-    EXPECT_EQ(exitCode, 1u);
-    EXPECT_NE(shown.find(L"Gr\u00FC\u00DFe-\u00E9t\u00E9.bin"), std::wstring::npos) << Utf8FromWide(shown);
-    EXPECT_EQ(shown.find(L"\u251C"), std::wstring::npos) << Utf8FromWide(shown);  // UTF-8 read as code page 850
+    // A font named "Schrift Ü (TrueType)" as the tool sends it, in Windows-1252.
+    const std::string font = temp.Write("font.bin", "\r\n~H,TTF,ESchrift \xDC (TrueType),2\rxy");
+    const struct {
+        const char* name;
+        std::wstring commandLine;
+        DWORD exitCode;
+        std::wstring shows;
+    } cases[] = {
+        {"quav", Quoted(QUAV_BIN) + L" -p file:NUL firmware " + Quoted(missing), 1,
+         L"Gr\u00FC\u00DFe-\u00E9t\u00E9.bin"},
+        {"test printer's report", Quoted(QUAV_SIM_BIN) + L" " + Quoted(font), 0,
+         L"font E \"Schrift \u00DC (TrueType)\" 2 bytes ok"},
+        {"test printer's message", Quoted(QUAV_SIM_BIN) + L" " + Quoted(missing), 2,
+         L"Gr\u00FC\u00DFe-\u00E9t\u00E9.bin"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Shown> shown = RunOnItsOwnConsole(c.commandLine);
+        if (!shown)
+            GTEST_SKIP() << "no console: Wine makes one only on a display";
+        EXPECT_EQ(shown->exitCode, c.exitCode) << c.name;
+        // A long line goes on in the next row.
+        std::wstring rows = shown->text;
+        rows.erase(std::remove(rows.begin(), rows.end(), L'\n'), rows.end());
+        EXPECT_NE(rows.find(c.shows), std::wstring::npos) << c.name << ": " << Utf8FromWide(shown->text);
+        // UTF-8 read as code page 850
+        EXPECT_EQ(shown->text.find(L"\u251C"), std::wstring::npos) << c.name << ": " << Utf8FromWide(shown->text);
+    }
 }
 
 }  // namespace

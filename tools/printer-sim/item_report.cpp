@@ -64,6 +64,23 @@ std::string Problems(const Item& item)
     return out;
 }
 
+// Control characters in a name would act on the terminal: written as \xNN.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Windows1252ToUtf8(const std::string& text)
@@ -82,10 +99,10 @@ std::string TextLine(const Item& item)
     std::string line = KindName(item.kind);
     if (item.kind == ItemKind::Font) {
         line += ' ';
-        line += Windows1252ToUtf8(std::string(1, item.letter));
-        line += " \"" + Windows1252ToUtf8(item.name) + "\"";
+        line += Escaped(Windows1252ToUtf8(std::string(1, item.letter)));
+        line += " \"" + Escaped(Windows1252ToUtf8(item.name)) + "\"";
     }
-    if (item.HasPayload() || item.kind == ItemKind::Raw)
+    if ((item.HasPayload() && !item.lineCut) || item.kind == ItemKind::Raw)
         line += " " + std::to_string(item.size) + " bytes";
     if (item.HasCrc() && item.crcReceived)
         line += " CRC=" + Hex4(item.crc);
@@ -123,7 +140,7 @@ std::string JsonLine(const Item& item)
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-ItemReporter::ItemReporter(std::FILE* out, bool json, bool flushEachLine, std::uint64_t limit) :
+ItemReporter::ItemReporter(std::ostream& out, bool json, bool flushEachLine, std::uint64_t limit) :
     out_(out), json_(json), flush_(flushEachLine), limit_(limit)
 {}
 
@@ -135,10 +152,9 @@ void ItemReporter::Report(const Item& item)
     if (!item.Ok())
         allOk_ = false;
     const std::string line = json_ ? JsonLine(item) : TextLine(item);
-    std::fputs(line.c_str(), out_);
-    std::fputc('\n', out_);
+    out_ << line << '\n';
     if (flush_)
-        std::fflush(out_);
+        out_.flush();
 }
 
 }  // namespace quav::sim

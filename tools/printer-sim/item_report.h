@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "sim_item.h"
@@ -19,11 +19,13 @@ std::string JsonLine(const Item& item);
 std::string Windows1252ToUtf8(const std::string& text);
 
 // Prints each item as it is reported and keeps the verdict over all of them.
+// The lines go through a stream, so that on a Windows console they show as
+// the console's own characters.
 class ItemReporter {
 public:
     // `limit` 0 reports every item; otherwise the items after the first
     // `limit` are ignored.
-    ItemReporter(std::FILE* out, bool json, bool flushEachLine, std::uint64_t limit);
+    ItemReporter(std::ostream& out, bool json, bool flushEachLine, std::uint64_t limit);
 
     void Report(const Item& item);
 
@@ -32,7 +34,7 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
-    std::FILE* out_;
+    std::ostream& out_;
     bool json_;
     bool flush_;
     std::uint64_t limit_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "item_report.h"
@@ -7,8 +8,10 @@
 namespace quav::sim {
 
 // A live test printer: a pseudo-terminal whose other end is linked at `link`,
-// read until SIGINT/SIGTERM or until the reporter has had its items. Returns
-// the exit code: 0 all well-formed, 1 some malformed, 2 could not set up.
-int RunPtyPrinter(const std::string& link, ItemReporter& reporter);
+// read until SIGINT/SIGTERM or until the reporter has had its items, taking
+// at most `rate` bytes per second (0: as fast as they come). Returns the exit
+// code: 0 all well-formed, 1 some malformed or nothing arrived at all, 2
+// could not set up.
+int RunPtyPrinter(const std::string& link, std::uint64_t rate, ItemReporter& reporter);
 
 }  // namespace quav::sim

@@ -17,6 +17,8 @@ const char* KindName(ItemKind kind)
         return "change-mode";
     case ItemKind::Raw:
         return "raw";
+    case ItemKind::Command:
+        return "command";
     }
     return "raw";
 }

@@ -5,7 +5,8 @@
 
 namespace quav::sim {
 
-enum class ItemKind { Firmware, DlFirmware, Font, Init, ChangeMode, Raw };
+// `Command`: a command line cut off before it could be told which one it is.
+enum class ItemKind { Firmware, DlFirmware, Font, Init, ChangeMode, Raw, Command };
 
 // One thing the printer received: a command with its payload, or a run of
 // bytes that is no command.
@@ -20,6 +21,8 @@ struct Item {
     std::uint64_t preamble = 0;
     // The stream ended before the item was complete.
     bool truncated = false;
+    // It ended inside the command line, so the size was never fully told.
+    bool lineCut = false;
 
     // Firmware kinds: the CRC register as received, and as computed over
     // the image bytes that arrived.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "stream_parser.h"
@@ -15,7 +16,7 @@ namespace {
 
 int CannotRead(const std::string& name, int error)
 {
-    std::fprintf(stderr, "quav-printer-sim: cannot read %s: %s\n", name.c_str(), std::strerror(error));
+    std::cerr << "quav-printer-sim: cannot read " << name << ": " << std::strerror(error) << '\n';
     return 2;
 }
 
@@ -32,9 +33,11 @@ int RunStreamFile(const std::string& path, ItemReporter& reporter)
     StreamParser parser([&reporter](const Item& item) { reporter.Report(item); });
     std::vector<std::uint8_t> buffer(1 << 20);
     int readError = 0;
+    std::uint64_t total = 0;
     while (!reporter.Done()) {
         errno = 0;
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        total += n;
         if (n > 0)
             parser.Feed(std::span<const std::uint8_t>(buffer.data(), n));
         if (n < buffer.size()) {
@@ -47,6 +50,11 @@ int RunStreamFile(const std::string& path, ItemReporter& reporter)
         std::fclose(in);
     if (readError != 0)
         return CannotRead(name, readError);
+    // Every action sends something: an empty stream is one cut before its start.
+    if (total == 0) {
+        std::cerr << "quav-printer-sim: " << name << " is empty: nothing arrived\n";
+        return 1;
+    }
     if (!reporter.Done())
         parser.Finish();
     return reporter.AllOk() ? 0 : 1;

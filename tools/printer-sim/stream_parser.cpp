@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -46,6 +47,31 @@ bool MayStartCommand(std::uint8_t b)
 bool IsDigit(std::uint8_t b)
 {
     return b >= '0' && b <= '9';
+}
+bool IsControl(std::uint8_t b)
+{
+    return b < 0x20 || b == 0x7F;
+}
+
+// Bytes of a command line as a report can show them.
+std::string Shown(std::string_view bytes)
+{
+    std::string shown;
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == kCR) {
+            shown += "\\r";
+        } else if (c == kLF) {
+            shown += "\\n";
+        } else if (IsControl(c)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -274,6 +300,18 @@ void StreamParser::FinishFontHeader()
         return;
     }
     item_.name = rest.substr(0, comma);
+    // The printer ends a command line at a control character: such a letter
+    // or name is no font command it could read.
+    if (IsControl(static_cast<std::uint8_t>(item_.letter))) {
+        Reject("font letter is the control character " + Shown(std::string(1, item_.letter)));
+        return;
+    }
+    if (const auto control = std::find_if(item_.name.begin(), item_.name.end(),
+                                          [](char c) { return IsControl(static_cast<std::uint8_t>(c)); });
+        control != item_.name.end()) {
+        Reject("font name holds the control character " + Shown(std::string(1, *control)));
+        return;
+    }
     const std::string_view digits = rest.substr(comma + 1);
     std::uint64_t size = 0;
     const bool number = !digits.empty() && digits.size() <= 10 && std::all_of(digits.begin(), digits.end(), [](char c) {
@@ -372,12 +410,20 @@ void StreamParser::EndOfBurst()
 void StreamParser::Finish()
 {
     finishing_ = true;
-    if (state_ == State::Between && !match_.empty())
-        GiveUpMatch();
+    if (state_ == State::Between && !match_.empty()) {
+        // Right after another item or the stream's start, these bytes can only
+        // be a command's first; glued to raw data they are the end of it.
+        if (raw_ == 0)
+            CutInsideSignature();
+        else
+            GiveUpMatch();
+    }
     if (state_ != State::Between) {
         item_.truncated = true;
-        if (state_ == State::Digits || state_ == State::Terminator || state_ == State::FontHeader)
+        if (state_ == State::Digits || state_ == State::Terminator || state_ == State::FontHeader) {
             item_.error = "the stream ends inside the command line";
+            item_.lineCut = true;
+        }
         Emit();
     }
     if (raw_ > 0) {
@@ -386,10 +432,37 @@ void StreamParser::Finish()
         raw.kind = ItemKind::Raw;
         raw.size = raw.received = raw_;
         sink_(raw);
+    } else if (crlf_ > 0) {
+        // The tool sends line ends only right before a command.
+        item_.kind = ItemKind::Command;
+        item_.preamble = crlf_;
+        item_.truncated = item_.lineCut = true;
+        item_.error = "the stream ends after " + std::to_string(crlf_) + " line ends that no command follows";
+        Emit();
     }
     raw_ = 0;
     crlf_ = 0;
     finishing_ = false;
+}
+
+void StreamParser::CutInsideSignature()
+{
+    std::size_t candidates = 0;
+    ItemKind kind = ItemKind::Command;
+    for (const Signature& sig : kSignatures) {
+        if (sig.text.starts_with(match_)) {
+            kind = sig.kind;
+            ++candidates;
+        }
+    }
+    item_ = Item{};
+    item_.kind = candidates == 1 ? kind : ItemKind::Command;
+    item_.preamble = crlf_;
+    crlf_ = 0;
+    item_.truncated = item_.lineCut = true;
+    item_.error = "the stream ends inside the command line, after \"" + Shown(match_) + "\"";
+    match_.clear();
+    Emit();
 }
 
 }  // namespace quav::sim

@@ -22,9 +22,10 @@ public:
 
     void Feed(std::span<const std::uint8_t> bytes);
 
-    // The stream has ended: an item still open is reported as truncated and
-    // a raw run in progress is reported. The parser is then ready for a new
-    // stream.
+    // The stream has ended: an item still open is reported as truncated, and
+    // so is a command line cut off before its end, even before it could be
+    // told which one it is; a raw run in progress is reported. The parser is
+    // then ready for a new stream.
     void Finish();
 
     // The sender closed the connection. Raw data waiting for whatever comes
@@ -52,6 +53,7 @@ private:
 
     void AddRaw(std::uint64_t count);
     void GiveUpMatch();
+    void CutInsideSignature();
     void StartCommand(ItemKind kind);
     void FinishFontHeader();
     void BeginPayload();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "item_report.h"
@@ -10,8 +11,9 @@ namespace quav::sim {
 struct ListenOptions {
     std::string address = "127.0.0.1";  // loopback unless asked otherwise
     std::uint16_t port = 9100;          // 0: any free port, told on stderr
-    std::uint64_t stallAfter = 0;       // stop reading a connection after this many bytes; 0 never
-    std::uint64_t resetAfter = 0;       // reset a connection after this many bytes; 0 never
+    std::optional<std::uint64_t> stallAfter;  // stop reading a connection after this many bytes
+    std::optional<std::uint64_t> resetAfter;  // reset a connection after this many bytes
+    std::uint64_t rate = 0;                    // bytes per second at most; 0 no limit
     std::string record;                 // keep every byte received in this file
 };
 
@@ -22,7 +24,8 @@ bool ParseListenAddress(const std::string& text, ListenOptions& options, std::st
 // A live network printer: accepts one connection at a time on a TCP socket,
 // reports each item as it completes, and closes its side once the sender has
 // closed its own, until SIGINT/SIGTERM or until the reporter has had its
-// items. Returns 0 all well-formed, 1 some malformed, 2 could not set up.
+// items. Returns 0 all well-formed, 1 some malformed or nothing arrived at
+// all, 2 could not set up.
 int RunTcpPrinter(const ListenOptions& options, ItemReporter& reporter);
 
 }  // namespace quav::sim

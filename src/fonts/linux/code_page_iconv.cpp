@@ -27,7 +27,6 @@ CodePageText ConvertUtf8ToCodePage(const std::string& utf8, const std::string& c
     if (done != static_cast<std::size_t>(-1))
         iconv(cd, nullptr, nullptr, &out, &outLeft);  // shift back to the initial state
     iconv_close(cd);
-    // Substitutes only come when the setting asks for them ("//TRANSLIT").
     if (done == static_cast<std::size_t>(-1)) {
         result.failure = error == EILSEQ || error == EINVAL ? "unmappable" : "unknown";
         result.failedAt = static_cast<std::size_t>(in - input.data());

@@ -1,6 +1,8 @@
 #include "pty_printer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include "fd.h"
+#include "read_pace.h"
 #include "stream_parser.h"
 
 namespace quav::sim {
@@ -36,8 +39,11 @@ void RemoveLinkIfOurs(const std::string& link, const std::string& slavePath)
 
 class PtyPrinter {
 public:
-    PtyPrinter(std::string link, ItemReporter& reporter) :
-        link_(std::move(link)), reporter_(reporter), parser_([this](const Item& item) { reporter_.Report(item); })
+    PtyPrinter(std::string link, std::uint64_t rate, ItemReporter& reporter) :
+        link_(std::move(link)),
+        reporter_(reporter),
+        parser_([this](const Item& item) { reporter_.Report(item); }),
+        pace_(rate)
     {}
 
     ~PtyPrinter()
@@ -120,58 +126,81 @@ private:
     {
         std::vector<std::uint8_t> buffer(1 << 16);
         while (!reporter_.Done()) {
+            // A paced printer leaves the terminal alone until it may read again.
+            const std::chrono::milliseconds wait = pace_.Wait(ReadPace::Clock::now());
             pollfd fds[3] = {
-                {master_.get(), POLLIN, 0},
+                {wait.count() == 0 ? master_.get() : -1, POLLIN, 0},
                 {signals_.get(), POLLIN, 0},
                 {closes_.get(), POLLIN, 0},
             };
-            if (::poll(fds, closes_.get() >= 0 ? 3 : 2, -1) < 0) {
+            if (::poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return SetupFailed("cannot wait for data", errno);
             }
             if (fds[1].revents != 0)
                 return Stop(buffer);
-            const bool closed = closes_.get() >= 0 && fds[2].revents != 0;
-            if (closed)
+            if (closes_.get() >= 0 && fds[2].revents != 0) {
                 ReleaseExclusive();
-            // Whatever a sender wrote before closing is read before the close counts.
-            if (fds[0].revents != 0 || closed) {
-                if (const int rc = Drain(buffer); rc != 0)
+                // Whatever a sender wrote before closing is read before the
+                // close counts.
+                int waiting = 0;
+                burstLeft_ = ::ioctl(master_.get(), FIONREAD, &waiting) == 0 ? static_cast<std::size_t>(waiting) : 0;
+                burstEnding_ = true;
+            }
+            if (fds[0].revents != 0 || burstEnding_) {
+                if (const int rc = Drain(buffer, true); rc != 0)
                     return rc;
             }
-            if (closed && !reporter_.Done())
-                parser_.EndOfBurst();
+            if (burstEnding_ && burstLeft_ == 0) {
+                burstEnding_ = false;
+                if (!reporter_.Done())
+                    parser_.EndOfBurst();
+            }
         }
         return reporter_.AllOk() ? 0 : 1;
     }
 
-    // Reads all that is there now; 0 or the exit code of a broken terminal.
-    int Drain(std::vector<std::uint8_t>& buffer)
+    // Reads all that is there now, or what the pace allows; 0 or the exit
+    // code of a broken terminal.
+    int Drain(std::vector<std::uint8_t>& buffer, bool paced)
     {
         while (!reporter_.Done()) {
-            const ssize_t n = ::read(master_.get(), buffer.data(), buffer.size());
+            const std::size_t allowed = paced ? pace_.Allowed(buffer.size(), ReadPace::Clock::now()) : buffer.size();
+            if (allowed == 0)
+                return 0;
+            const ssize_t n = ::read(master_.get(), buffer.data(), allowed);
             if (n > 0) {
-                parser_.Feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+                const auto got = static_cast<std::size_t>(n);
+                pace_.Took(got);
+                received_ += got;
+                burstLeft_ -= std::min(burstLeft_, got);
+                parser_.Feed(std::span<const std::uint8_t>(buffer.data(), got));
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno == EAGAIN)
+            if (n < 0 && errno == EAGAIN) {
+                burstLeft_ = 0;
                 return 0;
+            }
             // Cannot happen while we hold the slave open; do not spin if it does.
             return SetupFailed("reading " + slavePath_ + " failed", n == 0 ? EIO : errno);
         }
         return 0;
     }
 
-    // Bytes the sender wrote before the stop still count.
+    // Bytes the sender wrote before the stop still count, however fast.
     int Stop(std::vector<std::uint8_t>& buffer)
     {
-        if (const int rc = Drain(buffer); rc != 0)
+        if (const int rc = Drain(buffer, false); rc != 0)
             return rc;
         if (!reporter_.Done())
             parser_.Finish();
+        if (received_ == 0) {
+            std::fputs("quav-printer-sim: stopped before anything arrived\n", stderr);
+            return 1;
+        }
         return reporter_.AllOk() ? 0 : 1;
     }
 
@@ -192,13 +221,19 @@ private:
     Fd closes_;
     std::string slavePath_;
     bool linked_ = false;
+    ReadPace pace_;
+    std::uint64_t received_ = 0;
+    // A sender closed the terminal: this much of what it wrote is still to
+    // be read before its data counts as ended.
+    bool burstEnding_ = false;
+    std::size_t burstLeft_ = 0;
 };
 
 }  // namespace
 
-int RunPtyPrinter(const std::string& link, ItemReporter& reporter)
+int RunPtyPrinter(const std::string& link, std::uint64_t rate, ItemReporter& reporter)
 {
-    PtyPrinter printer(link, reporter);
+    PtyPrinter printer(link, rate, reporter);
     return printer.Run();
 }
 

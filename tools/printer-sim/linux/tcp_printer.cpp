@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <netdb.h>
@@ -11,6 +13,7 @@
 #include <sys/socket.h>
 
 #include "fd.h"
+#include "read_pace.h"
 #include "stream_parser.h"
 
 namespace quav::sim {
@@ -29,7 +32,10 @@ std::string Describe(const sockaddr* address, socklen_t length)
 class TcpPrinter {
 public:
     TcpPrinter(const ListenOptions& options, ItemReporter& reporter) :
-        options_(options), reporter_(reporter), parser_([this](const Item& item) { reporter_.Report(item); })
+        options_(options),
+        reporter_(reporter),
+        parser_([this](const Item& item) { reporter_.Report(item); }),
+        pace_(options.rate)
     {}
 
     ~TcpPrinter()
@@ -71,8 +77,10 @@ private:
         for (const addrinfo* ai = found; ai && listener_.get() < 0; ai = ai->ai_next) {
             Fd fd(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
             const int on = 1;
-            if (fd.get() >= 0)
+            if (fd.get() >= 0) {
                 ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+                SmallReceiveBuffer(fd.get());
+            }
             if (fd.get() < 0 || ::bind(fd.get(), ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(fd.get(), 8) != 0) {
                 error = errno;
                 continue;
@@ -92,17 +100,33 @@ private:
         return 0;
     }
 
+    // A paced printer holds little unread, as a real one does, so the sender
+    // feels the pace instead of filling the system's buffers at once: a
+    // quarter of a second's worth, inherited by every connection.
+    void SmallReceiveBuffer(int fd) const
+    {
+        if (options_.rate == 0)
+            return;
+        const int size = static_cast<int>(std::clamp<std::uint64_t>(options_.rate / 4, 4096, 256 * 1024));
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+
     int Loop()
     {
         while (!reporter_.Done() || connection_.get() >= 0) {
-            const bool reading = connection_.get() >= 0 && !stalled_;
+            const bool open = connection_.get() >= 0;
+            // A paced connection is left alone, hang-ups included, until it
+            // may be read again.
+            const std::chrono::milliseconds wait =
+                open && !stalled_ ? pace_.Wait(ReadPace::Clock::now()) : std::chrono::milliseconds(0);
+            const bool reading = open && !stalled_ && wait.count() == 0;
             pollfd fds[3] = {
                 {signals_.get(), POLLIN, 0},
-                {listener_.get(), static_cast<short>(connection_.get() < 0 ? POLLIN : 0), 0},
+                {listener_.get(), static_cast<short>(open ? 0 : POLLIN), 0},
                 // A stalled connection is still watched for the sender going away.
-                {connection_.get(), static_cast<short>(reading ? POLLIN : 0), 0},
+                {reading || stalled_ ? connection_.get() : -1, static_cast<short>(reading ? POLLIN : 0), 0},
             };
-            if (::poll(fds, connection_.get() >= 0 ? 3 : 2, -1) < 0) {
+            if (::poll(fds, 3, wait.count() > 0 ? static_cast<int>(wait.count()) : -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 return SetupFailed("cannot wait for data", errno);
@@ -110,12 +134,21 @@ private:
             if (fds[0].revents != 0) {
                 if (connection_.get() >= 0)
                     EndConnection("stopped");
-                return reporter_.AllOk() ? 0 : 1;
+                return Verdict();
             }
             if (fds[1].revents != 0)
                 Accept();
-            else if (connection_.get() >= 0 && fds[2].revents != 0)
+            else if (fds[2].fd >= 0 && fds[2].revents != 0)
                 Read();
+        }
+        return Verdict();
+    }
+
+    int Verdict() const
+    {
+        if (total_ == 0) {
+            std::fputs("quav-printer-sim: stopped before anything arrived\n", stderr);
+            return 1;
         }
         return reporter_.AllOk() ? 0 : 1;
     }
@@ -131,17 +164,19 @@ private:
         peer_ = Describe(reinterpret_cast<sockaddr*>(&peer), length);
         received_ = 0;
         stalled_ = false;
+        pace_ = ReadPace(options_.rate);
         std::fprintf(stderr, "quav-printer-sim: connection from %s\n", peer_.c_str());
         std::fflush(stderr);
+        Misbehave();
     }
 
     // How much may be read before the next planned misbehaviour.
     std::size_t Allowed(std::size_t buffer) const
     {
         std::uint64_t allowed = buffer;
-        for (const std::uint64_t limit : {options_.stallAfter, options_.resetAfter})
-            if (limit != 0)
-                allowed = std::min<std::uint64_t>(allowed, limit - std::min(limit, received_));
+        for (const auto& limit : {options_.stallAfter, options_.resetAfter})
+            if (limit)
+                allowed = std::min<std::uint64_t>(allowed, *limit - std::min(*limit, received_));
         return static_cast<std::size_t>(allowed);
     }
 
@@ -153,7 +188,10 @@ private:
             return;
         }
         std::uint8_t buffer[1 << 16];
-        const ssize_t n = ::recv(connection_.get(), buffer, Allowed(sizeof buffer), MSG_DONTWAIT);
+        const std::size_t allowed = pace_.Allowed(Allowed(sizeof buffer), ReadPace::Clock::now());
+        if (allowed == 0)
+            return;  // a read of nothing would look like the sender's end
+        const ssize_t n = ::recv(connection_.get(), buffer, allowed, MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return;
@@ -164,7 +202,9 @@ private:
             EndConnection("");
             return;
         }
+        pace_.Took(static_cast<std::size_t>(n));
         received_ += static_cast<std::uint64_t>(n);
+        total_ += static_cast<std::uint64_t>(n);
         if (record_) {
             std::fwrite(buffer, 1, static_cast<std::size_t>(n), record_);
             std::fflush(record_);
@@ -173,12 +213,18 @@ private:
         // sender is not reset for data we never took.
         if (!reporter_.Done())
             parser_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
-        if (options_.resetAfter != 0 && received_ >= options_.resetAfter) {
+        Misbehave();
+    }
+
+    // The planned misbehaviour, once its byte count is reached (at once for 0).
+    void Misbehave()
+    {
+        if (options_.resetAfter && received_ >= *options_.resetAfter) {
             const linger abort{1, 0};
             ::setsockopt(connection_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
             Tell("reset the connection after " + std::to_string(received_) + " bytes");
             EndConnection("reset by the printer");
-        } else if (options_.stallAfter != 0 && received_ >= options_.stallAfter) {
+        } else if (options_.stallAfter && received_ >= *options_.stallAfter && !stalled_) {
             stalled_ = true;
             Tell("stopped reading after " + std::to_string(received_) + " bytes");
         }
@@ -209,7 +255,9 @@ private:
     Fd listener_;
     Fd connection_;
     std::string peer_;
+    ReadPace pace_;
     std::uint64_t received_ = 0;
+    std::uint64_t total_ = 0;  // over every connection
     bool stalled_ = false;
     std::FILE* record_ = nullptr;
 };

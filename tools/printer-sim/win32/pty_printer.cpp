@@ -4,7 +4,7 @@
 
 namespace quav::sim {
 
-int RunPtyPrinter(const std::string&, ItemReporter&)
+int RunPtyPrinter(const std::string&, std::uint64_t, ItemReporter&)
 {
     std::fputs("quav-printer-sim: --pty needs pseudo-terminals, which this system does not have\n", stderr);
     return 2;
