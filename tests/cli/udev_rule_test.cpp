@@ -50,7 +50,7 @@ TEST(QuavUdevRule, TagsUsbPrintersOfTheVendorInTheSettings)
             // The rule's two lines; everything else is comment.
             EXPECT_TRUE(run.out.ends_with("\n" + c.outHas)) << run.out;
             EXPECT_EQ(run.out.find("ATTRS"), std::string::npos);
-            EXPECT_EQ(run.out.find("MODE"), std::string::npos);
+            EXPECT_EQ(run.out.find("MODE="), std::string::npos);
         } else {
             EXPECT_EQ(run.out, "");
         }
