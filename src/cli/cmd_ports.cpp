@@ -127,8 +127,9 @@ void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings&
     }
     for (const SerialRow& row : serial) {
         std::cout << "  " << Column(row.port.name, nameWidth) << Column(row.port.node, nodeWidth)
-                  << EscapeControls(Describe(row.port)) << (row.connection.empty() ? "" : ", also " + EscapeControls(row.connection))
-                  << "  " << PortStateName(row.probe.state);
+                  << EscapeControls(Describe(row.port))
+                  << (row.connection.empty() ? "" : ", also " + EscapeControls(row.connection)) << "  "
+                  << PortStateName(row.probe.state);
         if (row.probe.state != PortState::Ok)
             std::cout << " (" << EscapeControls(row.probe.detail) << ")";
         std::cout << '\n';

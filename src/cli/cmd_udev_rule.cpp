@@ -48,8 +48,8 @@ int PrintUdevRule(CliRun& run)
                  "# then unplug and plug in the printer.\n"
                  "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", IMPORT{builtin}=\"usb_id\"\n"
                  "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", ENV{ID_VENDOR_ID}==\""
-              << SysfsId(settings->usbVendorId) << "\", ENV{ID_MODEL_ID}==\"" << SysfsId(std::string(kUsbPrinterProductId))
-              << "\", TAG+=\"uaccess\"\n";
+              << SysfsId(settings->usbVendorId) << "\", ENV{ID_MODEL_ID}==\""
+              << SysfsId(std::string(kUsbPrinterProductId)) << "\", TAG+=\"uaccess\"\n";
     return 0;
 }
 

@@ -45,15 +45,16 @@ protected:
     {
         testing::UseConfigFolder(dir_ / "config");
         folder_ = dir_.path().string();
-        std::string settings = "[ports]\n"
-                               "COM1 = \"" + folder_ + "/\u00fc-port\\u001b[2J\"\n"
-                               "COM2 = \"" + folder_ + "/\u5b57\"\n"
-                               "COM3 = \"" + folder_ + "/csi\\u009b\"\n";
+        std::string settings = "[ports]\n";
+        settings += "COM1 = \"" + folder_ + "/\u00fc-port\\u001b[2J\"\n";
+        settings += "COM2 = \"" + folder_ + "/\u5b57\"\n";
+        settings += "COM3 = \"" + folder_ + "/csi\\u009b\"\n";
         for (const char* name : {"COM4", "COM5", "COM6", "COM7", "COM8", "LPT1"})
             settings += std::string(name) + " = \"" + folder_ + "/plain\"\n";
-        settings += "[network]\n"
-                    "\"Versand \u00fc\" = \"tcp:127.0.0.1:9\"\n"
-                    "\"Lager\" = \"tcp:127.0.0.1:9\"\n";
+        settings +=
+            "[network]\n"
+            "\"Versand \u00fc\" = \"tcp:127.0.0.1:9\"\n"
+            "\"Lager\" = \"tcp:127.0.0.1:9\"\n";
         config_ = dir_.Write("settings.toml", settings);
     }
 

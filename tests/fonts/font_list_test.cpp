@@ -114,15 +114,15 @@ TEST_F(FontListTest, AnOpenKeyWithoutTrueTypeFontsGivesNoRowsAndSaysWhereItLooke
     const auto rows = BuildFontList(source, std::locale::classic());
     ASSERT_TRUE(rows);
     EXPECT_TRUE(rows->empty());
-    EXPECT_EQ(source.WhereLooked(), "the registry key HKEY_LOCAL_MACHINE" + kNtKey + " (font files in " +
-                                        fonts.path().string() + ")");
+    EXPECT_EQ(source.WhereLooked(),
+              "the registry key HKEY_LOCAL_MACHINE" + kNtKey + " (font files in " + fonts.path().string() + ")");
 
     InMemoryRegistry oldOnly;
     oldOnly.AddKey(kOldKey);
     RegistryFontSource oldSource(oldOnly, fonts.path());
     ASSERT_TRUE(BuildFontList(oldSource, std::locale::classic()));
-    EXPECT_EQ(oldSource.WhereLooked(), "the registry key HKEY_LOCAL_MACHINE" + kOldKey + " (font files in " +
-                                           fonts.path().string() + ")");
+    EXPECT_EQ(oldSource.WhereLooked(),
+              "the registry key HKEY_LOCAL_MACHINE" + kOldKey + " (font files in " + fonts.path().string() + ")");
 }
 
 TEST_F(FontListTest, AValueThatIsNotTextStopsTheListNamingIt)
