@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_VENDOR "The QUAV Download Tool developers")
 set(CPACK_PACKAGE_CONTACT "The QUAV Download Tool developers <developers@quavproject.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send firmware, files and fonts to KORVA and QUAV label printers")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Sends firmware images, DL-mode firmware, raw binary files, installed TrueType fonts and two set-up commands to KORVA and QUAV label printers over USB, the parallel port or a serial port, and proves byte for byte what it sent. A desktop tool, the quav command line and the quav-printer-sim test printer.")
+    "Sends firmware images, DL-mode firmware, raw binary files, installed TrueType fonts and two set-up commands to KORVA and QUAV label printers over USB, the parallel port, a serial port or the network (raw TCP, port 9100), and proves byte for byte what it sent. A desktop tool, the quav command line and the quav-printer-sim test printer.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "QUAV Download Tool")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -21,8 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Sends firmware images, DL-mode firmware, raw binary files, installed\n"
   "TrueType fonts and two set-up commands to KORVA and QUAV label printers\n"
-  "over USB, the parallel port or a serial port, and proves byte for byte\n"
-  "what it sent.\n"
+  "over USB, the parallel port, a serial port or the network (raw printing\n"
+  "on a TCP port such as 9100), and proves byte for byte what it sent.\n"
   ".\n"
   "The package holds the desktop tool (quav-download-tool), the quav command\n"
   "line for scripts and the quav-printer-sim test printer.")

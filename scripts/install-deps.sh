@@ -17,6 +17,8 @@ build_packages=(
 # The tests of the default and asan builds.
 tests_packages=(
   umockdev libumockdev-dev socat
+  # The bash completion, typed into an interactive bash on a pseudo-terminal.
+  tmux bash-completion
   xvfb xauth xdotool imagemagick openbox x11-utils
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-inconsolata
 )
@@ -36,6 +38,7 @@ fuzz_packages=(
 # The packages and their checks: the .deb, the Windows zip and installer.
 package_packages=(
   lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
+  tmux umockdev
 )
 all_groups=(tests windows fuzz package)
 

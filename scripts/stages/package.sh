@@ -2,7 +2,7 @@
 # The .deb, made from the build the default stage left (build/default) and
 # checked as a user would meet it: by lintian and the desktop, AppStream, man
 # and udev checkers, its programs run from the unpacked package, and the bash
-# completion called as bash calls it.
+# completion typed into an interactive bash.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/steps.sh
@@ -18,7 +18,10 @@ mkdir -p "$out"
 head -c 70000 /dev/urandom >"$out/firmware.bin"
 
 # --- the .deb ----------------------------------------------------------------
-step package-default-build cmake --build --preset default -j "${JOBS:-2}"
+# The packaged udev rule is written anew with a vendor id in the builder's
+# environment, which must not reach it.
+rm -f build/default/packaging/linux/70-quav-download-tool.rules
+QUAV_USB_VENDOR_ID=04B8 step package-default-build cmake --build --preset default -j "${JOBS:-2}"
 step package-deb cpack --config build/default/CPackConfig.cmake -G DEB -B "$out/deb"
 deb=$(ls "$out"/deb/quav-download-tool_"$version"_*.deb)
 unpacked=$out/deb-root
@@ -31,6 +34,14 @@ lintian_errors() {
   ! grep -q '^E: ' <<<"$report"
 }
 check "lintian finds no error" lintian_errors
+# The programs are built with Debian's hardening flags (the default preset):
+# lintian's informational tags tell which are missing.
+no_hardening_tags() {
+  local report
+  report=$(lintian -I --no-tag-display-limit "$deb" 2>&1) || true
+  ! grep -E '^[EWI]: [^ ]+: hardening-' <<<"$report"
+}
+check "lintian -I finds no hardening-* tag" no_hardening_tags
 
 expected_files=(
   ./usr/bin/quav ./usr/bin/quav-printer-sim ./usr/bin/quav-download-tool
@@ -80,6 +91,20 @@ for page in quav quav-printer-sim quav-download-tool; do
     man_page_clean "$unpacked/usr/share/man/man1/$page.1.gz"
 done
 
+# quav(1) as a reader sees it: the example can be pasted as it stands, files
+# are FILE, the summary is said once, and network printers are there.
+quav_page_reads_right() {
+  local page
+  page=$(zcat "$unpacked/usr/share/man/man1/quav.1.gz" | groff -man -Tascii -P-cbou -rLL=250n 2>&1) || return 1
+  grep -qF 'quav font "DejaVu Sans (TrueType)" --letter E' <<<"$page" || { echo "no quoted font example"; return 1; }
+  grep -qE -- '--trace FILE' <<<"$page" && grep -qE -- '--config FILE' <<<"$page" &&
+    ! grep -qE -- '--(trace|config) TEXT' <<<"$page" || { echo "--trace and --config do not take FILE"; return 1; }
+  [ "$(grep -ic 'send firmware, files, fonts and set-up commands' <<<"$page")" -eq 1 ] ||
+    { echo "the summary is said more than once"; return 1; }
+  grep -qF 'tcp:' <<<"$page" && grep -qi 'network' <<<"$page" || { echo "no network printers"; return 1; }
+}
+check "quav(1): a quoted example, FILE arguments, one summary, network printers" quav_page_reads_right
+
 # udevadm verify came with systemd 253; before it, a syntax check of our own.
 udev_rule_valid() {
   local rule=$unpacked/usr/lib/udev/rules.d/70-quav-download-tool.rules line
@@ -93,11 +118,15 @@ udev_rule_valid() {
       [[ $line =~ ^$pair(,\ $pair)*$ ]] || { echo "not a udev rule: $line"; return 1; }
       rules=$((rules + 1))
     done <"$rule"
-    [ "$rules" -eq 1 ] || { echo "$rules rules, expected 1"; return 1; }
+    [ "$rules" -eq 2 ] || { echo "$rules rules, expected 2"; return 1; }
   fi
-  grep -q 'SUBSYSTEM=="usbmisc", KERNEL=="lp\[0-9\]\*", ATTRS{idVendor}=="1a2b", TAG+="uaccess"' "$rule"
+  # The ids of the printer's own USB device (usb_id reads the interface's
+  # parent), never ATTRS, which would also match a hub or dock of the vendor.
+  grep -qxF 'SUBSYSTEM=="usbmisc", KERNEL=="lp[0-9]*", IMPORT{builtin}="usb_id"' "$rule" &&
+    grep -qxF 'SUBSYSTEM=="usbmisc", KERNEL=="lp[0-9]*", ENV{ID_VENDOR_ID}=="1a2b", ENV{ID_MODEL_ID}=="0001", TAG+="uaccess"' "$rule" &&
+    ! grep -q 'ATTRS' "$rule"
 }
-check "the udev rule is valid and tags USB printers of the default vendor" udev_rule_valid
+check "the udev rule is valid and tags USB printers of the default vendor only, by their own ids" udev_rule_valid
 
 bin=$unpacked/usr/bin
 export XDG_CONFIG_HOME=$out/config
@@ -118,57 +147,25 @@ check "a firmware into file: from the unpacked quav passes the test printer" fir
 check "quav udev-rule with default settings prints the packaged rule" \
   cmp <("$bin/quav" udev-rule) "$unpacked/usr/lib/udev/rules.d/70-quav-download-tool.rules"
 
-# --- bash completion, called as bash calls it -----------------------------
-# complete WORDS...: what the completion offers for the last word. The words
-# are given as readline splits them ("--port" "file" ":" "/tmp/x"); the line
-# has no blanks around those break characters.
-complete_words() {
-  bash -c '
-    source /usr/share/bash-completion/bash_completion
-    source "$1"
-    shift
-    compopt() { :; }  # only works inside a real completion
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=${COMP_WORDS[0]}
-    for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
-      [[ ${COMP_WORDS[i]} == [:=] || ${COMP_WORDS[i - 1]} == [:=] ]] || COMP_LINE+=" "
-      COMP_LINE+=${COMP_WORDS[i]}
-    done
-    COMP_POINT=${#COMP_LINE}
-    _quav quav "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf "%s\n" "${COMPREPLY[@]}"
-  ' bash "$unpacked/usr/share/bash-completion/completions/quav" "$@"
+# --- the example settings -------------------------------------------------
+# Every key in it, its "# " taken away, makes a settings file quav reads, with
+# the network printers it explains.
+example_settings_load() {
+  local settings=$out/example-settings.toml names
+  sed -E 's/^# ("[^"]+"|[A-Za-z0-9_]+) += /\1 = /' \
+    "$unpacked/usr/share/doc/quav-download-tool/examples/settings.toml" >"$settings"
+  grep -q '^LPT1 = ' "$settings" && grep -q '^"Shipping desk" = "tcp:' "$settings" || {
+    echo "the example has no LPT1 mapping or [network] printer"
+    return 1
+  }
+  names=$("$bin/quav" --config "$settings" ports --names) || return 1
+  grep -qxF "Shipping desk" <<<"$names" || { echo "$names"; return 1; }
 }
-offers() {  # offers EXPECTED... -- WORDS...
-  local -a expected=()
-  while [ "$1" != "--" ]; do expected+=("$1"); shift; done
-  shift
-  local offered item
-  offered=$(PATH=$bin:$PATH complete_words "$@")
-  for item in "${expected[@]}"; do
-    grep -qxF -- "$item" <<<"$offered" || { echo "\"$*\" does not offer \"$item\"; it offers:"; echo "$offered"; return 1; }
-  done
-}
-mkdir -p "$out/completion/some folder"
-: >"$out/completion/image.bin"
-nodes=(USB LPT1 COM8 file:)
-for node in /dev/ttyS[0-9]* /dev/ttyUSB[0-9]* /dev/ttyACM[0-9]* /dev/usb/lp[0-9]* /dev/lp[0-9]*; do
-  [ -e "$node" ] && nodes+=("$node")
-done
-first_font=$(PATH=$bin:$PATH quav fonts | sed -E 's/ {2,}[^ ].*$//' | head -1)
-check "bash completion: subcommands" offers firmware dl-firmware binary init change-mode ports fonts font udev-rule -- quav ""
-check "bash completion: subcommands by prefix" offers udev-rule -- quav ud
-check "bash completion: options" offers --port --trace --config --json --cts-timeout -- quav --
-check "bash completion: --port names and present device nodes (${nodes[*]})" offers "${nodes[@]}" -- quav --port ""
-# Readline replaces only what follows the colon.
-check "bash completion: --port file: completes a path" offers "$out/completion/image.bin" \
-  -- quav --port file : "$out/completion/im"
-check "bash completion: --port=" offers USB file: -- quav --port = ""
-check "bash completion: the file to send" offers "$out/completion/image.bin" -- quav firmware "$out/completion/im"
-check "bash completion: font names from quav fonts ($first_font), quoted" offers "$(printf '%q' "$first_font")" \
-  -- quav font "$(printf '%q' "${first_font:0:8}")"
-check "bash completion: a font's letter" offers --letter -- quav font x --l
+check "the example settings, every key set, load and name a network printer" example_settings_load
+
+# --- bash completion, typed into an interactive bash ----------------------
+check "bash completion from the package, typed into an interactive bash" tests/completion/bash_completion_test.sh \
+  "$unpacked/usr/share/bash-completion/completions/quav" "$bin"
 check "zsh completion parses" zsh -n "$unpacked/usr/share/zsh/vendor-completions/_quav"
 
 checks_done package

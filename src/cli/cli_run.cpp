@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/listing_text.h"
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
@@ -41,23 +42,6 @@ const char* OutcomeName(ActionResult::Outcome outcome)
         return "stalled";
     }
     return "failed";
-}
-
-// A file name may hold terminal escape sequences; shown raw they would act
-// on the user's terminal.
-std::string EscapeControls(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 // The device as the user named it; a mapped name with its node.
@@ -139,6 +123,14 @@ void CliRun::Fail(FailureReason reason, const std::string& text, const std::stri
             break;
         start = end + 1;
     }
+}
+
+void CliRun::Note(const std::string& text)
+{
+    if (options_.json)
+        EmitJson(Json{{"event", "notice"}, {"text", text}});
+    else
+        std::cerr << "quav: note: " << EscapeControls(text) << '\n';
 }
 
 void CliRun::EmitJson(const Json& object)

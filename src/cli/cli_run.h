@@ -37,6 +37,10 @@ public:
     // is filled in by whoever knows it (an action's result).
     void Fail(FailureReason reason, const std::string& text, const std::string& detail = {});
 
+    // Something the user should know that is no failure: "quav: note: TEXT"
+    // on stderr, or with --json a notice event.
+    void Note(const std::string& text);
+
     // One JSON object on its own line on stdout (only with --json). Text
     // that is not valid UTF-8 comes out with U+FFFD in its place.
     void EmitJson(const Json& object);

@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/listing_text.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
 
@@ -11,7 +12,8 @@ namespace quav::cli {
 namespace {
 
 // The installed TrueType fonts; nullopt (with the failure told) when they
-// cannot be listed.
+// cannot be listed. An empty list is no failure, but the user learns where
+// fonts were looked for.
 std::optional<std::vector<FontRow>> ListFonts(CliRun& run)
 {
     try {
@@ -20,18 +22,14 @@ std::optional<std::vector<FontRow>> ListFonts(CliRun& run)
         if (!rows)
             run.Fail(FailureReason::FontsUnlisted, kCantOpenFont,
                      "The system's list of installed fonts could not be read.");
+        else if (rows->empty())
+            run.Note("no TrueType fonts are installed" +
+                     (source->WhereLooked().empty() ? std::string() : "; looked in " + source->WhereLooked()));
         return rows;
     } catch (const RegistryReadError& error) {
         run.Fail(FailureReason::RegistryUnreadable, kCantOpenFont, error.what());
         return std::nullopt;
     }
-}
-
-// Characters, not bytes, so that columns line up for names in UTF-8.
-std::size_t DisplayLength(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
 
 int PrintFonts(CliRun& run)
@@ -44,15 +42,16 @@ int PrintFonts(CliRun& run)
             run.EmitJson(Json{{"name", row.name}, {"file", row.file}, {"size", row.size}});
         return 0;
     }
+    // Names and file names come from the font files: escaped, in columns as
+    // wide as they look.
     std::size_t nameWidth = 0;
     std::size_t fileWidth = 0;
     for (const FontRow& row : *rows) {
-        nameWidth = std::max(nameWidth, DisplayLength(row.name));
-        fileWidth = std::max(fileWidth, DisplayLength(row.file));
+        nameWidth = std::max(nameWidth, DisplayWidth(row.name));
+        fileWidth = std::max(fileWidth, DisplayWidth(row.file));
     }
     for (const FontRow& row : *rows)
-        std::cout << row.name << std::string(nameWidth - DisplayLength(row.name) + 2, ' ') << row.file
-                  << std::string(fileWidth - DisplayLength(row.file) + 2, ' ') << row.SizeText() << '\n';
+        std::cout << Column(row.name, nameWidth) << Column(row.file, fileWidth) << row.SizeText() << '\n';
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/listing_text.h"
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
 #include "port/usb_explanation.h"
@@ -18,11 +20,6 @@ struct ConnectionRow {
     std::string node;
     PortProbe probe;
 };
-
-std::string Padded(const std::string& text, std::size_t width)
-{
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ') + "  ";
-}
 
 std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std::vector<UsbPrinterListing>& usb)
 {
@@ -115,6 +112,8 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
         run.EmitJson(Json{{"kind", "network_printer"}, {"name", printer.name}, {"address", printer.address}});
 }
 
+// Device links, [ports] values and descriptions come from outside: every
+// listing shows them escaped, in columns as wide as they look.
 void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings& settings)
 {
     std::cout << "Serial ports found (--port takes the name or the path):\n";
@@ -123,15 +122,16 @@ void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings&
     std::size_t nameWidth = 0;
     std::size_t nodeWidth = 0;
     for (const SerialRow& row : serial) {
-        nameWidth = std::max(nameWidth, row.port.name.size());
-        nodeWidth = std::max(nodeWidth, row.port.node.size());
+        nameWidth = std::max(nameWidth, DisplayWidth(row.port.name));
+        nodeWidth = std::max(nodeWidth, DisplayWidth(row.port.node));
     }
     for (const SerialRow& row : serial) {
-        std::cout << "  " << Padded(row.port.name, nameWidth) << Padded(row.port.node, nodeWidth) << Describe(row.port)
-                  << (row.connection.empty() ? "" : ", also " + row.connection) << "  "
+        std::cout << "  " << Column(row.port.name, nameWidth) << Column(row.port.node, nodeWidth)
+                  << EscapeControls(Describe(row.port))
+                  << (row.connection.empty() ? "" : ", also " + EscapeControls(row.connection)) << "  "
                   << PortStateName(row.probe.state);
         if (row.probe.state != PortState::Ok)
-            std::cout << " (" << row.probe.detail << ")";
+            std::cout << " (" << EscapeControls(row.probe.detail) << ")";
         std::cout << '\n';
     }
     if (settings.networkPrinters.empty())
@@ -139,9 +139,9 @@ void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings&
     std::cout << "Network printers (from the settings):\n";
     std::size_t width = 0;
     for (const NetworkPrinter& printer : settings.networkPrinters)
-        width = std::max(width, printer.name.size());
+        width = std::max(width, DisplayWidth(printer.name));
     for (const NetworkPrinter& printer : settings.networkPrinters)
-        std::cout << "  " << Padded(printer.name, width) << printer.address << '\n';
+        std::cout << "  " << Column(printer.name, width) << EscapeControls(printer.address) << '\n';
 }
 
 void PrintText(const Settings& settings, const std::vector<ConnectionRow>& connections,
@@ -149,34 +149,34 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
 {
     std::size_t nodeWidth = 0;
     for (const ConnectionRow& row : connections)
-        nodeWidth = std::max(nodeWidth, row.node.size());
+        nodeWidth = std::max(nodeWidth, DisplayWidth(row.node));
     std::cout << "Connections:\n";
     for (const ConnectionRow& row : connections) {
-        std::cout << "  " << Padded(row.name, 4) << Padded(row.node.empty() ? "-" : row.node, nodeWidth)
+        std::cout << "  " << Column(row.name, 4) << Column(row.node.empty() ? "-" : row.node, nodeWidth)
                   << PortStateName(row.probe.state);
         if (row.probe.state != PortState::Ok)
-            std::cout << " (" << row.probe.detail << ")";
+            std::cout << " (" << EscapeControls(row.probe.detail) << ")";
         std::cout << '\n';
     }
 
     std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product 0001):\n";
     if (!placeholder.empty())
-        std::cout << "  " << placeholder << '\n';
+        std::cout << "  " << EscapeControls(placeholder) << '\n';
     if (usb.empty())
         std::cout << "  none present\n";
     std::size_t usbNodeWidth = 0;
     std::size_t descriptionWidth = 0;
     std::size_t codeWidth = 0;
     for (const UsbPrinterListing& printer : usb) {
-        usbNodeWidth = std::max(usbNodeWidth, printer.node.size());
-        descriptionWidth = std::max(descriptionWidth, printer.description.size() + 2);
-        codeWidth = std::max(codeWidth, std::string(UsbVerdictCode(printer.code)).size());
+        usbNodeWidth = std::max(usbNodeWidth, DisplayWidth(printer.node));
+        descriptionWidth = std::max(descriptionWidth, DisplayWidth(printer.description) + 2);
+        codeWidth = std::max(codeWidth, DisplayWidth(UsbVerdictCode(printer.code)));
     }
     for (const UsbPrinterListing& printer : usb)
-        std::cout << (printer.chosen ? "* " : "  ") << Padded(printer.node, usbNodeWidth)
-                  << Padded(printer.vendorId + ":" + printer.productId, 9)
-                  << Padded("\"" + printer.description + "\"", descriptionWidth)
-                  << Padded(UsbVerdictCode(printer.code), codeWidth) << printer.verdict << '\n';
+        std::cout << (printer.chosen ? "* " : "  ") << Column(printer.node, usbNodeWidth)
+                  << Column(printer.vendorId + ":" + printer.productId, 9)
+                  << Column("\"" + printer.description + "\"", descriptionWidth)
+                  << Column(UsbVerdictCode(printer.code), codeWidth) << EscapeControls(printer.verdict) << '\n';
     if (std::any_of(usb.begin(), usb.end(), [](const UsbPrinterListing& printer) { return printer.chosen; }))
         std::cout << "(* the printer USB opens)\n";
 }
@@ -205,6 +205,35 @@ int ListPorts(CliRun& run)
     return 0;
 }
 
+// The names --port takes, one a line, for shell completion. Nothing is
+// opened or probed: opening a tty raises its control lines, which a printer
+// may take for the start of a send.
+int ListPortNames(CliRun& run)
+{
+    const Settings* settings = run.settings();
+    if (!settings)
+        return 1;
+    std::vector<std::string> names{"USB", "LPT1"};
+    for (int n = 1; n <= 8; ++n)
+        names.push_back("COM" + std::to_string(n));
+    for (const SerialPortInfo& port : ListSystemSerialPorts())
+        names.push_back(port.name);
+    for (const NetworkPrinter& printer : settings->networkPrinters)
+        names.push_back(printer.name);
+
+    std::vector<std::string> seen;
+    for (const std::string& name : names) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            continue;
+        seen.push_back(name);
+        if (run.options().json)
+            run.EmitJson(Json{{"name", name}});
+        else
+            std::cout << EscapeControls(name) << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 void AddPortCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
@@ -213,7 +242,11 @@ void AddPortCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
         app.add_subcommand("ports",
                            "List the connections with their device nodes and whether each can be used now, and the USB "
                            "printers present, marking the one USB opens");
-    ports->callback([select] { select(ListPorts); });
+    auto namesOnly = std::make_shared<bool>(false);
+    ports->add_flag("--names", *namesOnly,
+                    "only the names --port takes, one a line: the connections, the serial ports found and the "
+                    "[network] printers, without opening any device");
+    ports->callback([select, namesOnly] { select(*namesOnly ? ListPortNames : ListPorts); });
 }
 
 }  // namespace quav::cli

@@ -33,16 +33,23 @@ int PrintUdevRule(CliRun& run)
                  "\"" + settings->usbVendorId + "\" is not four hexadecimal digits.");
         return 1;
     }
-    std::cout << "# USB printers of vendor " << settings->usbVendorId
-              << " (/dev/usb/lpN): the user logged in at the seat may\n"
-                 "# write to them without joining the lp group. To install it:\n"
+    // ATTRS{idVendor} would match any device above the printer, a hub or a
+    // dock of that vendor too, and so every printer plugged into it. usb_id
+    // reads the ids of the printer's own USB device, the parent of the
+    // interface the node belongs to; it runs on a line of its own because
+    // udev evaluates the matches of a line before its imports.
+    std::cout << "# USB printers of vendor " << settings->usbVendorId << ", product " << kUsbPrinterProductId
+              << " (/dev/usb/lpN): the user logged in\n"
+                 "# at the seat may write to them without joining the lp group. To install it:\n"
                  "#   quav udev-rule | sudo tee /etc/udev/rules.d/"
               << kRuleFile
               << "\n"
                  "#   sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=usbmisc\n"
                  "# then unplug and plug in the printer.\n"
-                 "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", ATTRS{idVendor}==\""
-              << SysfsId(settings->usbVendorId) << "\", TAG+=\"uaccess\"\n";
+                 "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", IMPORT{builtin}=\"usb_id\"\n"
+                 "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", ENV{ID_VENDOR_ID}==\""
+              << SysfsId(settings->usbVendorId) << "\", ENV{ID_MODEL_ID}==\""
+              << SysfsId(std::string(kUsbPrinterProductId)) << "\", TAG+=\"uaccess\"\n";
     return 0;
 }
 

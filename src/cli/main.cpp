@@ -41,20 +41,24 @@ int Utf8Main(int argc, char** argv)
                    "USB (default), LPT1, COM1..COM8 (\"COM3 115200\" too), a device path, tcp:HOST[:PORT] "
                    "(a network printer, port 9100 unless given), a [network] name from the settings, or file:PATH "
                    "(write the stream to PATH: a dry run)")
+        ->type_name("PORT")
         ->capture_default_str();
     app.add_option("--trace", options.trace,
-                   "record every port write (\"write N HEX\") and pause (\"pause MS\") to FILE, in order");
-    app.add_option("--config", options.config, "settings file instead of the default");
+                   "record every port write (\"write N HEX\") and pause (\"pause MS\") to FILE, in order")
+        ->type_name("FILE");
+    app.add_option("--config", options.config, "settings file instead of the default")->type_name("FILE");
     app.add_flag("--json", options.json, "one JSON object per line: progress events, then the result");
     app.add_flag("-q,--quiet", options.quiet, "no progress bar");
     app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
                    "without a terminal, give up once a serial printer has held clear-to-send off this long")
+        ->type_name("SECONDS")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+        ->check(CLI::Validator(CheckSeconds, ""));
     app.add_option("--stall-timeout", options.stallTimeoutSeconds,
                    "without a terminal, give up once the printer has taken no data this long")
+        ->type_name("SECONDS")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+        ->check(CLI::Validator(CheckSeconds, ""));
     app.add_option("--usb-vendor", options.usbVendor,
                    "the printer maker's USB vendor id for this run (four hexadecimal digits), instead of "
                    "usb_vendor_id in the settings and QUAV_USB_VENDOR_ID")
@@ -62,8 +66,9 @@ int Utf8Main(int argc, char** argv)
     app.add_option("--net-timeout", options.netTimeoutSeconds,
                    "network printers: how long to wait for the connection, and for the printer to take the last "
                    "data and close its side")
+        ->type_name("SECONDS")
         ->capture_default_str()
-        ->check(CLI::Validator(CheckSeconds, "SECONDS"));
+        ->check(CLI::Validator(CheckSeconds, ""));
 
     CommandRunner runner;
     const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };

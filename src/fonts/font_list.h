@@ -28,6 +28,9 @@ public:
     virtual std::vector<FontValue> Values() = 0;
     // Where the bytes of a listed font are read from.
     virtual std::filesystem::path PathOf(const FontValue& value) const = 0;
+    // Where the last Open looked for fonts, for a user told that none were
+    // found ("the folders /usr/share/fonts and ..."); empty when it cannot say.
+    virtual std::string WhereLooked() const { return {}; }
 };
 
 // One row of the font list: name, file, size in bytes (-1 when the file cannot

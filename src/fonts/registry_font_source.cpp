@@ -1,5 +1,7 @@
 #include "fonts/registry_font_source.h"
 
+#include "text/utf8_path.h"
+
 namespace quav {
 
 RegistryFontSource::RegistryFontSource(const RegistryView& registry, std::filesystem::path fontsFolder) :
@@ -9,11 +11,23 @@ RegistryFontSource::RegistryFontSource(const RegistryView& registry, std::filesy
 bool RegistryFontSource::Open()
 {
     reader_ = registry_.NewReader();
-    for (const char* path : kFontKeyPaths)
-        if (reader_->OpenKey(path))
+    for (const char* path : kFontKeyPaths) {
+        if (reader_->OpenKey(path)) {
+            openedKey_ = path;
             return true;
+        }
+    }
     reader_.reset();
+    openedKey_ = nullptr;
     return false;
+}
+
+std::string RegistryFontSource::WhereLooked() const
+{
+    if (!openedKey_)
+        return {};
+    return std::string("the registry key HKEY_LOCAL_MACHINE") + openedKey_ + " (font files in " +
+           Utf8Path(fontsFolder_) + ")";
 }
 
 std::vector<FontValue> RegistryFontSource::Values()

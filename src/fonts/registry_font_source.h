@@ -22,11 +22,13 @@ public:
     bool Open() override;
     std::vector<FontValue> Values() override;
     std::filesystem::path PathOf(const FontValue& value) const override;
+    std::string WhereLooked() const override;
 
 private:
     const RegistryView& registry_;
     std::filesystem::path fontsFolder_;
     std::unique_ptr<RegistryReader> reader_;
+    const char* openedKey_ = nullptr;
 };
 
 }  // namespace quav

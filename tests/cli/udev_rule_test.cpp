@@ -9,10 +9,14 @@
 namespace quav {
 namespace {
 
-// The rule line quav udev-rule prints for a vendor id as sysfs spells it.
+// The rule quav udev-rule prints for a vendor id as sysfs spells it: the ids
+// of the printer's own USB device, never ATTRS, which would match a hub or dock
+// of that vendor above any printer.
 std::string RuleFor(const std::string& sysfsVendor)
 {
-    return "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", ATTRS{idVendor}==\"" + sysfsVendor + "\", TAG+=\"uaccess\"\n";
+    return "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", IMPORT{builtin}=\"usb_id\"\n"
+           "SUBSYSTEM==\"usbmisc\", KERNEL==\"lp[0-9]*\", ENV{ID_VENDOR_ID}==\"" +
+           sysfsVendor + "\", ENV{ID_MODEL_ID}==\"0001\", TAG+=\"uaccess\"\n";
 }
 
 TEST(QuavUdevRule, TagsUsbPrintersOfTheVendorInTheSettings)
@@ -43,9 +47,10 @@ TEST(QuavUdevRule, TagsUsbPrintersOfTheVendorInTheSettings)
         EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
         if (c.exitCode == 0) {
-            // One rule line; everything else is comment.
-            EXPECT_EQ(run.out.find("\nSUBSYSTEM"), run.out.rfind("\nSUBSYSTEM"));
-            EXPECT_EQ(run.out.find("MODE"), std::string::npos);
+            // The rule's two lines; everything else is comment.
+            EXPECT_TRUE(run.out.ends_with("\n" + c.outHas)) << run.out;
+            EXPECT_EQ(run.out.find("ATTRS"), std::string::npos);
+            EXPECT_EQ(run.out.find("MODE="), std::string::npos);
         } else {
             EXPECT_EQ(run.out, "");
         }

@@ -146,5 +146,73 @@ TEST_F(FontCliTest, RefusesBeforeAnythingIsSent)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A font folder of its own for one test: FONTCONFIG_FILE points at it while
+// the test runs.
+class OwnFontFolder {
+public:
+    OwnFontFolder()
+    {
+        std::filesystem::create_directories(fonts());
+        previous_ = std::getenv("FONTCONFIG_FILE") ? std::getenv("FONTCONFIG_FILE") : "";
+        const auto config = dir_.Write("fonts.conf", "<fontconfig><dir>" + fonts().string() + "</dir><cachedir>" +
+                                                         (dir_ / "cache").string() + "</cachedir></fontconfig>");
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        settings_ = dir_.Write("settings.toml", "");
+    }
+    ~OwnFontFolder() { setenv("FONTCONFIG_FILE", previous_.c_str(), 1); }
+    std::filesystem::path fonts() const { return dir_ / "fonts"; }
+    testing::Finished Quav(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv{QUAV_CLI, "--config", settings_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunToEnd(argv);
+    }
+
+private:
+    testing::TempDir dir_;
+    std::string previous_;
+    std::string settings_;
+};
+
+// No font at all is no failure, but the user learns where fonts were looked for.
+TEST(FontListing, AnEmptyListSaysWhereFontsWereLookedFor)
+{
+    const OwnFontFolder folder;
+    const auto text = folder.Quav({"fonts"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_EQ(text.out, "");
+    EXPECT_EQ(text.err, "quav: note: no TrueType fonts are installed; looked in fontconfig's font folder " +
+                            folder.fonts().string() + "\n");
+
+    const auto json = folder.Quav({"--json", "fonts"});
+    EXPECT_EQ(json.exitCode, 0);
+    const auto lines = testing::JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    EXPECT_EQ(lines[0]["event"], "notice");
+    EXPECT_NE(lines[0]["text"].get<std::string>().find(folder.fonts().string()), std::string::npos) << json.out;
+    EXPECT_EQ(lines[1]["result"], "ok");
+}
+
+// File names come from the font folder: a terminal escape in one is shown
+// escaped, and columns line up by the width the names take on screen.
+TEST(FontListing, FileNamesAreShownEscapedInColumnsAsWideAsTheyLook)
+{
+    const OwnFontFolder folder;
+    const std::string escaping = "Dej\u00e4\x1b]0;title\x07.ttf";
+    std::filesystem::copy_file(kDejaVuSans, folder.fonts() / escaping);
+    const auto liberation = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+    std::filesystem::copy_file(liberation, folder.fonts() / "\u5b57\u4f53.ttf");
+
+    const auto run = folder.Quav({"fonts"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string dejaVuSize = std::to_string(std::filesystem::file_size(kDejaVuSans)) + " Bytes\n";
+    const std::string liberationSize = std::to_string(std::filesystem::file_size(liberation)) + " Bytes\n";
+    // Name column 27 wide ("Liberation Serif (TrueType)"), file column 24
+    // ("Dejä\x1b]0;title\x07.ttf"); "字体.ttf" takes 8 columns in 12 bytes.
+    EXPECT_EQ(run.out, "DejaVu Sans (TrueType)       Dej\u00e4\\x1b]0;title\\x07.ttf  " + dejaVuSize +
+                           "Liberation Serif (TrueType)  \u5b57\u4f53.ttf" + std::string(16, ' ') + "  " +
+                           liberationSize);
+}
+
 }  // namespace
 }  // namespace quav

@@ -106,12 +106,23 @@ TEST_F(FontListTest, NoFontKeyCannotBeOpened)
     EXPECT_FALSE(BuildFontList(source, std::locale::classic()));
 }
 
-TEST_F(FontListTest, AnOpenKeyWithoutTrueTypeFontsGivesNoRows)
+// An empty list is told with where it was looked for: the key that opened
+// and the folder its files are in.
+TEST_F(FontListTest, AnOpenKeyWithoutTrueTypeFontsGivesNoRowsAndSaysWhereItLooked)
 {
     registry.AddKey(kNtKey);
     const auto rows = BuildFontList(source, std::locale::classic());
     ASSERT_TRUE(rows);
     EXPECT_TRUE(rows->empty());
+    EXPECT_EQ(source.WhereLooked(),
+              "the registry key HKEY_LOCAL_MACHINE" + kNtKey + " (font files in " + fonts.path().string() + ")");
+
+    InMemoryRegistry oldOnly;
+    oldOnly.AddKey(kOldKey);
+    RegistryFontSource oldSource(oldOnly, fonts.path());
+    ASSERT_TRUE(BuildFontList(oldSource, std::locale::classic()));
+    EXPECT_EQ(oldSource.WhereLooked(),
+              "the registry key HKEY_LOCAL_MACHINE" + kOldKey + " (font files in " + fonts.path().string() + ")");
 }
 
 TEST_F(FontListTest, AValueThatIsNotTextStopsTheListNamingIt)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "fonts/font_file_kind.h"
 
@@ -67,7 +69,34 @@ bool FontconfigFontSource::Open()
     // Each fill reads a fresh configuration, so fonts installed since the last
     // fill are listed. FONTCONFIG_FILE is honoured here.
     config_.reset(FcInitLoadConfigAndFonts());
-    return config_ != nullptr;
+    folders_.clear();
+    if (!config_)
+        return false;
+    // fontconfig lists every folder it scanned; the user wants the ones the
+    // configuration names, which are those not below another one.
+    std::vector<std::string> scanned;
+    std::unique_ptr<FcStrList, void (*)(FcStrList*)> folders(FcConfigGetFontDirs(config_.get()), &FcStrListDone);
+    while (const FcChar8* folder = folders ? FcStrListNext(folders.get()) : nullptr)
+        scanned.emplace_back(reinterpret_cast<const char*>(folder));
+    for (const std::string& folder : scanned) {
+        const bool below = std::any_of(scanned.begin(), scanned.end(), [&](const std::string& other) {
+            return folder.size() > other.size() && folder.compare(0, other.size(), other) == 0 &&
+                   (other.ends_with('/') || folder[other.size()] == '/');
+        });
+        if (!below)
+            folders_.push_back(folder);
+    }
+    return true;
+}
+
+std::string FontconfigFontSource::WhereLooked() const
+{
+    if (folders_.empty())
+        return "fontconfig's configuration, which names no font folder";
+    std::string text = folders_.size() == 1 ? "fontconfig's font folder " : "fontconfig's font folders ";
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == folders_.size() ? " and " : ", ") + folders_[i];
+    return text;
 }
 
 std::vector<FontValue> FontconfigFontSource::Values()

@@ -21,6 +21,7 @@ public:
     bool Open() override;
     std::vector<FontValue> Values() override;
     std::filesystem::path PathOf(const FontValue& value) const override;
+    std::string WhereLooked() const override;
 
 private:
     struct ConfigDeleter {
@@ -28,6 +29,7 @@ private:
     };
     std::unique_ptr<_FcConfig, ConfigDeleter> config_;
     std::map<std::string, std::filesystem::path> paths_;  // by value name
+    std::vector<std::string> folders_;                    // the configuration's font folders
 };
 
 // A font's display name from what fontconfig says of it: the full name, or

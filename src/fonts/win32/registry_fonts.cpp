@@ -34,6 +34,7 @@ public:
     bool Open() override { return source_.Open(); }
     std::vector<FontValue> Values() override { return source_.Values(); }
     std::filesystem::path PathOf(const FontValue& value) const override { return source_.PathOf(value); }
+    std::string WhereLooked() const override { return source_.WhereLooked(); }
 
 private:
     Win32Registry registry_;
