@@ -2,12 +2,18 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <fstream>
+
 #include "fonts/code_page.h"
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
 #include "registry/win32/win32_registry.h"
+#include "child_process.h"
+#include "config_folder.h"
 #include "scratch_registry.h"
 #include "temp_dir.h"
+#include "text/utf8_path.h"
 
 namespace quav {
 namespace {
@@ -85,6 +91,59 @@ TEST(WineFonts, FontKeyListsTrueTypeFilesAndNamesAWrongValue)
     } catch (const RegistryReadError& error) {
         EXPECT_NE(std::string(error.what()).find("'Broken (TrueType)'"), std::string::npos) << error.what();
     }
+}
+
+// A font installed for this user alone, as Windows 10 and later do by default:
+// its value in the user's fonts key gives the file's full path. It is listed
+// beside the machine's fonts, and quav finds it by its name in any letter case.
+TEST(WineFonts, AFontInstalledForOneUserIsListedAndSent)
+{
+    const testing::TempDir dir;
+    testing::UseConfigFolder(dir / "config");
+    const std::string fontFile =
+        Utf8Path(dir.path() / PathFromUtf8("Sch\xC3\xB6n") / PathFromUtf8("m\xC3\xADne.ttf"));
+    std::filesystem::create_directories(PathFromUtf8(fontFile).parent_path());
+    std::ofstream(PathFromUtf8(fontFile), std::ios::binary) << std::string(777, 'f');
+
+    auto machine = MakeSystemFontSource();
+    const auto machineRows = BuildFontList(*machine, std::locale::classic());
+    ASSERT_TRUE(machineRows.has_value());
+    ASSERT_FALSE(machineRows->empty());  // Wine lists the host's fonts in the machine's key
+    const std::string machineName = machineRows->front().name;
+
+    const std::string key = RegistryFontSource::kFontKeyPaths[0] + 1;
+    ScratchKeys keys(HKEY_CURRENT_USER);
+    keys.Text(key, "Mine Only (TrueType)", fontFile);
+    std::string shouted = machineName;
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    keys.Text(key, shouted, fontFile);  // the machine's name again, in other letters: the machine's wins
+
+    auto both = MakeSystemFontSource();
+    const auto rows = BuildFontList(*both, std::locale::classic());
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows->size(), machineRows->size() + 1);
+    const FontRow* mine = FindFont(*rows, "mine only (truetype)");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->name, "Mine Only (TrueType)");
+    EXPECT_EQ(mine->file, fontFile);
+    EXPECT_EQ(mine->size, 777);
+    const FontRow* machineRow = FindFont(*rows, shouted);
+    ASSERT_NE(machineRow, nullptr);
+    EXPECT_EQ(machineRow->name, machineName);
+
+    const auto listed = testing::RunToEnd({QUAV_BIN, "fonts"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Mine Only (TrueType)  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(fontFile), std::string::npos) << listed.out;
+
+    const std::string sent = Utf8Path(dir.path() / "sent.bin");
+    const auto font = testing::RunToEnd({QUAV_BIN, "-q", "-p", "file:" + sent, "font", "MINE ONLY (TRUETYPE)"});
+    ASSERT_EQ(font.exitCode, 0) << font.err;
+    const std::string stream = testing::ReadWholeFile(PathFromUtf8(sent));
+    // The name as listed goes to the printer, not as it was typed.
+    EXPECT_NE(stream.find("~H,TTF,AMine Only (TrueType),777"), std::string::npos) << stream.substr(0, 80);
+    EXPECT_NE(stream.find(std::string(777, 'f')), std::string::npos);
 }
 
 }  // namespace
