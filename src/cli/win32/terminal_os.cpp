@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 namespace quav::cli {
 namespace {
@@ -43,7 +44,56 @@ bool IsConsole(DWORD stream)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Whether the console on stderr takes terminal escapes: Windows 10 and later
+// do once asked; an older console, or one that refuses, would print them.
+bool ConsoleTakesEscapes(HANDLE console)
+{
+    static const bool takes = [console] {
+        DWORD mode = 0;
+        if (!GetConsoleMode(console, &mode))
+            return false;
+        if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+            return true;
+        return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
+               GetConsoleMode(console, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    }();
+    return takes;
+}
+
+// Blanks from the cursor to the end of its row, the cursor left where it is.
+void BlankRestOfRow(HANDLE console)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info) || info.dwCursorPosition.X >= info.dwSize.X)
+        return;
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(console, L' ', static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X),
+                                info.dwCursorPosition, &written);
+}
+
 }  // namespace
+
+void DrawProgressLine(const std::string& text)
+{
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    if (ConsoleTakesEscapes(console)) {
+        std::cerr << '\r' << text << "\x1b[K" << std::flush;
+        return;
+    }
+    std::cerr << '\r' << text << std::flush;
+    BlankRestOfRow(console);
+}
+
+void ClearProgressLine()
+{
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    if (ConsoleTakesEscapes(console)) {
+        std::cerr << "\r\x1b[K" << std::flush;
+        return;
+    }
+    std::cerr << '\r' << std::flush;
+    BlankRestOfRow(console);
+}
 
 void CatchInterrupts()
 {
