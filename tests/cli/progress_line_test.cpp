@@ -18,7 +18,7 @@ TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
         {7000, 70000, 0.01, " 10%  7000/70000 bytes  0 B/s  --:-- left"},
         {35000, 70000, 1.0, " 50%  35000/70000 bytes  34.2 KiB/s  0:01 left"},
         {1024 * 1024, 3 * 1024 * 1024, 0.5, " 33%  1048576/3145728 bytes  2.0 MiB/s  0:01 left"},
-        {100, 1000000, 10.0, "  0%  100/1000000 bytes  10 B/s  27:46:40 left"},
+        {100, 1000000, 10.0, "  0%  100/1000000 bytes  10 B/s  27:46:30 left"},
         // A fast send ends with its rate over the whole send, not none.
         {70000, 70000, 0.002, "100%  70000/70000 bytes  33.4 MiB/s  0:00 left"},
         {70000, 70000, 7.0, "100%  70000/70000 bytes  9.8 KiB/s  0:00 left"},
