@@ -44,7 +44,8 @@ std::string ProgressLineText(std::uint64_t fileBytes, std::uint64_t fileTotal, d
     const double rate = rateKnown ? bytes / elapsedSeconds : 0;
     const double left = done ? 0 : rate > 0 ? (static_cast<double>(fileTotal) - bytes) / rate : -1;
 
-    constexpr int kWidth = 30;
+    // Narrow enough that the whole line fits 80 columns for files up to 100 MB.
+    constexpr int kWidth = 20;
     const int filled = percent * kWidth / 100;
     std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";

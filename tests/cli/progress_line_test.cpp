@@ -28,8 +28,9 @@ TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
         const std::string line = ProgressLineText(c.bytes, c.total, c.elapsed);
         EXPECT_EQ(line.substr(line.find("] ") + 2), c.numbers) << line;
     }
-    EXPECT_EQ(ProgressLineText(35000, 70000, 1.0).substr(0, 33), "[###############               ] ");
-    EXPECT_EQ(ProgressLineText(80000, 70000, 1.0).substr(0, 33), "[##############################] ");
+    EXPECT_EQ(ProgressLineText(35000, 70000, 1.0).substr(0, 23), "[##########          ] ");
+    EXPECT_EQ(ProgressLineText(80000, 70000, 1.0).substr(0, 23), "[####################] ");
+    EXPECT_LE(ProgressLineText(99999999, 99999999, 1.0).size(), 79u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <fstream>
 
 #include "fonts/code_page.h"
@@ -105,32 +104,36 @@ TEST(WineFonts, AFontInstalledForOneUserIsListedAndSent)
     std::filesystem::create_directories(PathFromUtf8(fontFile).parent_path());
     std::ofstream(PathFromUtf8(fontFile), std::ios::binary) << std::string(777, 'f');
 
-    auto machine = MakeSystemFontSource();
-    const auto machineRows = BuildFontList(*machine, std::locale::classic());
-    ASSERT_TRUE(machineRows.has_value());
-    ASSERT_FALSE(machineRows->empty());  // Wine lists the host's fonts in the machine's key
-    const std::string machineName = machineRows->front().name;
+    auto before = MakeSystemFontSource();
+    const auto beforeRows = BuildFontList(*before, std::locale::classic());
+    ASSERT_TRUE(beforeRows.has_value());
 
+    // A font of the machine's, and the same name in the user's key in other
+    // letters: the machine's wins.
     const std::string key = RegistryFontSource::kFontKeyPaths[0] + 1;
-    ScratchKeys keys(HKEY_CURRENT_USER);
-    keys.Text(key, "Mine Only (TrueType)", fontFile);
-    std::string shouted = machineName;
-    for (char& c : shouted)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    keys.Text(key, shouted, fontFile);  // the machine's name again, in other letters: the machine's wins
+    struct MachineValue {
+        std::wstring key;
+        ~MachineValue() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Quav Machine (TrueType)"); }
+    } machineValue{ScratchKeys::Wide(key)};
+    ScratchKeys machine(HKEY_LOCAL_MACHINE);
+    machine.Text(key, "Quav Machine (TrueType)", "quavmachine.ttf");
+    ScratchKeys user(HKEY_CURRENT_USER);
+    user.Text(key, "Mine Only (TrueType)", fontFile);
+    user.Text(key, "QUAV MACHINE (TRUETYPE)", fontFile);
 
     auto both = MakeSystemFontSource();
     const auto rows = BuildFontList(*both, std::locale::classic());
     ASSERT_TRUE(rows.has_value());
-    EXPECT_EQ(rows->size(), machineRows->size() + 1);
+    EXPECT_EQ(rows->size(), beforeRows->size() + 2);
     const FontRow* mine = FindFont(*rows, "mine only (truetype)");
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->name, "Mine Only (TrueType)");
     EXPECT_EQ(mine->file, fontFile);
     EXPECT_EQ(mine->size, 777);
-    const FontRow* machineRow = FindFont(*rows, shouted);
+    const FontRow* machineRow = FindFont(*rows, "QUAV MACHINE (TRUETYPE)");
     ASSERT_NE(machineRow, nullptr);
-    EXPECT_EQ(machineRow->name, machineName);
+    EXPECT_EQ(machineRow->name, "Quav Machine (TrueType)");
+    EXPECT_EQ(machineRow->file, "quavmachine.ttf");
 
     const auto listed = testing::RunToEnd({QUAV_BIN, "fonts"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
+#include "temp_dir.h"
+#include "text/utf8_path.h"
 #include "quav/version.h"
 #include "text/win32/wide_text.h"
 
@@ -71,28 +72,58 @@ TEST(WineProgramDetails, EveryProgramHasItsVersionResourceAndIcon)
     }
 }
 
-// The window's --version, asked with the output led to a pipe, as a script
-// would: the answer comes there and no window opens.
+// Runs the window with `output` as its standard output and none other;
+// returns its exit code, or ~0 when it did not end in time.
+DWORD RunWindowProgram(const std::wstring& arguments, HANDLE output)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + WindowsPath(QUAV_APP_BIN) + L"\" " + arguments;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, DETACHED_PROCESS, nullptr,
+                        nullptr, &startup, &process))
+        return ~DWORD(0);
+    DWORD exitCode = ~DWORD(0);
+    if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+// The window's --version led into a file, as a script would: the answer
+// comes there and no window opens. (A file, not a pipe: the desktop process
+// that a window program's first start brings up would hold a pipe open.)
 TEST(WineProgramDetails, TheWindowAnswersVersionOnItsOutput)
 {
-    const auto answered = testing::RunToEnd({QUAV_APP_BIN, "--version"});
-    EXPECT_EQ(answered.exitCode, 0);
-    EXPECT_EQ(answered.out, "quav-download-tool " QUAV_VERSION "\n");
+    const testing::TempDir dir;
+    const std::wstring path = WideFromUtf8(Utf8Path(dir.path() / "version.txt"));
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const DWORD exitCode = RunWindowProgram(L"--version", file);
+    CloseHandle(file);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(testing::ReadWholeFile(dir.path() / "version.txt"), "quav-download-tool " QUAV_VERSION "\n");
 }
 
 struct MessageBoxSearch {
-    DWORD process = 0;
     HWND found = nullptr;
 };
 
 BOOL CALLBACK FindDialogOf(HWND window, LPARAM data)
 {
     auto* search = reinterpret_cast<MessageBoxSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
     wchar_t type[64] = {};
     GetClassNameW(window, type, 64);
-    if (owner == search->process && std::wstring(type) == L"#32770" && IsWindowVisible(window)) {
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    if (std::wstring(type) == L"#32770" && IsWindowVisible(window) &&
+        Utf8FromWide(title) == "QUAV Download Tool  " QUAV_VERSION) {
         search->found = window;
         return FALSE;
     }
@@ -113,38 +144,28 @@ TEST(WineProgramDetails, TheWindowAnswersVersionInAMessageBoxWithoutOutput)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (scripts/test-windows.sh starts Xvfb)";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;  // and none of them
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + WindowsPath(QUAV_APP_BIN) + L"\" --version";
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                               nullptr, &startup, &process));
-    MessageBoxSearch search{process.dwProcessId};
-    for (int i = 0; i < 300 && !search.found; ++i) {
-        EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    DWORD exitCode = ~DWORD(0);
+    MessageBoxSearch search;
     std::wstring shown;
     wchar_t title[128] = {};
-    if (search.found) {
-        GetWindowTextW(search.found, title, 128);
-        EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&shown));
-        PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-    }
-    const bool ended = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
-    if (!ended)
-        TerminateProcess(process.hProcess, 1);
-    DWORD exitCode = ~DWORD(0);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    std::thread answer([&] {
+        for (int i = 0; i < 300 && !search.found; ++i) {
+            EnumWindows(FindDialogOf, reinterpret_cast<LPARAM>(&search));
+            if (!search.found)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (search.found) {
+            GetWindowTextW(search.found, title, 128);
+            EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&shown));
+            PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+        }
+    });
+    exitCode = RunWindowProgram(L"--version", nullptr);
+    answer.join();
 
     ASSERT_TRUE(search.found) << "no message box";
     EXPECT_EQ(Utf8FromWide(title), "QUAV Download Tool  " QUAV_VERSION);
     EXPECT_NE(shown.find(WideFromUtf8("quav-download-tool " QUAV_VERSION)), std::wstring::npos) << Utf8FromWide(shown);
-    EXPECT_TRUE(ended);
     EXPECT_EQ(exitCode, 0u);
 }
 

@@ -44,22 +44,6 @@ bool IsConsole(DWORD stream)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Whether the console on stderr takes terminal escapes: Windows 10 and later
-// do once asked; an older console, or one that refuses, would print them.
-bool ConsoleTakesEscapes(HANDLE console)
-{
-    static const bool takes = [console] {
-        DWORD mode = 0;
-        if (!GetConsoleMode(console, &mode))
-            return false;
-        if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
-            return true;
-        return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
-               GetConsoleMode(console, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    }();
-    return takes;
-}
-
 // Blanks from the cursor to the end of its row, the cursor left where it is.
 void BlankRestOfRow(HANDLE console)
 {
@@ -73,26 +57,26 @@ void BlankRestOfRow(HANDLE console)
 
 }  // namespace
 
+// Drawn with the console's own functions, never with terminal escapes: a
+// console may accept ENABLE_VIRTUAL_TERMINAL_PROCESSING and still print the
+// escapes (Wine's does), and older ones refuse it. The line is cut to the
+// console's width, so that its carriage return always finds its start.
 void DrawProgressLine(const std::string& text)
 {
     const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-    if (ConsoleTakesEscapes(console)) {
-        std::cerr << '\r' << text << "\x1b[K" << std::flush;
-        return;
-    }
-    std::cerr << '\r' << text << std::flush;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::string line = text;  // ASCII: cut anywhere
+    if (GetConsoleScreenBufferInfo(console, &info) && info.dwSize.X > 1 &&
+        line.size() >= static_cast<std::size_t>(info.dwSize.X))
+        line.resize(static_cast<std::size_t>(info.dwSize.X) - 1);
+    std::cerr << '\r' << line << std::flush;
     BlankRestOfRow(console);
 }
 
 void ClearProgressLine()
 {
-    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-    if (ConsoleTakesEscapes(console)) {
-        std::cerr << "\r\x1b[K" << std::flush;
-        return;
-    }
     std::cerr << '\r' << std::flush;
-    BlankRestOfRow(console);
+    BlankRestOfRow(GetStdHandle(STD_ERROR_HANDLE));
 }
 
 void CatchInterrupts()
