@@ -12,3 +12,21 @@ function(quav_ship_program target)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     VERBATIM)
 endfunction()
+
+# Who makes the programs, as the packages and the programs' details say it.
+set(QUAV_VENDOR "The QUAV Download Tool developers")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUAV_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+set(QUAV_ICON_FILE ${PROJECT_SOURCE_DIR}/packaging/icons/quav-download-tool.ico)
+
+# A Windows program's icon (APPICON) and version resource: Properties,
+# Details names the program, its maker, copyright and version.
+function(quav_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(QUAV_RESOURCE_TARGET ${target})
+  set(QUAV_RESOURCE_DESCRIPTION "${description}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version-resource.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

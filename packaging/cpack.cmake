@@ -3,7 +3,7 @@
 # become NSIS variables: letters, digits and underscores only).
 
 set(CPACK_PACKAGE_NAME quav-download-tool)
-set(CPACK_PACKAGE_VENDOR "The QUAV Download Tool developers")
+set(CPACK_PACKAGE_VENDOR "${QUAV_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "The QUAV Download Tool developers <developers@quavproject.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send firmware, files and fonts to KORVA and QUAV label printers")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -37,8 +37,36 @@ set(CPACK_NSIS_PACKAGE_NAME "QUAV Download Tool")
 set(CPACK_NSIS_DISPLAY_NAME "QUAV Download Tool ${PROJECT_VERSION}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "QUAV Download Tool")
+# The project's copy of CPack's template and options page (packaging/win32):
+# bin on PATH on request and off again at uninstall, Apps & features complete,
+# nothing left behind.
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/win32)
+set(CPACK_NSIS_MODIFY_PATH ON)
+# Our icon and pictures (drawn from packaging/icons/quav-download-tool.svg),
+# not the stock ones.
+set(CPACK_NSIS_MUI_ICON ${QUAV_ICON_FILE})
+set(CPACK_NSIS_MUI_UNIICON ${QUAV_ICON_FILE})
+set(CPACK_NSIS_MUI_HEADERIMAGE ${PROJECT_SOURCE_DIR}/packaging/win32/installer-header.bmp)
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${PROJECT_SOURCE_DIR}/packaging/win32/installer-side.bmp)
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${PROJECT_SOURCE_DIR}/packaging/win32/installer-side.bmp)
+# The manual and a console in bin, beside the programs in the Start menu.
+set(CPACK_NSIS_CREATE_ICONS_EXTRA [=[
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\QUAV Download Tool manual.lnk" "$INSTDIR\README.txt"
+  SetOutPath "$INSTDIR\bin"
+  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\QUAV command line.lnk" "$SYSDIR\cmd.exe" "/k quav.exe --help"
+  SetOutPath "$INSTDIR"
+]=])
+set(CPACK_NSIS_DELETE_ICONS_EXTRA [=[
+  Delete "$SMPROGRAMS\$MUI_TEMP\QUAV Download Tool manual.lnk"
+  Delete "$SMPROGRAMS\$MUI_TEMP\QUAV command line.lnk"
+]=])
 if(TARGET quav-download-tool)
   set(CPACK_PACKAGE_EXECUTABLES quav-download-tool "QUAV Download Tool")
+  set(CPACK_CREATE_DESKTOP_LINKS quav-download-tool)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quav-download-tool.exe")
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN quav-download-tool.exe)
+else()
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quav.exe")
 endif()
 
 if(WIN32)
@@ -49,11 +77,14 @@ endif()
 
 include(CPack)
 
-cpack_add_component(quav DISPLAY_NAME "Command line (quav)"
-  DESCRIPTION "quav: send firmware, files, fonts and set-up commands from scripts and terminals")
-cpack_add_component(printer_sim DISPLAY_NAME "Test printer (quav-printer-sim)"
-  DESCRIPTION "quav-printer-sim: checks what the tool sends, byte for byte")
+# The licence, the manual and the example settings come with every install.
+cpack_add_component(documents HIDDEN REQUIRED)
+# Names short enough for the components page's list; the description says more.
+cpack_add_component(quav DISPLAY_NAME "Command line"
+  DESCRIPTION "quav.exe: send firmware, files, fonts and set-up commands from scripts and consoles")
+cpack_add_component(printer_sim DISPLAY_NAME "Test printer"
+  DESCRIPTION "quav-printer-sim.exe: checks what the tool sends, byte for byte")
 if(TARGET quav-download-tool)
   cpack_add_component(desktop_tool DISPLAY_NAME "Desktop tool"
-    DESCRIPTION "quav-download-tool: the window")
+    DESCRIPTION "quav-download-tool.exe: the window")
 endif()

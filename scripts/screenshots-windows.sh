@@ -54,6 +54,10 @@ make_prefix() {
   wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /d "$work/lpt1.bin" /f
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
+  # The title bars' buttons are letters of the Marlett font: without it they
+  # show as "0 1 r".
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' /d marlett.ttf /f
   wineserver -k
   wineserver -w
 }

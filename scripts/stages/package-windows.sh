@@ -48,13 +48,60 @@ runs_on_windows() {
   firmware_confirmed "$bin/quav-printer-sim" "$result" 70000
 }
 
-installed() {
-  step package-nsis-install wine "$installer" /S || return 1
-  [ -f "$program_files/bin/quav.exe" ] && [ -f "$program_files/Uninstall.exe" ] &&
-    [ -f "$program_files/LICENSE.txt" ] || { ls -R "$program_files"; return 1; }
-  wine reg query "$uninstall_key" /v UninstallString
+vendor_key='HKLM\Software\The QUAV Download Tool developers'
+program_files_windows='C:\Program Files\QUAV Download Tool'
+
+# reg_value KEY NAME: "TYPE DATA" of one registry value, or nothing.
+reg_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p"
 }
-check "the installer installs silently (/S), with an Apps & features entry" installed
+user_path() { reg_value 'HKCU\Environment' PATH; }
+
+installed() {
+  # /PATH=user: bin on the current user's PATH, as the options page offers.
+  step package-nsis-install wine "$installer" /S /PATH=user || return 1
+  local file
+  for file in bin/quav.exe Uninstall.exe LICENSE.txt README.txt settings.example.toml; do
+    [ -f "$program_files/$file" ] || { echo "no $file"; ls -R "$program_files"; return 1; }
+  done
+  [ -n "$(reg_value "$uninstall_key" UninstallString)" ] || { echo "no Apps & features entry"; return 1; }
+}
+check "the installer installs silently (/S), the licence, manual and example settings beside the programs" installed
+
+# Apps & features shows the program's icon, its size and place; Modify and
+# Repair are offered by no one, as numbers say.
+apps_and_features() {
+  local icon size
+  icon=$(reg_value "$uninstall_key" DisplayIcon)
+  [ "$icon" = "REG_SZ $program_files_windows\bin\quav-download-tool.exe" ] ||
+    [ "$icon" = "REG_SZ $program_files_windows\bin\quav.exe" ] || { echo "DisplayIcon: $icon"; return 1; }
+  [ "$(reg_value "$uninstall_key" InstallLocation)" = "REG_SZ $program_files_windows" ] ||
+    { echo "InstallLocation: $(reg_value "$uninstall_key" InstallLocation)"; return 1; }
+  size=$(reg_value "$uninstall_key" EstimatedSize)
+  [[ "$size" =~ ^REG_DWORD\ 0x[0-9a-f]+$ ]] && [ $((${size#REG_DWORD })) -gt 100 ] ||
+    { echo "EstimatedSize: $size"; return 1; }
+  [ "$(reg_value "$uninstall_key" NoModify)" = "REG_DWORD 0x1" ] || { echo "NoModify: $(reg_value "$uninstall_key" NoModify)"; return 1; }
+  [ "$(reg_value "$uninstall_key" NoRepair)" = "REG_DWORD 0x1" ] || { echo "NoRepair: $(reg_value "$uninstall_key" NoRepair)"; return 1; }
+}
+check "Apps & features: the program's icon, InstallLocation, EstimatedSize, NoModify and NoRepair as numbers" \
+  apps_and_features
+
+on_path() {
+  user_path | grep -qiF "$program_files_windows\bin" || { echo "PATH: $(user_path)"; return 1; }
+}
+check "/PATH=user puts bin on the user's PATH" on_path
+
+start_menu_extras() {
+  local console manual
+  console=$(find "$WINEPREFIX/drive_c" -name 'QUAV command line.lnk' | head -1)
+  [ -n "$console" ] || { echo "no QUAV command line entry"; return 1; }
+  tr -d '\0' <"$console" | grep -aqi 'cmd\.exe' || { echo "$console does not open a console"; return 1; }
+  manual=$(find "$WINEPREFIX/drive_c" -name 'QUAV Download Tool manual.lnk' | head -1)
+  [ -n "$manual" ] || { echo "no manual entry"; return 1; }
+  tr -d '\0' <"$manual" | grep -aqi 'README\.txt' || { echo "$manual points elsewhere"; return 1; }
+}
+check "the Start menu has the manual and a QUAV command line console" start_menu_extras
 check "the installed quav.exe reports the version and sends a checked firmware" runs_on_windows "$program_files"
 # The desktop tool once the Windows build has it: in the Start menu, the entry
 # pointing at it.
@@ -79,8 +126,28 @@ uninstalled() {
   done
   [ ! -e "$program_files" ] || { echo "left behind:"; find "$program_files"; return 1; }
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the Apps & features entry is still there"; return 1; }
+  ! wine reg query "$vendor_key" >/dev/null 2>&1 || { echo "left behind: $vendor_key"; return 1; }
+  ! user_path | grep -qiF "$program_files_windows\bin" || { echo "still on PATH: $(user_path)"; return 1; }
+  [ -z "$(find "$WINEPREFIX/drive_c" -name 'QUAV command line.lnk')" ] || { echo "Start menu entries left"; return 1; }
 }
-check "the uninstaller removes the files and the Apps & features entry silently" uninstalled
+check "the uninstaller removes the files, the Apps & features entry, the vendor's key and bin from PATH" uninstalled
+
+# An install over an older one removes the old one first (/S answers yes);
+# the old uninstaller, which cannot remove itself while it runs, goes too.
+reinstalled() {
+  step package-nsis-install-first wine "$installer" /S || return 1
+  step package-nsis-install-again wine "$installer" /S /PATH=none || return 1
+  [ -f "$program_files/bin/quav.exe" ] && [ -f "$program_files/Uninstall.exe" ] || { ls -R "$program_files"; return 1; }
+  ! user_path | grep -qiF "$program_files_windows\bin" || { echo "/PATH=none put bin on PATH"; return 1; }
+  step package-nsis-uninstall-again wine "$program_files/Uninstall.exe" /S || return 1
+  local tries
+  for tries in $(seq 150); do
+    [ -e "$program_files" ] || break
+    sleep 0.2
+  done
+  [ ! -e "$program_files" ] || { echo "left behind:"; find "$program_files"; return 1; }
+}
+check "an install over an installed copy replaces it and uninstalls cleanly" reinstalled
 
 unzipped() {
   rm -rf "$out/zip"

@@ -38,7 +38,9 @@ void SetCell(HWND grid, int row, int column, const std::string& text)
 
 void FontDialog::Register(HINSTANCE instance)
 {
-    RegisterTargetClass(instance, kClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    // The program's own icon in the title bar, as the main window has it.
+    RegisterTargetClass(instance, kClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                        LoadIconW(instance, L"APPICON"));
 }
 
 FontDialog::FontDialog(HWND owner, Message message, SourceFactory makeSource) :

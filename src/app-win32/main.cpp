@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialogs.h"
+#include "information_request.h"
 #include "main_window.h"
 #include "message_pump.h"
 #include "port/extra_connections.h"
@@ -32,8 +33,10 @@ std::filesystem::path ProgramFolder()
 
 }  // namespace
 
-int Utf8Main(int, char**)
+int Utf8Main(int argc, char** argv)
 {
+    if (const auto exitCode = quav::win::AnswerInformationRequest(argc, argv))
+        return *exitCode;
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                         ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);

@@ -34,5 +34,7 @@ void AddSendCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& 
 void AddPortCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddFontCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddUdevRuleCommand(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+// The commands only this system has (udev-rule on Linux).
+void AddSystemCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 
 }  // namespace quav::cli

@@ -63,9 +63,8 @@ int SendFont(CliRun& run, const std::string& name, char letter)
     const auto rows = ListFonts(run);
     if (!rows)
         return 1;
-    const auto row =
-        std::find_if(rows->begin(), rows->end(), [&](const FontRow& candidate) { return candidate.name == name; });
-    if (row == rows->end()) {
+    const FontRow* row = FindFont(*rows, name);
+    if (!row) {
         run.Fail(FailureReason::FontMissing, "No such font",
                  "\"" + name + "\" is not an installed TrueType font; \"quav fonts\" lists their names.");
         return 1;

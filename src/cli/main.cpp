@@ -75,7 +75,7 @@ int Utf8Main(int argc, char** argv)
     AddSendCommands(app, options, select);
     AddPortCommands(app, options, select);
     AddFontCommands(app, options, select);
-    AddUdevRuleCommand(app, options, select);
+    AddSystemCommands(app, options, select);
 
     try {
         app.parse(argc, argv);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "cli/cli_run.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_os.h"
 
 namespace quav::cli {
 
@@ -17,31 +19,6 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 // The port asks its question once the line has been held off this long.
 constexpr auto kQuestionDelay = std::chrono::seconds(2);
-
-std::string FormatDuration(double seconds)
-{
-    if (seconds < 0 || seconds > 359999)
-        return "--:--";
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
-}
-
-std::string FormatRate(double bytesPerSecond)
-{
-    char text[32];
-    if (bytesPerSecond >= 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
-    else if (bytesPerSecond >= 1024)
-        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-    return text;
-}
 
 // Seconds as the user gave them: 0.5, not 0.
 std::string SecondsText(double seconds)
@@ -83,6 +60,7 @@ std::optional<std::filesystem::path> TerminalHost::ChooseFile(const FileRequest&
 void TerminalHost::ShowMessage(const std::string& text, const std::string& detail)
 {
     ClearBar();
+    failureShown_ = true;
     std::string fullDetail = detail;
     if (!stopReason_.empty())
         fullDetail = stopReason_ + (fullDetail.empty() ? "" : "\n" + fullDetail);
@@ -126,6 +104,12 @@ void TerminalHost::EndProgress()
 {
     if (progressShown_)
         Refresh(true);
+    // A send that got the whole file out and met no failure keeps its last
+    // line, with the rate over the whole send; any other is taken away.
+    if (barDrawn_ && !failureShown_ && sent_.fileTotal > 0 && sent_.fileBytes >= sent_.fileTotal) {
+        std::cerr << '\n' << std::flush;
+        barDrawn_ = false;
+    }
     ClearBar();
     progressShown_ = false;
 }
@@ -155,26 +139,14 @@ void TerminalHost::Refresh(bool force)
     dirty_ = false;
 
     const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
-    const double bytes = static_cast<double>(sent_.fileBytes);
-    const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
-    const double left = rate > 0 ? (static_cast<double>(sent_.fileTotal) - bytes) / rate : -1;
-
-    constexpr int kWidth = 30;
-    const int filled = percent * kWidth / 100;
-    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
-    char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", percent,
-                  static_cast<unsigned long long>(sent_.fileBytes), static_cast<unsigned long long>(sent_.fileTotal),
-                  FormatRate(rate).c_str(), FormatDuration(left).c_str());
-    std::cerr << bar << numbers << "\x1b[K" << std::flush;
+    DrawProgressLine(ProgressLineText(sent_.fileBytes, sent_.fileTotal, elapsed));
     barDrawn_ = true;
 }
 
 void TerminalHost::ClearBar()
 {
     if (barDrawn_) {
-        std::cerr << "\r\x1b[K" << std::flush;
+        ClearProgressLine();
         barDrawn_ = false;
     }
 }

@@ -92,6 +92,7 @@ private:
     BytesSent sent_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
+    bool failureShown_ = false;
     bool dirty_ = false;
     std::chrono::steady_clock::time_point progressStart_;
     std::chrono::steady_clock::time_point lastDraw_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace quav::cli {
 
 // Ctrl+C and requests to end the program set TerminalHost::interrupted (and
@@ -10,6 +12,12 @@ void CatchInterrupts();
 // Output lines end in a line feed alone, the same on every system, so that
 // scripts reading the JSON lines need no care for the system they run on.
 void UseBinaryStandardStreams();
+
+// The progress line on stderr (a terminal), drawn over itself: `text`
+// replaces what the line showed. Clearing empties it and leaves the cursor at
+// its start.
+void DrawProgressLine(const std::string& text);
+void ClearProgressLine();
 
 // Whether standard input or standard error is a terminal a person types at.
 bool StdinIsTerminal();

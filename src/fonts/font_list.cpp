@@ -38,15 +38,33 @@ std::int64_t FileLength(const std::filesystem::path& path)
 
 }  // namespace
 
+bool IsFullWindowsPath(const std::string& file)
+{
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (file.size() > 3 && isLetter(file[0]) && file[1] == ':' && file[2] == '\\')
+        return true;
+    return file.size() > 2 && file[0] == '\\' && file[1] == '\\' && file[2] != '\\';
+}
+
 bool IsListedTrueTypeFont(const FontValue& value)
 {
     if (value.name.find("TrueType") == std::string::npos)
         return false;
     if (UpperAscii(value.file).find("TTF") == std::string::npos)
         return false;
-    // Only a bare file name lies in the fonts folder; '/' is a directory
-    // separator on every system this runs on.
-    return value.file.find_first_of("\\:/") == std::string::npos;
+    // A bare file name lies in the fonts folder; '/' is a directory separator
+    // on every system this runs on. A user's fonts lie where their full path
+    // says; a path relative to some other folder names no file we can find.
+    if (value.file.find_first_of("\\:/") == std::string::npos)
+        return true;
+    return value.key == FontKey::User && IsFullWindowsPath(value.file);
+}
+
+const FontRow* FindFont(const std::vector<FontRow>& rows, const std::string& name)
+{
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const FontRow& candidate) { return SameFontName(candidate.name, name); });
+    return row == rows.end() ? nullptr : &*row;
 }
 
 std::locale UserCollationLocale()

@@ -10,11 +10,17 @@
 
 namespace quav {
 
-// One value of the installed-fonts key: the font's display name and its data,
-// the font's file name.
+// Which installed-fonts key a value comes from: the machine's names a file in
+// the fonts folder; a user's (fonts installed for one user) may also give the
+// file's full path.
+enum class FontKey { Machine, User };
+
+// One value of an installed-fonts key: the font's display name and its data,
+// the font's file.
 struct FontValue {
     std::string name;
     std::string file;
+    FontKey key = FontKey::Machine;
 };
 
 // A read-only view of the installed-fonts key.
@@ -53,6 +59,17 @@ std::optional<std::vector<FontRow>> BuildFontList(FontSource& source, const std:
 
 // Whether a value of the key is listed as a TrueType font.
 bool IsListedTrueTypeFont(const FontValue& value);
+
+// Whether a font file is given as a full path: a drive letter with its root
+// (C:\...) or a network share (\\server\...).
+bool IsFullWindowsPath(const std::string& file);
+
+// Whether two font names name the same font on this system: ignoring letter
+// case on Windows, as its registry does; exactly elsewhere.
+bool SameFontName(const std::string& a, const std::string& b);
+
+// The listed font that `name` names, or nullptr.
+const FontRow* FindFont(const std::vector<FontRow>& rows, const std::string& name);
 
 // The user's locale, or the classic one when the environment names a locale
 // this system does not have.

@@ -18,8 +18,8 @@ std::string PlaceholderVendorText(const Settings& settings, const std::filesyste
         return {};
     return "The USB vendor id is still the placeholder \"" + settings.usbVendorId + "\": set usb_vendor_id in " +
            settingsFile.string() +
-           " to the printer maker's id (four hexadecimal digits, the part before the colon that lsusb shows for "
-           "the printer), or try one for this run with " +
+           " to the printer maker's id (four hexadecimal digits, " + WhereToFindUsbVendorId() +
+           "), or try one for this run with " +
            (hint == VendorOverrideHint::CommandLine ? "--usb-vendor XXXX or " : "") + "QUAV_USB_VENDOR_ID=XXXX.";
 }
 

@@ -12,6 +12,9 @@ namespace quav {
 // How a person can set the USB vendor id for one run from where they are.
 enum class VendorOverrideHint { CommandLine, Environment };
 
+// Where a person finds a connected printer's vendor id on this system.
+const char* WhereToFindUsbVendorId();
+
 // True while the vendor id in use is the placeholder that ships in the
 // settings, not one a person chose.
 bool UsesPlaceholderUsbVendor(const Settings& settings);

@@ -15,8 +15,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A read-only view of one machine-wide registry tree. A reader keeps the key it
-// last opened until it opens another one.
+// A read-only view of one registry tree: the machine's, or the current user's
+// (fonts installed for that user alone). A reader keeps the key it last opened
+// until it opens another one.
 class RegistryReader {
 public:
     virtual ~RegistryReader() = default;

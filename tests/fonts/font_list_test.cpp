@@ -125,6 +125,66 @@ TEST_F(FontListTest, AnOpenKeyWithoutTrueTypeFontsGivesNoRowsAndSaysWhereItLooke
               "the registry key HKEY_LOCAL_MACHINE" + kOldKey + " (font files in " + fonts.path().string() + ")");
 }
 
+// Fonts installed for one user: their own key, mostly with full paths, read
+// after the machine's; a name both keys hold is listed once, the machine's.
+TEST_F(FontListTest, AUsersFontsAreListedBesideTheMachinesWithTheirFullPaths)
+{
+    fonts.Write("arial.ttf", std::string(1300, 'a'));
+    fonts.Write("bare.ttf", "12");
+    registry.SetString(kNtKey, "Arial (TrueType)", "arial.ttf");
+    registry.SetString(kNtKey, "Machine Path (TrueType)", "C:\\Fonts\\machine.ttf");
+
+    InMemoryRegistry user;
+    const struct {
+        const char* name;
+        const char* file;
+    } values[] = {
+        {"Mine (TrueType)", "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts\\mine.ttf"},
+        {"Long (TrueType)", "\\\\?\\C:\\Users\\u\\long.TTF"},
+        {"Bare (TrueType)", "bare.ttf"},                        // a bare name lies in the fonts folder
+        {"Arial (TrueType)", "C:\\Users\\u\\arial.ttf"},       // the machine's wins
+        {"Relative (TrueType)", "Fonts\\relative.ttf"},        // relative to nothing we know
+        {"Drive Relative (TrueType)", "D:relative.ttf"},
+        {"Collection (TrueType)", "C:\\Users\\u\\col.ttc"},
+        {"Open (OpenType)", "C:\\Users\\u\\open.ttf"},
+    };
+    for (const auto& value : values)
+        user.SetString(kNtKey, value.name, value.file);
+
+    RegistryFontSource both(registry, fonts.path(), &user);
+    const auto rows = BuildFontList(both, std::locale::classic());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(Rows(*rows), (std::vector<Listed>{
+                               {"Arial (TrueType)", "arial.ttf", 1300},
+                               {"Bare (TrueType)", "bare.ttf", 2},
+                               {"Long (TrueType)", values[1].file, -1},
+                               {"Mine (TrueType)", values[0].file, -1},
+                           }));
+    EXPECT_EQ((*rows)[0].path, fonts.path() / "arial.ttf");
+    EXPECT_EQ((*rows)[1].path, fonts.path() / "bare.ttf");
+    EXPECT_EQ((*rows)[3].path, std::filesystem::path(values[0].file));
+    EXPECT_EQ(FindFont(*rows, "Mine (TrueType)"), &(*rows)[3]);
+    EXPECT_EQ(FindFont(*rows, "Missing (TrueType)"), nullptr);
+}
+
+TEST_F(FontListTest, AUserKeyAloneIsNoMachineKeyAndNoUserKeyIsNoFailure)
+{
+    InMemoryRegistry user;
+    user.SetString(kOldKey, "Mine (TrueType)", "C:\\Users\\u\\mine.ttf");
+    RegistryFontSource userOnly(registry, fonts.path(), &user);
+    EXPECT_FALSE(BuildFontList(userOnly, std::locale::classic()));
+
+    registry.SetString(kNtKey, "Arial (TrueType)", "arial.ttf");
+    const auto rows = BuildFontList(userOnly, std::locale::classic());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);  // the user's key read from the second path
+    EXPECT_EQ((*rows)[1].name, "Mine (TrueType)");
+
+    const InMemoryRegistry noFonts;
+    RegistryFontSource machineOnly(registry, fonts.path(), &noFonts);
+    EXPECT_EQ(BuildFontList(machineOnly, std::locale::classic())->size(), 1u);
+}
+
 TEST_F(FontListTest, AValueThatIsNotTextStopsTheListNamingIt)
 {
     registry.SetString(kNtKey, "Arial (TrueType)", "arial.ttf");

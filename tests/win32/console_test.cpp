@@ -119,5 +119,40 @@ TEST(WineConsole, NamesBeyondTheCodePageShowAsWritten)
     }
 }
 
+// The progress bar on a console: drawn over itself, whether or not the
+// console takes terminal escapes, and ending on the whole send's rate.
+TEST(WineConsole, TheProgressBarRedrawsItsLineAndEndsWithTheRate)
+{
+    FreeConsole();
+    if (!AllocConsole())
+        GTEST_SKIP() << "no console: Wine makes one only on a display";
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleMode(screen, &mode))
+        GTEST_SKIP() << "no console screen: Wine makes one only on a display";
+
+    const testing::TempDir temp;
+    const std::string firmware = temp.Write("fw.bin", std::string(300000, '\x5a'));
+    const std::string sent = Utf8Path(temp.path() / "sent.bin");
+    const DWORD exitCode = RunOnConsole(L"\"" + WideFromUtf8(QUAV_BIN) + L"\" -p \"file:" + WideFromUtf8(sent) +
+                                        L"\" firmware \"" + WideFromUtf8(firmware) + L"\"");
+    const std::wstring shown = ScreenText(screen);
+    CloseHandle(screen);
+    FreeConsole();
+
+    EXPECT_EQ(exitCode, 0u) << Utf8FromWide(shown);
+    EXPECT_EQ(shown.find(L"[K"), std::wstring::npos) << Utf8FromWide(shown);
+    EXPECT_EQ(shown.find(L'\x1b'), std::wstring::npos) << Utf8FromWide(shown);
+    // One bar line, at its end, above the status line.
+    const auto bar = shown.find(L"100%  300000/300000 bytes  ");
+    ASSERT_NE(bar, std::wstring::npos) << Utf8FromWide(shown);
+    EXPECT_EQ(shown.find(L"100%", bar + 1), std::wstring::npos) << Utf8FromWide(shown);
+    const std::wstring barLine = shown.substr(bar, shown.find(L'\n', bar) - bar);
+    EXPECT_EQ(barLine.find(L" 0 B/s"), std::wstring::npos) << Utf8FromWide(barLine);
+    EXPECT_NE(barLine.find(L"0:00 left"), std::wstring::npos) << Utf8FromWide(barLine);
+    EXPECT_NE(shown.find(L"\n300000 Bytes  CRC="), std::wstring::npos) << Utf8FromWide(shown);
+}
+
 }  // namespace
 }  // namespace quav

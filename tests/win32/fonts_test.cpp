@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
+#include <fstream>
+
 #include "fonts/code_page.h"
 #include "fonts/font_list.h"
 #include "fonts/registry_font_source.h"
 #include "registry/win32/win32_registry.h"
+#include "child_process.h"
+#include "config_folder.h"
 #include "scratch_registry.h"
 #include "temp_dir.h"
+#include "text/utf8_path.h"
 
 namespace quav {
 namespace {
@@ -85,6 +90,63 @@ TEST(WineFonts, FontKeyListsTrueTypeFilesAndNamesAWrongValue)
     } catch (const RegistryReadError& error) {
         EXPECT_NE(std::string(error.what()).find("'Broken (TrueType)'"), std::string::npos) << error.what();
     }
+}
+
+// A font installed for this user alone, as Windows 10 and later do by default:
+// its value in the user's fonts key gives the file's full path. It is listed
+// beside the machine's fonts, and quav finds it by its name in any letter case.
+TEST(WineFonts, AFontInstalledForOneUserIsListedAndSent)
+{
+    const testing::TempDir dir;
+    testing::UseConfigFolder(dir / "config");
+    const std::string fontFile =
+        Utf8Path(dir.path() / PathFromUtf8("Sch\xC3\xB6n") / PathFromUtf8("m\xC3\xADne.ttf"));
+    std::filesystem::create_directories(PathFromUtf8(fontFile).parent_path());
+    std::ofstream(PathFromUtf8(fontFile), std::ios::binary) << std::string(777, 'f');
+
+    auto before = MakeSystemFontSource();
+    const auto beforeRows = BuildFontList(*before, std::locale::classic());
+    ASSERT_TRUE(beforeRows.has_value());
+
+    // A font of the machine's, and the same name in the user's key in other
+    // letters: the machine's wins.
+    const std::string key = RegistryFontSource::kFontKeyPaths[0] + 1;
+    struct MachineValue {
+        std::wstring key;
+        ~MachineValue() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Quav Machine (TrueType)"); }
+    } machineValue{ScratchKeys::Wide(key)};
+    ScratchKeys machine(HKEY_LOCAL_MACHINE);
+    machine.Text(key, "Quav Machine (TrueType)", "quavmachine.ttf");
+    ScratchKeys user(HKEY_CURRENT_USER);
+    user.Text(key, "Mine Only (TrueType)", fontFile);
+    user.Text(key, "QUAV MACHINE (TRUETYPE)", fontFile);
+
+    auto both = MakeSystemFontSource();
+    const auto rows = BuildFontList(*both, std::locale::classic());
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows->size(), beforeRows->size() + 2);
+    const FontRow* mine = FindFont(*rows, "mine only (truetype)");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->name, "Mine Only (TrueType)");
+    EXPECT_EQ(mine->file, fontFile);
+    EXPECT_EQ(mine->size, 777);
+    const FontRow* machineRow = FindFont(*rows, "QUAV MACHINE (TRUETYPE)");
+    ASSERT_NE(machineRow, nullptr);
+    EXPECT_EQ(machineRow->name, "Quav Machine (TrueType)");
+    EXPECT_EQ(machineRow->file, "quavmachine.ttf");
+
+    const auto listed = testing::RunToEnd({QUAV_BIN, "fonts"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Mine Only (TrueType)  "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(fontFile), std::string::npos) << listed.out;
+
+    const std::string sent = Utf8Path(dir.path() / "sent.bin");
+    const auto font = testing::RunToEnd({QUAV_BIN, "-q", "-p", "file:" + sent, "font", "MINE ONLY (TRUETYPE)"});
+    ASSERT_EQ(font.exitCode, 0) << font.err;
+    const std::string stream = testing::ReadWholeFile(PathFromUtf8(sent));
+    // The name as listed goes to the printer, not as it was typed.
+    EXPECT_NE(stream.find("~H,TTF,AMine Only (TrueType),777"), std::string::npos) << stream.substr(0, 80);
+    EXPECT_NE(stream.find(std::string(777, 'f')), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <iostream>
 
 #include "cli/terminal_host.h"
 
@@ -63,6 +64,16 @@ void CatchInterrupts()
 }
 
 void UseBinaryStandardStreams() {}
+
+void DrawProgressLine(const std::string& text)
+{
+    std::cerr << '\r' << text << "\x1b[K" << std::flush;
+}
+
+void ClearProgressLine()
+{
+    std::cerr << "\r\x1b[K" << std::flush;
+}
 
 bool StdinIsTerminal()
 {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
 namespace quav::cli {
 namespace {
@@ -43,7 +44,40 @@ bool IsConsole(DWORD stream)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// Blanks from the cursor to the end of its row, the cursor left where it is.
+void BlankRestOfRow(HANDLE console)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(console, &info) || info.dwCursorPosition.X >= info.dwSize.X)
+        return;
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(console, L' ', static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X),
+                                info.dwCursorPosition, &written);
+}
+
 }  // namespace
+
+// Drawn with the console's own functions, never with terminal escapes: a
+// console may accept ENABLE_VIRTUAL_TERMINAL_PROCESSING and still print the
+// escapes (Wine's does), and older ones refuse it. The line is cut to the
+// console's width, so that its carriage return always finds its start.
+void DrawProgressLine(const std::string& text)
+{
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::string line = text;  // ASCII: cut anywhere
+    if (GetConsoleScreenBufferInfo(console, &info) && info.dwSize.X > 1 &&
+        line.size() >= static_cast<std::size_t>(info.dwSize.X))
+        line.resize(static_cast<std::size_t>(info.dwSize.X) - 1);
+    std::cerr << '\r' << line << std::flush;
+    BlankRestOfRow(console);
+}
+
+void ClearProgressLine()
+{
+    std::cerr << '\r' << std::flush;
+    BlankRestOfRow(GetStdHandle(STD_ERROR_HANDLE));
+}
 
 void CatchInterrupts()
 {

@@ -27,17 +27,19 @@ std::filesystem::path WindowsFolder()
     }
 }
 
-// The source owns the registry view it reads.
+// The source owns the registry views it reads: the machine's fonts, and the
+// fonts installed for this user alone (the default on Windows 10 and later).
 class SystemRegistryFontSource : public FontSource {
 public:
-    SystemRegistryFontSource() : source_(registry_, WindowsFolder() / "Fonts") {}
+    SystemRegistryFontSource() : source_(machine_, WindowsFolder() / "Fonts", &user_) {}
     bool Open() override { return source_.Open(); }
     std::vector<FontValue> Values() override { return source_.Values(); }
     std::filesystem::path PathOf(const FontValue& value) const override { return source_.PathOf(value); }
     std::string WhereLooked() const override { return source_.WhereLooked(); }
 
 private:
-    Win32Registry registry_;
+    Win32Registry machine_{Win32Registry::Hive::LocalMachine};
+    Win32Registry user_{Win32Registry::Hive::CurrentUser};
     RegistryFontSource source_;
 };
 

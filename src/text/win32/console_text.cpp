@@ -50,8 +50,6 @@ HANDLE ConsoleOf(DWORD stream)
     DWORD mode = 0;
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
         return nullptr;
-    // The progress bar redraws its line with terminal escapes.
-    SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     return handle;
 }
 

@@ -1,0 +1,10 @@
+#include "port/usb_explanation.h"
+
+namespace quav {
+
+const char* WhereToFindUsbVendorId()
+{
+    return "the part before the colon that lsusb shows for the printer";
+}
+
+}  // namespace quav
