@@ -243,19 +243,22 @@ private:
     }
 
     // What went out, told once: the status bar counts the file's bytes
-    // handed to the system; of everything handed over, only an upper bound
-    // reached the printer. The status bar is set to the same count, so the
+    // handed to the system; everything handed over is only an upper bound of
+    // what reached the printer. The status bar is set to the same count, so the
     // two never disagree.
     std::string SentCounts()
     {
         const BytesSent sent = Sent();
         const std::uint64_t wire = sent.wireBytes;
+        // Bytes the system still held may have reached the printer all the
+        // same (its acknowledgement can be on the way): they are told apart,
+        // never taken off the bound.
         const std::uint64_t queued = std::min(queued_.value_or(0), wire);
-        const std::uint64_t reached = wire - queued;
+        const std::uint64_t reached = wire;
         std::string dropped;
         if (queued > 0)
-            dropped = " The other " + std::to_string(queued) + (queued == 1 ? " byte was" : " bytes were") +
-                      " still held by the system and " + (queued == 1 ? "was" : "were") + " dropped.";
+            dropped = " Of those, the system still held the last " + std::to_string(queued) +
+                      ", not known to be taken, and dropped them.";
         const std::string reachedText =
             "at most " + std::to_string(reached) + (reached == 1 ? " byte" : " bytes") + " reached the printer";
         if (!fileSize_)

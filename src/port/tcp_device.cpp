@@ -56,6 +56,9 @@ bool TcpDevice::FailSocket(const sock::Error& cause)
 {
     switch (cause.kind) {
     case sock::ErrorKind::Reset:
+        // The reset may overtake acknowledgements still on their way: what
+        // the system holds no longer tells what the printer read.
+        reset_ = true;
         return Fail(NetworkError::Reset, cause);
     case sock::ErrorKind::Closed:
         return Fail(NetworkError::ClosedEarly, cause);
@@ -158,6 +161,7 @@ bool TcpDevice::Open(const std::string&)
     Close();
     halfClosed_ = false;
     finished_ = false;
+    reset_ = false;
     lastUnacknowledged_.reset();
     const std::optional<sock::Resolution> resolution = Lookup();
     if (!resolution)
@@ -186,7 +190,7 @@ void TcpDevice::Close()
 
 std::optional<std::uint64_t> TcpDevice::QueuedBytes() const
 {
-    if (socket_ == sock::kNoSocket)
+    if (socket_ == sock::kNoSocket || reset_)
         return std::nullopt;
     return sock::Unacknowledged(socket_);
 }

@@ -71,6 +71,7 @@ private:
     socket_api::Handle socket_ = socket_api::kNoSocket;
     bool halfClosed_ = false;
     bool finished_ = false;
+    bool reset_ = false;  // the printer reset the connection
     std::chrono::steady_clock::time_point lastProgress_;
     std::optional<std::uint64_t> lastUnacknowledged_;
     std::string systemText_;

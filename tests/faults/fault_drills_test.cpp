@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -389,6 +392,38 @@ TEST_F(FaultDrill, LinksPlantedInSharedFoldersAreNotFollowed)
     const auto own = Script("\"$Q\" -p file:shared/own init");
     EXPECT_EQ(own.exitCode, 0) << own.err;
     EXPECT_EQ(testing::ReadWholeFile(Path("victim")), "^default\r\n");
+}
+
+// A serial printer that stops taking data: once the send has ended, what
+// the line still held is dropped, so the printer that resumes never gets
+// the rest of a stopped send ahead of the next one.
+TEST_F(FaultDrill, AStoppedSerialSendLeavesNothingQueued)
+{
+    File("big.bin", 1 << 20);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const auto run = RunToEnd({QUAV_BIN, "--json", "--stall-timeout", "0.5", "-p", slave, "binary", Path("big.bin")});
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.out << run.err;
+    const auto& result = lines.back();
+    EXPECT_EQ(result["reason"], "stalled") << run.out;
+    const long long wire = result["wire_bytes"];
+    const long long queued = result.value("bytes_queued", 0LL);
+    // The printer resumes: it gets at most what the message says reached it.
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    long long delivered = 0;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        delivered += n;
+    ::close(master);
+    EXPECT_GT(wire, 0) << run.out;
+    EXPECT_LE(delivered, wire - queued) << run.out;
+    EXPECT_NE(run.out.find("at most " + std::to_string(wire) + " bytes reached the printer"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(FaultDrill, WhatIsShownIsSafeAndAgreesWithTheExitCode)

@@ -347,8 +347,8 @@ TEST_F(NetworkPrinterTest, APrinterStillReadingTheLastBytesHasNotStalled)
     EXPECT_EQ(printer.BytesRead(), 20000);
 }
 
-// After a stop, what the system still held is counted apart and dropped:
-// only what may have reached the printer is claimed.
+// After a stop, what the system still held is counted apart and dropped,
+// and the bound of what reached the printer never claims too little.
 TEST_F(NetworkPrinterTest, AStoppedSendCountsWhatTheSystemStillHeld)
 {
     ListeningPrinter printer("127.0.0.1", {"--count", "1", "--stall-after", "100000"});
@@ -360,9 +360,10 @@ TEST_F(NetworkPrinterTest, AStoppedSendCountsWhatTheSystemStillHeld)
     const long long queued = result["bytes_queued"];
     const long long wire = result["wire_bytes"];
     EXPECT_GT(queued, 0) << run.out;
-    EXPECT_EQ(BytesSentBeforeStop(result["detail"]), wire - queued) << run.out;
-    EXPECT_GE(wire - queued, 100000) << run.out;
-    EXPECT_NE(result["detail"].get<std::string>().find("still held by the system and were dropped"),
+    EXPECT_EQ(BytesSentBeforeStop(result["detail"]), wire) << run.out;
+    EXPECT_LT(queued, wire) << run.out;
+    EXPECT_NE(result["detail"].get<std::string>().find("the system still held the last " + std::to_string(queued) +
+                                                       ", not known to be taken, and dropped them"),
               std::string::npos)
         << run.out;
     printer.Wait();
