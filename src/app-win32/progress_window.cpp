@@ -31,8 +31,11 @@ void ProgressWindow::Register(HINSTANCE instance)
 }
 
 ProgressWindow::ProgressWindow(HWND owner, window::ProgressModel& model, std::function<void()> cancelRequested,
-                               std::function<void()> rendered) :
-    model_(model), cancelRequested_(std::move(cancelRequested)), rendered_(std::move(rendered))
+                               std::function<void()> rendered, std::function<void()> keyboardReleased) :
+    model_(model),
+    cancelRequested_(std::move(cancelRequested)),
+    rendered_(std::move(rendered)),
+    keyboardReleased_(std::move(keyboardReleased))
 {
     const UINT dpi = owner ? GetDpiForWindow(owner) : USER_DEFAULT_SCREEN_DPI;
     const auto px = [dpi](int pixels) { return Scaled(pixels, dpi); };
@@ -81,6 +84,11 @@ void ProgressWindow::Render(window::ProgressModel::Part part)
             ShowProgress();
         break;
     }
+    if (tookKeyboard_ && !model_.TakesKeyboard()) {
+        tookKeyboard_ = false;
+        if (keyboardReleased_)
+            keyboardReleased_();
+    }
     if (rendered_)
         rendered_();
 }
@@ -100,10 +108,16 @@ void ProgressWindow::ShowProgress()
                      work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         placed_ = true;
     }
+    if (!model_.TakesKeyboard()) {
+        ShowWindow(hwnd_, SW_SHOWNA);
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return;
+    }
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     // Esc reaches the window only while it has the keyboard.
     SetFocus(cancelButton_);
+    tookKeyboard_ = true;
 }
 
 bool ProgressWindow::Visible() const

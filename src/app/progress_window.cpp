@@ -77,6 +77,10 @@ void ProgressWindow::Render(quav::window::ProgressModel::Part part)
             ShowProgress();
         break;
     }
+    if (tookKeyboard_ && !model_.TakesKeyboard()) {
+        tookKeyboard_ = false;
+        emit keyboardReleased();
+    }
     emit rendered();
 }
 
@@ -90,9 +94,15 @@ void ProgressWindow::ShowProgress()
         }
         placed_ = true;
     }
+    const bool takesKeyboard = model_.TakesKeyboard();
+    setAttribute(Qt::WA_ShowWithoutActivating, !takesKeyboard);
     show();
     raise();
-    activateWindow();
+    if (takesKeyboard) {
+        // Esc reaches the window only while it has the keyboard.
+        activateWindow();
+        tookKeyboard_ = true;
+    }
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent* event)

@@ -19,7 +19,8 @@ public:
     ~ProgressWindow() override;
 
     // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is.
+    // at the centre of the screen, later ones leave it where it is. It takes
+    // the keyboard only while it stands for a running send.
     void ShowProgress();
 
     QFrame* panel = nullptr;
@@ -31,6 +32,9 @@ signals:
     void cancelRequested();
     // The model changed and the window has been drawn again.
     void rendered();
+    // The window had the keyboard and is done with it: hidden, or showing
+    // the countdown.
+    void keyboardReleased();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,4 +45,5 @@ private:
 
     quav::window::ProgressModel& model_;
     bool placed_ = false;
+    bool tookKeyboard_ = false;
 };

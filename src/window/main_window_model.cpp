@@ -19,6 +19,7 @@ void MainWindowModel::SetExtraConnections(std::vector<ExtraConnection> extras)
     connectionItems_ = PortItems();
     for (const ExtraConnection& extra : extras_)
         connectionItems_.push_back(extra.label);
+    Changed(Part::ConnectionItems);
 }
 
 const ExtraConnection* MainWindowModel::ChosenExtraConnection() const
@@ -88,6 +89,9 @@ bool MainWindowModel::BeginAction(Action action)
         return false;
     if (ShowsProgress(action))
         progress_.StopCountdown();
+    if (!progress_.CountdownRunning())
+        progress_.ResetGauge();
+    figuresShown_ = false;
     busy_ = true;
     running_ = action;
     cancelRequested_ = false;
@@ -149,14 +153,25 @@ void MainWindowModel::SetStatusText(std::string text)
 
 void MainWindowModel::ShowProgress()
 {
+    if (busy_ && !figuresShown_) {
+        figuresShown_ = true;
+        SetStatusText(std::string(kNoBytesYet));
+    }
     progress_.Show();
 }
 
 void MainWindowModel::HideProgress()
 {
+    MessageShown();
     if (running_ && !ShowsProgress(*running_))
         return;
     progress_.Hide();
+}
+
+void MainWindowModel::MessageShown()
+{
+    StopWaiting();
+    progress_.ReleaseWaitingHold();
 }
 
 void MainWindowModel::PortOpening(const std::string& name)

@@ -34,6 +34,9 @@ public:
     const Gauge& gauge() const { return gauge_; }
 
     bool Visible() const { return shown_ || heldForWaiting_; }
+    // The window has the keyboard, for its Esc, while it stands for a running
+    // send; the countdown after a send leaves the keyboard to the main window.
+    bool TakesKeyboard() const { return Visible() && busy_ && !countdown_; }
     void Show();
     void Hide();
 
@@ -52,6 +55,9 @@ public:
 
     // Words about a printer that takes nothing; empty while it takes data.
     const std::string& WaitingText() const { return waitingText_; }
+
+    // Back to the gauge at start-up: blue, 0 of 100.
+    void ResetGauge();
 
     // Kept by the main window's model.
     void SetBusy(bool busy);

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app_title.h"
+#include "window/app_title.h"
 #include "gui_fixture.h"
 
 class MainWindowTest : public QObject {
@@ -31,8 +31,8 @@ void MainWindowTest::startsAsDesigned()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.windowTitle(), QString::fromUtf8(kAppTitle));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kAppTitle));
+    QCOMPARE(form.windowTitle(), QString::fromUtf8(quav::window::kAppTitle));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(quav::window::kAppTitle));
     QCOMPARE(form.frameGeometry().size(), QSize(400, 260));
 
     QVERIFY(form.firmwareButton->isVisible() && form.fontButton->isVisible() && form.initializeButton->isVisible());

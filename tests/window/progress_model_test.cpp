@@ -43,6 +43,23 @@ TEST(Countdown, FillsFiveStepsOneATickThenHides)
     EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Red);  // kept until a download sets blue
 }
 
+// The window has the keyboard, for its Esc, only while it stands for a
+// running send; the countdown leaves it to the main window.
+TEST(Countdown, NeverTakesTheKeyboard)
+{
+    MainWindowModel model({});
+    EXPECT_FALSE(model.Progress().TakesKeyboard());
+    ASSERT_TRUE(model.BeginAction(Action::DlFirmware));
+    model.ShowProgress();
+    EXPECT_TRUE(model.Progress().TakesKeyboard());
+    StartCountdown(model.Progress());
+    EXPECT_TRUE(model.Progress().Visible());
+    EXPECT_FALSE(model.Progress().TakesKeyboard());
+    model.EndAction();
+    EXPECT_TRUE(model.Progress().Visible());
+    EXPECT_FALSE(model.Progress().TakesKeyboard());
+}
+
 TEST(Countdown, TellsTheViewWhatToRedraw)
 {
     ProgressModel progress;
@@ -107,9 +124,12 @@ TEST_F(CountdownInTheMainWindow, ADownloadEndsItFirst)
 {
     ASSERT_TRUE(model.BeginAction(Action::BinaryFile));
     EXPECT_FALSE(progress.CountdownRunning());
-    EXPECT_EQ(progress.gauge().Progress(), 5);
+    // The download's own gauge: blue, from 0.
+    EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Blue);
+    EXPECT_EQ(progress.gauge().Progress(), 0);
     model.ShowProgress();
     progress.Tick();  // a tick queued before the send moves nothing
+    EXPECT_EQ(progress.gauge().Progress(), 0);
     EXPECT_TRUE(progress.Visible());
     model.HideProgress();
     model.EndAction();
