@@ -51,12 +51,12 @@ std::optional<std::filesystem::path> SystemDialogs::ChooseFile(const FileRequest
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    const bool chosen = GetOpenFileNameW(&dialog) != FALSE;
+    const bool accepted = GetOpenFileNameW(&dialog) != FALSE;
     // The windows the dialog covered are drawn before anything else happens,
     // such as a send that lets messages through only now and then.
     if (owner)
         RedrawWindow(GetAncestor(owner, GA_ROOTOWNER), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    if (!chosen)
+    if (!accepted)
         return std::nullopt;
     std::filesystem::path chosen(file.data());
     lastFolder_ = chosen.parent_path();

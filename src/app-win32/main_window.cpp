@@ -118,7 +118,7 @@ void MainWindow::CloseLater()
 
 void MainWindow::ReturnKeyboard()
 {
-    if (!IsWindowVisible(hwnd_) || model_.Progress().TakesKeyboard())
+    if (!IsWindowVisible(hwnd_))
         return;
     const HWND active = GetActiveWindow();
     if (!active || (progressWindow_ && active == progressWindow_->hwnd()))
@@ -356,9 +356,8 @@ void MainWindow::OnCommand(int id, int code)
                 model_.SetFontLetterChoice(choice);
         }
         return;
-    case IDCANCEL:  // Esc
-        if (model_.IsBusy())
-            model_.Cancel();
+    case IDCANCEL:  // Esc: stops a send, or ends the countdown
+        model_.Cancel();
         return;
     default:
         break;

@@ -78,16 +78,15 @@ void ProgressWindow::Render(window::ProgressModel::Part part)
     case Part::Window:
         SetWindowTextW(cancelButton_, WideFromUtf8(model_.ButtonCaption()).c_str());
         SetWindowTextW(waitingLabel_, WideFromUtf8(model_.WaitingText()).c_str());
-        if (!model_.Visible())
+        if (!model_.Visible() && Visible()) {
+            const bool hadKeyboard = GetActiveWindow() == hwnd_;
             ShowWindow(hwnd_, SW_HIDE);
-        else if (!Visible())
+            if (hadKeyboard && keyboardReleased_)
+                keyboardReleased_();
+        } else if (model_.Visible() && !Visible()) {
             ShowProgress();
+        }
         break;
-    }
-    if (tookKeyboard_ && !model_.TakesKeyboard()) {
-        tookKeyboard_ = false;
-        if (keyboardReleased_)
-            keyboardReleased_();
     }
     if (rendered_)
         rendered_();
@@ -108,16 +107,10 @@ void ProgressWindow::ShowProgress()
                      work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         placed_ = true;
     }
-    if (!model_.TakesKeyboard()) {
-        ShowWindow(hwnd_, SW_SHOWNA);
-        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        return;
-    }
-    ShowWindow(hwnd_, SW_SHOW);
-    SetForegroundWindow(hwnd_);
-    // Esc reaches the window only while it has the keyboard.
-    SetFocus(cancelButton_);
-    tookKeyboard_ = true;
+    // The keyboard stays where the user left it, in the main window: typing
+    // during a send or the countdown is never lost.
+    ShowWindow(hwnd_, SW_SHOWNA);
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool ProgressWindow::Visible() const

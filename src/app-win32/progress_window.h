@@ -17,8 +17,8 @@ namespace quav::win {
 class ProgressWindow : public WindowTarget {
 public:
     // `rendered` follows every change of the model, once the window shows
-    // it; `keyboardReleased` runs when the window had the keyboard and is
-    // done with it (hidden, or showing the countdown).
+    // it; `keyboardReleased` runs when the window is hidden while it had the
+    // keyboard (a click on it gave it).
     ProgressWindow(HWND owner, window::ProgressModel& model, std::function<void()> cancelRequested,
                    std::function<void()> rendered, std::function<void()> keyboardReleased);
     ~ProgressWindow();
@@ -38,8 +38,8 @@ public:
 private:
     void Render(window::ProgressModel::Part part);
     // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is. It takes
-    // the keyboard only while it stands for a running send.
+    // at the centre of the screen, later ones leave it where it is. It never
+    // takes the keyboard: Esc reaches the main window, which stops the send.
     void ShowProgress();
     void PaintPanel(HDC dc) const;
 
@@ -53,7 +53,6 @@ private:
     std::function<void()> rendered_;
     std::function<void()> keyboardReleased_;
     bool placed_ = false;
-    bool tookKeyboard_ = false;
 };
 
 }  // namespace quav::win

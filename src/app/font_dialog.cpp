@@ -65,9 +65,10 @@ FontDialog::FontDialog(QWidget* parent, quav::window::Dialogs& dialogs, SourceFa
     fontGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     fontGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fontGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A cell's text stays on one line; a column too narrow for it widens.
+    // A cell's text stays on one line; a column too narrow for it widens,
+    // and where the columns then pass the grid's width it scrolls sideways.
     fontGrid->setWordWrap(false);
-    fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fontGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fontGrid->setCurrentCell(0, 0);
     connect(fontGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {

@@ -129,10 +129,6 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<quav::win
     RenderActions();
     fontDialog = new FontDialog(this, *dialogs_);
 
-    // The keyboard's place is shown from the start, not only once the
-    // keyboard has moved it, so a user knows that typing goes to
-    // "Download Firmware".
-    setAttribute(Qt::WA_KeyboardFocusChange);
     lastFocused_ = firmwareButton;
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         // Disabling the buttons for a send moves the focus on; that move
@@ -287,6 +283,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The keyboard's place is shown from the start, not only once the
+    // keyboard has moved it, so a user knows that typing goes to "Download
+    // Firmware". Activation takes the cue away, so it is given once active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusCueShown_) {
+        focusCueShown_ = true;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focused = focusWidget())
+            focused->update();
+    }
+}
+
 void MainWindow::CountdownTick()
 {
     model_.Progress().Tick();
@@ -310,8 +320,8 @@ void MainWindow::CancelRequested()
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Esc stops a send, or ends the countdown, which leaves the keyboard here.
-    if ((model_.IsBusy() || model_.Progress().CountdownRunning()) && event->key() == Qt::Key_Escape) {
+    // Esc stops a send, or ends the countdown; the keyboard stays here for both.
+    if (event->key() == Qt::Key_Escape) {
         model_.Cancel();
         return;
     }

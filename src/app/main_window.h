@@ -103,6 +103,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -124,6 +125,7 @@ private:
     // The control that had the keyboard before the running action, which
     // gets it back when the action or its progress window is done.
     QPointer<QWidget> lastFocused_;
+    bool focusCueShown_ = false;
     QLabel* statusText_ = nullptr;
     OuterSizeKeeper* outerSize_ = nullptr;
 };

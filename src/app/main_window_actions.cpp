@@ -64,9 +64,10 @@ void MainWindow::CloseLater()
 
 void MainWindow::ReturnKeyboard()
 {
-    if (!isVisible() || model_.Progress().TakesKeyboard())
+    if (!isVisible())
         return;
-    activateWindow();
+    if (!isActiveWindow())
+        activateWindow();
     QWidget* target = lastFocused_ && lastFocused_->isEnabled() && lastFocused_->isVisible()
                           ? lastFocused_.data()
                           : static_cast<QWidget*>(firmwareButton);

@@ -23,6 +23,10 @@ ProgressWindow::ProgressWindow(QWidget* owner, quav::window::ProgressModel& mode
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     setFixedSize(kPanelWidth, kPanelHeight + kCancelStrip);
+    // The keyboard stays where the user left it, in the main window: typing
+    // during a send or the countdown is never lost, and no window manager's
+    // late focus change can leave the keyboard nowhere.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
@@ -71,15 +75,15 @@ void ProgressWindow::Render(quav::window::ProgressModel::Part part)
     case Part::Window:
         cancelButton->setText(QString::fromUtf8(model_.ButtonCaption()));
         waitingLabel->setText(QString::fromStdString(model_.WaitingText()));
-        if (!model_.Visible())
+        if (!model_.Visible() && isVisible()) {
+            const bool hadKeyboard = isActiveWindow();
             hide();
-        else if (!isVisible())
+            if (hadKeyboard)
+                emit keyboardReleased();
+        } else if (model_.Visible() && !isVisible()) {
             ShowProgress();
+        }
         break;
-    }
-    if (tookKeyboard_ && !model_.TakesKeyboard()) {
-        tookKeyboard_ = false;
-        emit keyboardReleased();
     }
     emit rendered();
 }
@@ -94,15 +98,8 @@ void ProgressWindow::ShowProgress()
         }
         placed_ = true;
     }
-    const bool takesKeyboard = model_.TakesKeyboard();
-    setAttribute(Qt::WA_ShowWithoutActivating, !takesKeyboard);
     show();
     raise();
-    if (takesKeyboard) {
-        // Esc reaches the window only while it has the keyboard.
-        activateWindow();
-        tookKeyboard_ = true;
-    }
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent* event)

@@ -19,8 +19,8 @@ public:
     ~ProgressWindow() override;
 
     // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is. It takes
-    // the keyboard only while it stands for a running send.
+    // at the centre of the screen, later ones leave it where it is. It never
+    // takes the keyboard: Esc reaches the main window, which stops the send.
     void ShowProgress();
 
     QFrame* panel = nullptr;
@@ -32,8 +32,8 @@ signals:
     void cancelRequested();
     // The model changed and the window has been drawn again.
     void rendered();
-    // The window had the keyboard and is done with it: hidden, or showing
-    // the countdown.
+    // The window was hidden while it had the keyboard (a click on it gave
+    // it): the main window takes it back.
     void keyboardReleased();
 
 protected:
@@ -45,5 +45,4 @@ private:
 
     quav::window::ProgressModel& model_;
     bool placed_ = false;
-    bool tookKeyboard_ = false;
 };

@@ -34,9 +34,6 @@ public:
     const Gauge& gauge() const { return gauge_; }
 
     bool Visible() const { return shown_ || heldForWaiting_; }
-    // The window has the keyboard, for its Esc, while it stands for a running
-    // send; the countdown after a send leaves the keyboard to the main window.
-    bool TakesKeyboard() const { return Visible() && busy_ && !countdown_; }
     void Show();
     void Hide();
 

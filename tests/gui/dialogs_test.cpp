@@ -104,6 +104,10 @@ void DialogsTest::messageBoxCarriesTitleTextAndDetail()
         QCOMPARE(box.informativeText(), QStringLiteral("/dev/lp0: Permission denied"));
         QCOMPARE(box.icon(), QMessageBox::NoIcon);
         QCOMPARE(box.buttons().size(), 1);
+        // Wide enough that a window manager need not shorten the title.
+        QFont title = box.font();
+        title.setBold(true);
+        QVERIFY(box.width() > QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 100);
         seen = true;
         box.button(QMessageBox::Ok)->click();
     });

@@ -108,7 +108,8 @@ void FontDialogTest::dialogIsAsDesigned()
     QVERIFY(dialog.fontGrid->showGrid());
     QCOMPARE(dialog.fontGrid->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(dialog.fontGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(dialog.fontGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Sideways only when names are wider than the grid: no text is cut.
+    QCOMPARE(dialog.fontGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(dialog.exampleBox->title(), QStringLiteral("Example"));
     QCOMPARE(dialog.exampleLabel->font().pixelSize(), 23);
     QCOMPARE(dialog.exampleLabel->text(), QString());  // nothing listed before the first fill

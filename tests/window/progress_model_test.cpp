@@ -43,23 +43,6 @@ TEST(Countdown, FillsFiveStepsOneATickThenHides)
     EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Red);  // kept until a download sets blue
 }
 
-// The window has the keyboard, for its Esc, only while it stands for a
-// running send; the countdown leaves it to the main window.
-TEST(Countdown, NeverTakesTheKeyboard)
-{
-    MainWindowModel model({});
-    EXPECT_FALSE(model.Progress().TakesKeyboard());
-    ASSERT_TRUE(model.BeginAction(Action::DlFirmware));
-    model.ShowProgress();
-    EXPECT_TRUE(model.Progress().TakesKeyboard());
-    StartCountdown(model.Progress());
-    EXPECT_TRUE(model.Progress().Visible());
-    EXPECT_FALSE(model.Progress().TakesKeyboard());
-    model.EndAction();
-    EXPECT_TRUE(model.Progress().Visible());
-    EXPECT_FALSE(model.Progress().TakesKeyboard());
-}
-
 TEST(Countdown, TellsTheViewWhatToRedraw)
 {
     ProgressModel progress;
