@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "port/connection_target.h"
 #include "port/file_device.h"
 #include "port/serial_ports.h"
 #include "port/system_port.h"
@@ -122,10 +123,10 @@ PortChoice ResolvePort(const std::string& port, const Settings& settings, Networ
     // serial port, a printer node a parallel or USB printer. Windows device
     // names ("\\.\COM12") are no files, so the kind is asked first.
     // The device keeps the name the user gave it in every message.
+    if (const auto refusal = RefuseAsConnection(port))
+        return Unusable(settings, port, *refusal);
     const DeviceKind kind = ClassifyDevicePath(port);
     std::error_code ec;
-    if (kind == DeviceKind::Unknown && std::filesystem::is_directory(port, ec))
-        return Unusable(settings, port, port + " is a folder, not a device");
     if (kind == DeviceKind::Unknown && std::filesystem::exists(port, ec))
         return Unusable(
             settings, port,

@@ -40,7 +40,7 @@ std::string FileDevice::SystemErrorText() const
 
 std::string FileDevice::LastErrorDetail() const
 {
-    return Utf8Path(path_) + ": " + SystemErrorText();
+    return refusal_.empty() ? Utf8Path(path_) + ": " + SystemErrorText() : refusal_;
 }
 
 }  // namespace quav

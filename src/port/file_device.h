@@ -10,8 +10,10 @@ namespace quav {
 
 // A port that writes the printer's stream into a file, created or truncated
 // when the port opens: a dry run that keeps every byte. A pipe or FIFO works
-// too; one whose reader stops reading holds the send back like a printer
-// that takes no data, and one whose reader went away fails the send.
+// too; one with no reader yet is waited for as a printer that is not ready,
+// one whose reader stops reading holds the send back like a printer that
+// takes no data, and one whose reader went away fails the send. A disk, a
+// folder or a link planted in a shared folder is refused.
 class FileDevice : public OsDevice {
 public:
     explicit FileDevice(std::filesystem::path path);
@@ -28,7 +30,7 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override;
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
-    DeviceError LastErrorKind() const override { return DeviceErrorFromErrno(lastError_); }
+    DeviceError LastErrorKind() const override { return kind_; }
 
 private:
     std::filesystem::path path_;
@@ -36,6 +38,8 @@ private:
     int fd_ = -1;
     std::FILE* file_ = nullptr;
     int lastError_ = 0;
+    DeviceError kind_ = DeviceError::None;
+    std::string refusal_;  // why the path was refused, when it was
 };
 
 }  // namespace quav

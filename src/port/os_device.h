@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quav {
@@ -29,13 +30,16 @@ enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
 
 // What kind of failure the last failed operation was, as far as the system
 // tells: lets a caller say "busy" or "permission denied" without parsing text.
-enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, Other };
+// NotReady: nothing takes data there yet (a FIFO without its reader); the
+// same open may succeed later.
+enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, NotReady, Other };
 
 // The kind of a C library error number (errno).
 DeviceError DeviceErrorFromErrno(int error);
 
-// Whether the device has passed on everything written so far.
-enum class DrainResult { Done, Pending, Failed };
+// Whether the device has passed on everything written so far. Progressing:
+// not yet, but it passed some on since it was last asked.
+enum class DrainResult { Done, Pending, Progressing, Failed };
 
 // One attempt to hand bytes to the device.
 struct WriteOutcome {
@@ -83,6 +87,13 @@ public:
     virtual std::string LastErrorDetail() const = 0;
 
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
+
+    // Bytes the system has taken but still holds, not yet passed on to the
+    // printer; empty where it cannot tell.
+    virtual std::optional<std::uint64_t> QueuedBytes() const { return std::nullopt; }
+    // Drops whatever the system still holds for the device, so that a send
+    // that failed or was stopped never reaches the printer later.
+    virtual void DiscardQueued() {}
 };
 
 }  // namespace quav

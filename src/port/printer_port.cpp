@@ -13,6 +13,7 @@ constexpr int kOpenOptionThreshold = 500;
 constexpr std::uint32_t kSerialBaudRate = 115200;
 constexpr std::chrono::milliseconds kWriteSlice{100};
 constexpr std::chrono::milliseconds kClearToSendPoll{5};
+constexpr std::chrono::milliseconds kNotReadyRetry{50};
 
 std::string Upper(std::string text)
 {
@@ -92,12 +93,22 @@ bool PrinterPort::OpenNamed(const std::string& name, int openOption)
     portName_ = name;
     if (!name.empty())
         user_.PortOpening(name);
-    if (name.empty() || !device_.Open(name)) {
-        if (name.empty())
-            Fail(PortFailure::Kind::OpenFailed, "no device name");
-        else
-            FailFromDevice(PortFailure::Kind::OpenFailed);
+    if (name.empty()) {
+        Fail(PortFailure::Kind::OpenFailed, "no device name");
         return false;
+    }
+    // Nothing takes data there yet (a FIFO without its reader): wait for it
+    // as for a printer that takes no data, visibly and until told to stop.
+    while (!device_.Open(name)) {
+        if (device_.LastErrorKind() != DeviceError::NotReady) {
+            FailFromDevice(PortFailure::Kind::OpenFailed);
+            return false;
+        }
+        if (!user_.KeepWaiting()) {
+            Fail(PortFailure::Kind::Cancelled, device_.LastErrorDetail() + "; stopped waiting for a reader");
+            return false;
+        }
+        Sleep(kNotReadyRetry);
     }
     openOption_ = openOption;
     if (openOption < kOpenOptionThreshold)
@@ -122,6 +133,19 @@ void PrinterPort::Close()
         device_.Close();
 }
 
+std::optional<std::uint64_t> PrinterPort::QueuedBytes() const
+{
+    return device_.IsOpen() ? device_.QueuedBytes() : std::nullopt;
+}
+
+void PrinterPort::Abandon()
+{
+    if (!device_.IsOpen())
+        return;
+    device_.DiscardQueued();
+    device_.Close();
+}
+
 bool PrinterPort::Flush()
 {
     for (;;) {
@@ -131,6 +155,9 @@ bool PrinterPort::Flush()
         case DrainResult::Failed:
             FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
+        case DrainResult::Progressing:
+            user_.DeviceProgressing();
+            break;
         case DrainResult::Pending:
             break;
         }

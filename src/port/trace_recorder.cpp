@@ -10,9 +10,13 @@ namespace quav {
 
 TraceRecorder::TraceRecorder(const std::filesystem::path& path) : path_(path)
 {
-    file_ = OpenFile(path, "wb");  // line ends as written, on every system
-    if (!file_)
+    file_ = CreateFileForWriting(path);  // line ends as written, on every system
+    if (!file_) {
+        const bool linkRefused = errno == EACCES && !MayFollowFinalLink(path);
         Fail();
+        if (linkRefused)
+            error_ += std::string(" (") + kSharedLinkRefused + ")";
+    }
 }
 
 TraceRecorder::~TraceRecorder()

@@ -176,10 +176,22 @@ void MainWindowModel::MessageShown()
 
 void MainWindowModel::PortOpening(const std::string& name)
 {
+    // The file, if it was slow, has been read: the words are the port's now.
+    StopWaiting();
     portName_ = name;
 }
 
 void MainWindowModel::PortWaiting()
+{
+    Waiting([this] { return std::string(kWaitingForPrinter) + " " + DeviceText(); });
+}
+
+void MainWindowModel::ReadingFile(const std::string& name)
+{
+    Waiting([&name] { return std::string(kReading) + name + std::string(kEllipsis); });
+}
+
+void MainWindowModel::Waiting(const std::function<std::string()>& words)
 {
     if (!busy_)
         return;
@@ -191,7 +203,7 @@ void MainWindowModel::PortWaiting()
     if (waiting_ || now - *stalledSince_ < kWaitingAfter)
         return;
     waiting_ = true;
-    const std::string text = std::string(kWaitingForPrinter) + " " + DeviceText();
+    const std::string text = words();
     statusBeforeWaiting_ = statusText_;
     statusText_ = text;
     progress_.SetWaiting(text);

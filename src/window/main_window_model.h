@@ -24,6 +24,9 @@ inline constexpr std::array<Action, 6> kActions{Action::Firmware,   Action::DlFi
 
 // Shown while the printer has taken nothing for a while, followed by the device.
 inline constexpr std::string_view kWaitingForPrinter = "Waiting for the printer to take data\xE2\x80\xA6";
+// Shown, around the file's name, while a chosen file gives its bytes slowly.
+inline constexpr std::string_view kReading = "Reading ";
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Everything the main window shows and decides, without a toolkit: a front
 // end draws it, forwards the user's input and the port's activity to it, and
@@ -129,11 +132,18 @@ public:
     void PortOpening(const std::string& name);
     // The port waits for the printer (a write not taken, clear-to-send off).
     void PortWaiting();
+    // The action reads the chosen file, which gives its bytes slowly or not
+    // at all (a pipe, a device): after a while the window says so, with
+    // Cancel, until the port opens or a message ends the action.
+    void ReadingFile(const std::string& name);
     // The printer took bytes.
     void PortTookData();
 
 private:
     void Changed(Part part);
+    // Says `words` once the action has waited a while, on a clock started by
+    // the first call.
+    void Waiting(const std::function<std::string()>& words);
     void StopWaiting();
     std::string DeviceText() const;
 

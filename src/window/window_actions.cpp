@@ -5,6 +5,17 @@
 #include "fonts/font_list.h"
 
 namespace quav::window {
+namespace {
+
+ActionResult Ended(ActionResult::Outcome outcome, FailureReason reason = FailureReason::None)
+{
+    ActionResult result;
+    result.outcome = outcome;
+    result.reason = reason;
+    return result;
+}
+
+}  // namespace
 
 WindowActions::WindowActions(const Settings& settings, MainWindowModel& model, Dialogs& dialogs, EventLoop& events,
                              MainWindowShell& shell) :
@@ -24,7 +35,7 @@ WindowActions::WindowActions(const Settings& settings, MainWindowModel& model, D
 ActionResult WindowActions::RunAction(Action id, const Run& run)
 {
     if (!model_.BeginAction(id))
-        return {ActionResult::Outcome::Refused, 0};
+        return Ended(ActionResult::Outcome::Refused);
     // Each action counts its own bytes from none.
     state_.byteCountText = std::string(MainWindowModel::kNoBytesYet);
 
@@ -80,15 +91,15 @@ ActionResult WindowActions::ChangeMode()
 ActionResult WindowActions::DownloadFont(const ChooseFont& chooseFont)
 {
     if (model_.IsBusy())
-        return {ActionResult::Outcome::Refused, 0};
+        return Ended(ActionResult::Outcome::Refused);
     const ChosenFont chosen = chooseFont();
     if (chosen.empty())
-        return {ActionResult::Outcome::NothingChosen, 0, FailureReason::NothingChosen};
+        return Ended(ActionResult::Outcome::NothingChosen, FailureReason::NothingChosen);
 
     const EncodedFontName name = EncodeFontName(chosen.name, fontNameEncoding_);
     if (!name.ok()) {
         dialogs_.Message("Can't send font", name.error);
-        return {ActionResult::Outcome::Refused, 0, FailureReason::FontNameUnencodable};
+        return Ended(ActionResult::Outcome::Refused, FailureReason::FontNameUnencodable);
     }
     const FontToSend font{name.encoded, chosen.path, model_.FontLetter()};
     return RunAction(Action::Font, [font](ActionContext& context) { return quav::DownloadFont(context, font); });

@@ -1,5 +1,7 @@
 #include "window/window_host.h"
 
+#include "text/utf8_path.h"
+
 namespace quav::window {
 namespace {
 
@@ -88,6 +90,21 @@ bool WindowHost::KeepWaiting()
         return false;
     events_.WaitProcessingEvents(kPortWaitRest);
     return !Cancelled();
+}
+
+bool WindowHost::KeepReading(const std::filesystem::path& file)
+{
+    // The read itself waits a short slice for input; between slices the
+    // window stays live, says what it reads once that takes a while, and
+    // Cancel ends the reading.
+    model_.ReadingFile(Utf8Path(file));
+    events_.ProcessEvents();
+    return !Cancelled();
+}
+
+void WindowHost::DeviceProgressing()
+{
+    model_.PortTookData();
 }
 
 void WindowHost::Notice(const std::string& text)

@@ -241,6 +241,134 @@ TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)
     EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
 }
 
+// Input that tells no size is copied in pieces, refused the moment it
+// passes the action's limit, and given up when it stays silent.
+TEST_F(FaultDrill, InputWithoutASizeIsReadWithinLimits)
+{
+    File("big.bin", 10000);
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* reason;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an endless device", "\"$Q\" --json -p file:out.bin dl-firmware /dev/zero", "file-too-large",
+         "holds more than 131072 bytes"},
+        {"a pipe past the DL-mode limit", "head -c 200000 /dev/zero | \"$Q\" --json -p file:out.bin dl-firmware /dev/stdin",
+         "file-too-large", "DL MODE SHOW LESS THEN 128KByte"},
+        {"a FIFO that stays silent", "mkfifo in; sleep 20 >in 2>/dev/null & \"$Q\" --json --stall-timeout 0.5 -p file:out.bin firmware in",
+         "file-unreadable", "nothing came from it for 0.5 s"},
+        {"a regular file past 2 GiB", "truncate -s 3G huge.bin; \"$Q\" --json -p file:out.bin firmware huge.bin",
+         "file-too-large", "files of 2 GiB or more cannot be sent"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("in"));
+        std::filesystem::remove(Path("out.bin"));
+        const auto run = Script(c.script);
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << c.name << "\n" << run.out << run.err;
+        const auto& result = lines.back();
+        EXPECT_EQ(result["reason"], c.reason) << c.name << "\n" << run.out;
+        EXPECT_TRUE(Has(result.dump(), c.says)) << c.name << "\n" << run.out;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bin"))) << c.name;
+    }
+    // A pipe within the limits arrives whole.
+    const auto piped = Script("head -c 5000 big.bin | \"$Q\" -p file:out.bin binary /dev/stdin");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(std::filesystem::file_size(Path("out.bin")), 5000u);
+}
+
+// A file rewritten in place while it is sent (same size, so only its times
+// tell) is never finished: the closing bytes stay back and the send fails.
+TEST_F(FaultDrill, AFileRewrittenWhileSentIsNeverFinished)
+{
+    File("fw.bin", 1 << 20);
+    const auto run = Script(
+        "mkfifo p; { dd bs=100 count=1 of=/dev/null 2>/dev/null; "
+        "printf new | dd of=fw.bin bs=1 seek=700000 conv=notrunc 2>/dev/null; cat >got.bin; } <p & "
+        "\"$Q\" --json -p file:p firmware fw.bin; wait");
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.out << run.err;
+    EXPECT_EQ(lines.back()["reason"], "read-failed") << run.out;
+    EXPECT_TRUE(Has(lines.back()["detail"], "fw.bin: it changed while it was being sent")) << run.out;
+    EXPECT_LT(lines.back()["file_bytes"].get<long long>(), 1 << 20) << run.out;
+}
+
+// A connection mapped to a FIFO waits for its reader and gives every byte
+// to it; with none it stalls, and nothing is reported as sent.
+TEST_F(FaultDrill, AFifoConnectionWaitsForItsReader)
+{
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("lpt1") + "\"\n");
+    const auto late = Script(
+        "mkfifo lpt1; (sleep 1; cat lpt1 >got) & \"$Q\" --config settings.toml -p LPT1 init; echo \"exit $?\"; wait");
+    EXPECT_EQ(late.out, "exit 0\n") << late.err;
+    EXPECT_EQ(testing::ReadWholeFile(Path("got")), "^default\r\n");
+
+    const auto none = Script("\"$Q\" --json --stall-timeout 0.5 --config settings.toml -p LPT1 init </dev/null");
+    EXPECT_EQ(none.exitCode, 1) << none.out;
+    const auto lines = testing::JsonLines(none.out);
+    ASSERT_FALSE(lines.empty()) << none.out << none.err;
+    EXPECT_EQ(lines.back()["reason"], "stalled") << none.out;
+    EXPECT_EQ(lines.back()["wire_bytes"], 0) << none.out;
+    EXPECT_TRUE(Has(lines.back()["detail"], "nothing reads from this FIFO yet")) << none.out;
+}
+
+// A disk is never written, however the connection names it; the message is
+// the same each way. The block node has a number no driver serves.
+TEST_F(FaultDrill, ADiskIsNoConnectionHoweverItIsNamed)
+{
+    if (Script("mknod disk b 240 7").exitCode != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("disk") + "\"\n");
+    for (const std::string& port : {std::string("LPT1"), Path("disk"), "file:" + Path("disk")}) {
+        const auto run = Script("\"$Q\" --json --config settings.toml -p '" + port + "' init");
+        EXPECT_EQ(run.exitCode, 1) << port << "\n" << run.out;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << port << "\n" << run.out << run.err;
+        EXPECT_EQ(lines.back()["reason"], "not-a-port") << port << "\n" << run.out;
+        EXPECT_TRUE(Has(lines.back()["detail"], Path("disk") + " is a block device (a disk or a part of one), not a "
+                                                               "printer connection; nothing was written to it"))
+            << port << "\n" << run.out;
+    }
+}
+
+// A failed open changes nothing: a serial port mapped to a plain file keeps
+// the file as it was when the line settings are refused.
+TEST_F(FaultDrill, AFailedOpenLeavesAMappedFileAsItWas)
+{
+    dir_.Write("settings.toml", "[ports]\nCOM1 = \"" + Path("com1.out") + "\"\n");
+    dir_.Write("com1.out", "the last stream");
+    const auto run = Script("\"$Q\" --json --config settings.toml -p COM1 init");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "\"reason\":\"line-settings-refused\"")) << run.out;
+    EXPECT_EQ(testing::ReadWholeFile(Path("com1.out")), "the last stream");
+}
+
+// A link another user planted in a shared folder (sticky and writable by
+// all, as /tmp) is not followed for a file quav empties, whatever the
+// system's own setting; one of the caller's own is.
+TEST_F(FaultDrill, LinksPlantedInSharedFoldersAreNotFollowed)
+{
+    const auto made = Script(
+        "mkdir -m 1777 shared && printf precious >victim && ln -s \"$PWD/victim\" shared/planted && "
+        "chown -h 65534:65534 shared/planted && ln -s \"$PWD/victim\" shared/own");
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "cannot give a link to another user here: " << made.err;
+    dir_.Write("settings.toml", "[ports]\nLPT1 = \"" + Path("shared/planted") + "\"\n");
+    for (const std::string args : {"-p file:shared/planted init", "-p file:out.bin --trace shared/planted init",
+                                   "--config settings.toml -p LPT1 init"}) {
+        const auto run = Script("\"$Q\" " + args);
+        EXPECT_EQ(run.exitCode, 1) << args << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, "a link in a shared folder that belongs to another user is not followed"))
+            << args << "\n" << run.err;
+        EXPECT_EQ(testing::ReadWholeFile(Path("victim")), "precious") << args;
+    }
+    const auto own = Script("\"$Q\" -p file:shared/own init");
+    EXPECT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_EQ(testing::ReadWholeFile(Path("victim")), "^default\r\n");
+}
+
 TEST_F(FaultDrill, WhatIsShownIsSafeAndAgreesWithTheExitCode)
 {
     // A name with a terminal escape sequence is shown escaped.

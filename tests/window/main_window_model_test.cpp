@@ -220,6 +220,28 @@ TEST_F(Waiting, EndsBeforeTheMessageThatEndsTheSend)
     }
 }
 
+// A chosen file that gives its bytes slowly is named after a second; the
+// port's opening ends the words, which are the port's from then on.
+TEST_F(Waiting, ForAFileItIsNamed)
+{
+    ASSERT_TRUE(model.BeginAction(Action::Firmware));
+    for (auto end = now + 1100ms; now <= end; now += 100ms)
+        model.ReadingFile("/tmp/pipe");
+    EXPECT_EQ(model.StatusText(), "Reading /tmp/pipe\xE2\x80\xA6");
+    EXPECT_EQ(model.Progress().WaitingText(), model.StatusText());
+    EXPECT_TRUE(model.Progress().Visible());
+    EXPECT_STREQ(model.Progress().ButtonCaption(), "Cancel");
+
+    model.PortOpening("LPT1");
+    EXPECT_EQ(model.StatusText(), "700 Bytes  CRC=1234");
+    EXPECT_EQ(model.Progress().WaitingText(), "");
+    Stall(900ms);  // the port's own second starts at its opening
+    EXPECT_EQ(model.Progress().WaitingText(), "");
+    Stall(200ms);
+    EXPECT_EQ(model.Progress().WaitingText(), Words());
+    model.EndAction();
+}
+
 TEST_F(Waiting, IsNeverSaidOutsideAnAction)
 {
     Stall(3s);

@@ -2,28 +2,59 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "port/connection_target.h"
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
 namespace quav {
 
 bool FileDevice::Open(const std::string&)
 {
     Close();
-    // Opening a FIFO waits for its reader; a signal ends that wait.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    refusal_.clear();
+    lastError_ = 0;
+    if (const auto refusal = RefuseAsConnection(Utf8Path(path_))) {
+        refusal_ = *refusal;
+        lastError_ = ENODEV;
+        kind_ = DeviceError::NotAPort;
+        return false;
+    }
+    if (!MayFollowFinalLink(path_)) {
+        lastError_ = EACCES;
+        refusal_ = Utf8Path(path_) + ": " + std::strerror(EACCES) + " (" + kSharedLinkRefused + ")";
+        kind_ = DeviceError::PermissionDenied;
+        return false;
+    }
+    struct stat st {};
+    const bool exists = ::lstat(path_.c_str(), &st) == 0;
+    const bool isLink = exists && S_ISLNK(st.st_mode);
+    // A FIFO is opened without waiting for its reader: with none yet the
+    // open fails at once and the port asks whether to wait on. Its contents
+    // are not emptied, nor is anything but a plain file.
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (isLink ? 0 : O_NOFOLLOW);
+    struct stat target {};
+    const bool plainOrNew = ::stat(path_.c_str(), &target) != 0 || S_ISREG(target.st_mode);
+    if (plainOrNew)
+        flags |= O_CREAT | O_TRUNC;
+    fd_ = ::open(path_.c_str(), flags, 0666);
     if (fd_ < 0) {
         lastError_ = errno;
+        kind_ = lastError_ == ENXIO && !plainOrNew && S_ISFIFO(target.st_mode) ? DeviceError::NotReady
+                                                                                : DeviceErrorFromErrno(lastError_);
+        if (kind_ == DeviceError::NotReady)
+            refusal_ = Utf8Path(path_) + ": nothing reads from this FIFO yet";
         return false;
     }
     // A reader that stops reading must not hold the program in a write it
     // cannot leave: writes are offered and polled, as on a printer.
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    kind_ = DeviceError::None;
     return true;
 }
 
@@ -58,6 +89,7 @@ WriteOutcome FileDevice::WriteSome(const std::uint8_t* data, std::size_t count, 
     if (errno == EINTR)
         return outcome;
     lastError_ = errno;
+    kind_ = DeviceErrorFromErrno(lastError_);
     outcome.failed = true;
     return outcome;
 }

@@ -16,6 +16,8 @@
 #include "port/linux/device_errors.h"
 #include "port/linux/device_kind.h"
 #include "port/linux/line_speed.h"
+#include "port/connection_target.h"
+#include "text/open_file.h"
 
 namespace quav {
 namespace {
@@ -69,16 +71,43 @@ bool LinuxDevice::Open(const std::string& name)
     node_ = NodeFor(name);
     kind_ = DeviceKind::Unknown;
     terminal_ = false;
+    emptyBeforeWrite_ = false;
+    notAPort_ = false;
+    waitingForReader_ = false;
+    lastQueued_.reset();
     if (node_.empty())
         return Fail(ENOENT, name + " is not mapped to a device node in the settings");
+    if (const auto refusal = RefuseAsConnection(node_)) {
+        notAPort_ = true;
+        return Fail(ENODEV, *refusal);
+    }
+    if (!MayFollowFinalLink(node_))
+        return Fail(EACCES, node_ + ": " + std::strerror(EACCES) + " (" + kSharedLinkRefused + ")");
 
     kind_ = ClassifyDevicePath(node_);
-    int fd = ::open(node_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
+    struct stat before {};
+    const bool fifo = ::stat(node_.c_str(), &before) == 0 && S_ISFIFO(before.st_mode);
+    // A FIFO is only written: opened for reading too it would never wait for
+    // its reader, and the data would be lost.
+    int fd = ::open(node_.c_str(), (fifo ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && !fifo && (errno == EACCES || errno == EROFS))
         fd = ::open(node_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        if (fifo && error == ENXIO) {
+            waitingForReader_ = true;
+            return Fail(error, (name == node_ ? node_ : name + " (" + node_ + ")") + ": nothing reads from this FIFO yet");
+        }
         return Fail(error, OpenFailureText(node_, error, kind_));
+    }
+
+    // What was opened must be what was checked: a node swapped meanwhile for
+    // a disk or a folder is refused all the same.
+    struct stat node {};
+    if (::fstat(fd, &node) == 0 && !S_ISCHR(node.st_mode) && !S_ISFIFO(node.st_mode) && !S_ISREG(node.st_mode)) {
+        ::close(fd);
+        notAPort_ = true;
+        return Fail(ENODEV, node_ + " is not a printer connection; nothing was written to it");
     }
 
     // Two senders must never interleave bytes into one printer. The lock
@@ -90,13 +119,10 @@ bool LinuxDevice::Open(const std::string& name)
     }
 
     // A connection mapped to a plain file gets this send's stream alone, as a
-    // file: port does, not the new stream over the rest of the last one.
-    struct stat node {};
-    if (::fstat(fd, &node) == 0 && S_ISREG(node.st_mode) && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(error, node_ + ": " + std::strerror(error));
-    }
+    // file: port does, not the new stream over the rest of the last one. It
+    // is emptied at the first write, so that an open that fails later (line
+    // settings a file cannot take) leaves it as it was.
+    emptyBeforeWrite_ = S_ISREG(node.st_mode);
 
     terminal_ = kind_ == DeviceKind::Serial || (kind_ == DeviceKind::Unknown && ::isatty(fd));
     if (terminal_)
@@ -107,6 +133,15 @@ bool LinuxDevice::Open(const std::string& name)
     return true;
 }
 
+DeviceError LinuxDevice::LastErrorKind() const
+{
+    if (notAPort_)
+        return DeviceError::NotAPort;
+    if (waitingForReader_)
+        return DeviceError::NotReady;
+    return DeviceErrorFromErrno(lastError_);
+}
+
 void LinuxDevice::Close()
 {
     if (fd_ < 0)
@@ -115,11 +150,37 @@ void LinuxDevice::Close()
     fd_ = -1;
 }
 
+std::optional<std::uint64_t> LinuxDevice::QueuedBytes() const
+{
+    int queued = 0;
+    if (fd_ < 0 || !terminal_ || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(queued);
+}
+
+void LinuxDevice::DiscardQueued()
+{
+    if (fd_ >= 0 && terminal_)
+        ::tcflush(fd_, TCOFLUSH);
+}
+
 DrainResult LinuxDevice::WaitWritten(std::chrono::milliseconds wait)
 {
-    // The terminal layer itself waits for its output queue on close; a USB
-    // printer node drops a block still in flight, so wait until it is out.
-    if (fd_ < 0 || terminal_ || !IsPrinterKind(kind_))
+    if (fd_ < 0)
+        return DrainResult::Done;
+    if (terminal_) {
+        // The line passes on its output queue at its own speed: wait until it
+        // is empty, so that a stop meanwhile can still drop the rest.
+        const std::optional<std::uint64_t> queued = QueuedBytes();
+        if (!queued || *queued == 0)
+            return DrainResult::Done;
+        const bool moved = lastQueued_ && *queued < *lastQueued_;
+        lastQueued_ = queued;
+        std::this_thread::sleep_for(std::min(wait, kBusyRetryRest));
+        return moved ? DrainResult::Progressing : DrainResult::Pending;
+    }
+    // A USB printer node drops a block still in flight, so wait until it is out.
+    if (!IsPrinterKind(kind_))
         return DrainResult::Done;
     const int revents = PollFor(fd_, POLLOUT, wait);
     if (revents < 0 && errno != EINTR) {
@@ -146,6 +207,14 @@ WriteOutcome LinuxDevice::WriteSome(const std::uint8_t* data, std::size_t count,
     }
     if (count == 0)
         return outcome;
+    if (emptyBeforeWrite_) {
+        if (::ftruncate(fd_, 0) != 0) {
+            Fail(errno, node_ + ": " + std::strerror(errno));
+            outcome.failed = true;
+            return outcome;
+        }
+        emptyBeforeWrite_ = false;
+    }
 
     const int revents = PollFor(fd_, POLLOUT, wait);
     if (revents == 0 || (revents < 0 && errno == EINTR))

@@ -31,7 +31,9 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override;
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
-    DeviceError LastErrorKind() const override { return DeviceErrorFromErrno(lastError_); }
+    DeviceError LastErrorKind() const override;
+    std::optional<std::uint64_t> QueuedBytes() const override;
+    void DiscardQueued() override;
 
     DrainResult WaitWritten(std::chrono::milliseconds wait) override;
 
@@ -48,6 +50,10 @@ private:
     std::string node_;
     DeviceKind kind_ = DeviceKind::Unknown;
     bool terminal_ = false;
+    bool emptyBeforeWrite_ = false;   // a plain file, emptied at the first write
+    bool notAPort_ = false;           // the last open was refused: no printer connection
+    bool waitingForReader_ = false;   // the last open found a FIFO with no reader
+    std::optional<std::uint64_t> lastQueued_;
     int lastError_ = 0;
     std::string detail_;
 };

@@ -3,18 +3,29 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/connection_target.h"
 #include "text/open_file.h"
+#include "text/utf8_path.h"
 
 namespace quav {
 
 bool FileDevice::Open(const std::string&)
 {
     Close();
-    file_ = OpenFile(path_, "wb");
-    if (!file_) {
-        lastError_ = errno;
+    refusal_.clear();
+    if (const auto refusal = RefuseAsConnection(Utf8Path(path_))) {
+        refusal_ = *refusal;
+        lastError_ = ENODEV;
+        kind_ = DeviceError::NotAPort;
         return false;
     }
+    file_ = CreateFileForWriting(path_);
+    if (!file_) {
+        lastError_ = errno;
+        kind_ = DeviceErrorFromErrno(lastError_);
+        return false;
+    }
+    kind_ = DeviceError::None;
     // Unbuffered, so a failed write is seen at the write that failed.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
@@ -40,6 +51,7 @@ WriteOutcome FileDevice::WriteSome(const std::uint8_t* data, std::size_t count, 
     outcome.accepted = std::fwrite(data, 1, count, file_);
     if (outcome.accepted < count) {
         lastError_ = errno ? errno : EIO;
+        kind_ = DeviceErrorFromErrno(lastError_);
         outcome.failed = true;
     }
     return outcome;

@@ -12,4 +12,16 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode)
     return _wfopen(path.c_str(), wideMode.c_str());
 }
 
+bool MayFollowFinalLink(const std::filesystem::path&)
+{
+    // Windows lets only privileged users make links; its folders have no
+    // sticky rule to keep.
+    return true;
+}
+
+std::FILE* CreateFileForWriting(const std::filesystem::path& path)
+{
+    return OpenFile(path, "wb");
+}
+
 }  // namespace quav
