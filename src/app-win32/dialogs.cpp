@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "app/app_title.h"
 #include "text/win32/wide_text.h"
+#include "window/app_title.h"
 
 namespace quav::win {
 
@@ -30,8 +30,15 @@ std::wstring OpenDialogFilter(const std::string& filter)
     return result;
 }
 
-std::optional<std::filesystem::path> SystemDialogs::ChooseFile(HWND owner, const FileRequest& request)
+HWND SystemDialogs::Owner() const
 {
+    const HWND active = GetActiveWindow();
+    return active ? active : owner_;
+}
+
+std::optional<std::filesystem::path> SystemDialogs::ChooseFile(const FileRequest& request)
+{
+    const HWND owner = Owner();
     const std::wstring filter = OpenDialogFilter(request.filter);
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring folder = (request.startInProgramFolder ? programFolder_ : lastFolder_).wstring();
@@ -44,23 +51,28 @@ std::optional<std::filesystem::path> SystemDialogs::ChooseFile(HWND owner, const
     dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog))
+    const bool accepted = GetOpenFileNameW(&dialog) != FALSE;
+    // The windows the dialog covered are drawn before anything else happens,
+    // such as a send that lets messages through only now and then.
+    if (owner)
+        RedrawWindow(GetAncestor(owner, GA_ROOTOWNER), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (!accepted)
         return std::nullopt;
     std::filesystem::path chosen(file.data());
     lastFolder_ = chosen.parent_path();
     return chosen;
 }
 
-void SystemDialogs::Message(HWND owner, const std::string& text, const std::string& detail)
+void SystemDialogs::Message(const std::string& text, const std::string& detail)
 {
     const std::string body = detail.empty() ? text : text + "\n\n" + detail;
-    MessageBoxW(owner, WideFromUtf8(body).c_str(), WideFromUtf8(kAppTitle).c_str(), MB_OK);
+    MessageBoxW(Owner(), WideFromUtf8(body).c_str(), WideFromUtf8(window::kAppTitle).c_str(), MB_OK);
 }
 
-bool SystemDialogs::AskYesNo(HWND owner, const std::string& caption, const std::string& text)
+bool SystemDialogs::AskYesNo(const std::string& caption, const std::string& text)
 {
-    return MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_YESNO | MB_ICONWARNING) ==
-           IDYES;
+    return MessageBoxW(Owner(), WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(),
+                       MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 }  // namespace quav::win

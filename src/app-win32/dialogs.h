@@ -6,36 +6,26 @@
 #include <optional>
 #include <string>
 
-#include "download/download_host.h"
+#include "window/dialogs.h"
 
 namespace quav::win {
 
-// The modal dialogs the windows run, behind an interface so that tests can
-// answer them without a modal loop.
-class Dialogs {
-public:
-    virtual ~Dialogs() = default;
-
-    // The open-file dialog. Empty when the user cancelled.
-    virtual std::optional<std::filesystem::path> ChooseFile(HWND owner, const FileRequest& request) = 0;
-
-    // A box with the application's title, the text, the detail below it and OK.
-    virtual void Message(HWND owner, const std::string& text, const std::string& detail) = 0;
-
-    // A Yes/No question with a warning icon. True for Yes.
-    virtual bool AskYesNo(HWND owner, const std::string& caption, const std::string& text) = 0;
-};
-
-// The system's message boxes and open-file dialog.
-class SystemDialogs : public Dialogs {
+// The system's message boxes and open-file dialog, owned by this thread's
+// active window, or else by the owner given.
+class SystemDialogs : public window::Dialogs {
 public:
     explicit SystemDialogs(std::filesystem::path programFolder);
 
-    std::optional<std::filesystem::path> ChooseFile(HWND owner, const FileRequest& request) override;
-    void Message(HWND owner, const std::string& text, const std::string& detail) override;
-    bool AskYesNo(HWND owner, const std::string& caption, const std::string& text) override;
+    void SetOwner(HWND owner) { owner_ = owner; }
+
+    std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override;
+    void Message(const std::string& text, const std::string& detail) override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
 
 private:
+    HWND Owner() const;
+
+    HWND owner_ = nullptr;
     std::filesystem::path programFolder_;
     std::filesystem::path lastFolder_;
 };

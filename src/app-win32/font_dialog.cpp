@@ -43,8 +43,8 @@ void FontDialog::Register(HINSTANCE instance)
                         LoadIconW(instance, L"APPICON"));
 }
 
-FontDialog::FontDialog(HWND owner, Message message, SourceFactory makeSource) :
-    owner_(owner), message_(std::move(message)), makeSource_(std::move(makeSource))
+FontDialog::FontDialog(HWND owner, window::Dialogs& dialogs, SourceFactory makeSource) :
+    owner_(owner), dialogs_(dialogs), makeSource_(std::move(makeSource))
 {
     const UINT dpi = owner ? GetDpiForWindow(owner) : USER_DEFAULT_SCREEN_DPI;
     // Placed at the centre of the desktop by every fill.
@@ -106,7 +106,6 @@ void FontDialog::PlaceControls()
 
 bool FontDialog::FillFontList()
 {
-    ClearChosen();
     // Centred on the desktop, at every fill.
     RECT frame;
     GetWindowRect(hwnd_, &frame);
@@ -116,21 +115,12 @@ bool FontDialog::FillFontList()
                  desktop.top + (desktop.bottom - desktop.top - (frame.bottom - frame.top)) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    std::string message;
-    try {
-        const auto source = makeSource_();
-        message = model_.Fill(*source);
-    } catch (const std::exception& error) {
-        message_(hwnd_, error.what(), {});
-        return false;
-    }
-    if (!message.empty()) {
-        // A value that cannot be read stops the fill; the grid keeps its rows.
-        message_(hwnd_, message, {});
-        return message == kCantOpenFont;
-    }
-    RenderRows();
-    return true;
+    const auto fill = model_.Refill(makeSource_);
+    if (!fill.message.empty())
+        dialogs_.Message(fill.message, {});
+    if (fill.rowsChanged)
+        RenderRows();
+    return fill.awaitChoice;
 }
 
 void FontDialog::RenderRows()
@@ -153,8 +143,14 @@ void FontDialog::RenderRows()
     model_.SetCurrentRow(current);
     filling_ = false;
     const UINT dpi = GetDpiForWindow(hwnd_);
+    // A column too narrow for a name widens, so that no name is cut.
+    const auto textWidth = [grid, dpi](const std::string& text) {
+        const std::wstring wide = WideFromUtf8(text);
+        const auto width = static_cast<int>(SendMessageW(grid, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+        return MulDiv(width + Scaled(12, dpi), USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
+    };
     for (int column = 0; column < window::FontDialogModel::kColumns; ++column)
-        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(window::FontDialogModel::kColumnWidths[column], dpi));
+        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(model_.ColumnWidth(column, textWidth), dpi));
     SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(grid, nullptr, TRUE);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fonts/font_list.h"
+#include "window/dialogs.h"
 #include "window/font_dialog_model.h"
 #include "window_target.h"
 
@@ -20,12 +21,11 @@ using ChosenFont = window::ChosenFont;
 // choices to it.
 class FontDialog : public WindowTarget {
 public:
-    using SourceFactory = std::function<std::unique_ptr<FontSource>()>;
-    // A message box with the application's title and OK.
-    using Message = std::function<void(HWND owner, const std::string& text, const std::string& detail)>;
+    using SourceFactory = window::FontDialogModel::SourceFactory;
     enum Control : int { kFontGrid = 201, kExampleBox, kExampleLabel, kOkButton, kCancelButton };
 
-    FontDialog(HWND owner, Message message, SourceFactory makeSource = MakeSystemFontSource);
+    // `dialogs` shows why a fill failed.
+    FontDialog(HWND owner, window::Dialogs& dialogs, SourceFactory makeSource = MakeSystemFontSource);
     ~FontDialog();
     FontDialog(const FontDialog&) = delete;
     FontDialog& operator=(const FontDialog&) = delete;
@@ -65,7 +65,7 @@ private:
     window::FontDialogModel model_;
     HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
-    Message message_;
+    window::Dialogs& dialogs_;
     SourceFactory makeSource_;
     HFONT dialogFont_ = nullptr;
     HFONT buttonFont_ = nullptr;

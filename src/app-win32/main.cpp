@@ -9,10 +9,8 @@
 #include "information_request.h"
 #include "main_window.h"
 #include "message_pump.h"
-#include "port/extra_connections.h"
-#include "port/serial_ports.h"
-#include "settings/settings.h"
 #include "text/utf8_main.h"
+#include "window/window_settings.h"
 
 namespace {
 
@@ -41,22 +39,15 @@ int Utf8Main(int argc, char** argv)
                                         ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
 
-    quav::Settings settings;
-    settings.ports = quav::DefaultPortMap();
-    std::string settingsError;
-    try {
-        settings = quav::LoadSettings(quav::DefaultSettingsPath());
-        quav::ApplyUsbVendorEnvironment(settings);
-    } catch (const quav::SettingsError& error) {
-        settingsError = error.what();
-    }
-
+    const quav::window::WindowSettings loaded = quav::window::LoadWindowSettings();
     quav::win::MainWindow::Register(GetModuleHandleW(nullptr));
-    quav::win::MainWindow window(settings, std::make_unique<quav::win::SystemDialogs>(ProgramFolder()));
+    auto dialogs = std::make_unique<quav::win::SystemDialogs>(ProgramFolder());
+    quav::win::SystemDialogs& shownDialogs = *dialogs;
+    quav::win::MainWindow window(loaded.settings, std::move(dialogs));
+    shownDialogs.SetOwner(window.hwnd());
     window.SetClosedHandler([] { PostQuitMessage(0); });
-    window.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
+    window.OfferSystemConnections();
     window.Show(SW_SHOWDEFAULT);
-    if (!settingsError.empty())
-        window.dialogs().Message(window.hwnd(), "The settings file cannot be used; the defaults apply.", settingsError);
+    quav::window::ShowSettingsProblem(loaded, shownDialogs);
     return quav::win::RunMessageLoop();
 }

@@ -2,14 +2,11 @@
 
 #include <commctrl.h>
 
-#include "app/app_title.h"
 #include "design_font.h"
 #include "font_dialog.h"
 #include "message_pump.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
-#include "port/usb_explanation.h"
 #include "text/win32/wide_text.h"
+#include "window/app_title.h"
 #include "window/list_choice.h"
 
 namespace quav::win {
@@ -86,29 +83,12 @@ void MainWindow::Register(HINSTANCE instance)
     FontDialog::Register(instance);
 }
 
-MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialogs) :
-    model_(settings.codeWords),
-    fontNameEncoding_(settings.fontNameEncoding),
-    dialogs_(std::move(dialogs)),
-    desktop_(*dialogs_),
-    host_(model_, desktop_)
+MainWindow::MainWindow(const Settings& settings, std::unique_ptr<window::Dialogs> dialogs) :
+    model_(settings.codeWords), dialogs_(std::move(dialogs)), actions_(settings, model_, *dialogs_, events_, *this)
 {
-    model_.SetPortNodes(settings.ports);
-    designedPorts_ = settings.ports;
-    makeDevice_ = SystemDevices(designedPorts_);
-    const std::string vendor = settings.usbVendorId;
-    findUsbPrinter_ = [vendor] { return FindSystemUsbPrinter(vendor); };
-    // A first use names the setting and the printers present; the window has
-    // no command line, so the environment is the way to try an id.
-    explainNoUsbPrinter_ = [settings] {
-        return ExplainNoUsbPrinter(settings, DefaultSettingsPath(), ListSystemUsbPrinters(settings.usbVendorId),
-                                   VendorOverrideHint::Environment);
-    };
-
-    hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(kAppTitle).c_str(),
+    hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(window::kAppTitle).c_str(),
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                {0, 0, MainWindowModel::kOuterWidth, MainWindowModel::kOuterHeight}, nullptr);
-    desktop_.SetOwner(hwnd_);
     dpi_ = GetDpiForWindow(hwnd_);
     BuildControls();
     Layout();
@@ -124,33 +104,30 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialog
                  work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
     progressWindow_ = std::make_unique<ProgressWindow>(
-        hwnd_, model_.Progress(), [this] { model_.Cancel(); }, [this] { FollowCountdown(); });
-    fontDialog_ =
-        std::make_unique<FontDialog>(hwnd_, [this](HWND owner, const std::string& text, const std::string& detail) {
-            dialogs_->Message(owner, text, detail);
-        });
+        hwnd_, model_.Progress(), [this] { model_.Cancel(); }, [this] { FollowCountdown(); },
+        [this] { ReturnKeyboard(); });
+    fontDialog_ = std::make_unique<FontDialog>(hwnd_, *dialogs_);
     model_.SetListener([this](MainWindowModel::Part part) { Render(part); });
     RenderActions();
 }
 
-MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::string> ports)
+void MainWindow::CloseLater()
 {
-    NetworkTimeouts network;
-    network.keepWaiting = [this] {
-        model_.PortWaiting();  // a slow connect gets the waiting words and Cancel too
-        PumpPendingMessages();
-        return !model_.CancelRequested();
-    };
-    return [ports = std::move(ports), network] { return MakeSystemDevice(ports, network); };
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 
-void MainWindow::OfferConnections(const std::vector<ExtraConnection>& extras)
+void MainWindow::ReturnKeyboard()
 {
-    model_.SetExtraConnections(extras);
-    const auto ports = WithExtraConnections(designedPorts_, extras);
-    model_.SetPortNodes(ports);
-    makeDevice_ = SystemDevices(ports);
-    FillList(kPortList, model_.ConnectionItems());
+    if (!IsWindowVisible(hwnd_))
+        return;
+    const HWND active = GetActiveWindow();
+    if (!active || (progressWindow_ && active == progressWindow_->hwnd()))
+        SetActiveWindow(hwnd_);
+    const HWND target = lastFocused_ && IsWindowEnabled(lastFocused_) && IsWindowVisible(lastFocused_)
+                            ? lastFocused_
+                            : Item(kFirmwareButton);
+    if (GetActiveWindow() == hwnd_)
+        SetFocus(target);
 }
 
 MainWindow::~MainWindow()
@@ -278,11 +255,22 @@ void MainWindow::Render(MainWindowModel::Part part)
     case MainWindowModel::Part::StatusText:
         SetWindowTextW(Item(kStatusBar), WideFromUtf8(model_.StatusText()).c_str());
         break;
+    case MainWindowModel::Part::ConnectionItems:
+        FillList(kPortList, model_.ConnectionItems());
+        break;
     }
 }
 
 void MainWindow::RenderActions()
 {
+    // Disabling the buttons for a send moves the keyboard off the one that
+    // had it; remember which, for when the send is done.
+    if (model_.IsBusy() && !busyDrawn_) {
+        const HWND focused = GetFocus();
+        if (focused && IsChild(hwnd_, focused))
+            lastFocused_ = focused;
+    }
+    busyDrawn_ = model_.IsBusy();
     for (const auto& [id, action] : kActionButtons) {
         ShowWindow(Item(id), model_.IsShown(action) ? SW_SHOWNA : SW_HIDE);
         EnableWindow(Item(id), model_.IsEnabled(action));
@@ -368,9 +356,8 @@ void MainWindow::OnCommand(int id, int code)
                 model_.SetFontLetterChoice(choice);
         }
         return;
-    case IDCANCEL:  // Esc
-        if (model_.IsBusy())
-            model_.Cancel();
+    case IDCANCEL:  // Esc: stops a send, or ends the countdown
+        model_.Cancel();
         return;
     default:
         break;

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "dialogs.h"
 #include "download/actions.h"
+#include "message_pump.h"
 #include "port/extra_connections.h"
 #include "port/printer_port.h"
 #include "progress_window.h"
 #include "settings/settings.h"
+#include "window/dialogs.h"
 #include "window/main_window_model.h"
-#include "window/window_host.h"
-#include "window_desktop.h"
+#include "window/window_actions.h"
 #include "window_target.h"
 
 namespace quav::win {
@@ -24,11 +24,12 @@ class FontDialog;
 
 // The main window: the action buttons, the Connection Port and Font Number
 // lists, the status bar, and the progress window with its countdown timer.
-// Draws its model and forwards the user's input to it.
-class MainWindow : public WindowTarget {
+// Draws its model and forwards the user's input to it; the actions
+// themselves are the window model's.
+class MainWindow : public WindowTarget, private window::MainWindowShell {
 public:
     using DeviceFactory = std::function<std::unique_ptr<OsDevice>()>;
-    using Action = std::function<ActionResult(ActionContext&)>;
+    using Action = window::WindowActions::Run;
     enum Control : int {
         kFirmwareButton = 101,
         kDlFirmwareButton,
@@ -44,7 +45,7 @@ public:
     };
     static constexpr UINT_PTR kCountdownTimer = 1;
 
-    MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialogs);
+    MainWindow(const Settings& settings, std::unique_ptr<window::Dialogs> dialogs);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -65,17 +66,22 @@ public:
 
     bool IsBusy() const { return model_.IsBusy(); }
     window::MainWindowModel& Model() { return model_; }
-    DownloadHost& Host() { return host_; }
-    DownloadState& State() { return state_; }
-    Dialogs& dialogs() { return *dialogs_; }
+    DownloadHost& Host() { return actions_.Host(); }
+    DownloadState& State() { return actions_.State(); }
+    window::Dialogs& dialogs() { return *dialogs_; }
     const std::string& StatusText() const { return model_.StatusText(); }
 
-    void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
-    void SetUsbFinder(PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+    void SetDeviceFactory(DeviceFactory factory) { actions_.Connections().SetDeviceFactory(std::move(factory)); }
+    void SetUsbFinder(PrinterPort::UsbFinder finder) { actions_.Connections().SetUsbFinder(std::move(finder)); }
     // Offers these connections after the ten designed ones; each opens its
     // target through the system's devices.
-    void OfferConnections(const std::vector<ExtraConnection>& extras);
-    void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
+    void OfferConnections(const std::vector<ExtraConnection>& extras) { actions_.Connections().Offer(extras); }
+    // The serial ports found here and the settings' network printers.
+    void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
+    void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)
+    {
+        actions_.Connections().SetPortClock(std::move(now));
+    }
     // Called once the window is gone; the program ends its message loop there.
     void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
@@ -100,10 +106,9 @@ public:
 private:
     static LRESULT CALLBACK FirmwareButtonProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                                     DWORD_PTR self);
+    void CloseLater() override;
+    void ReturnKeyboard() override;
     void BuildControls();
-    // The system's devices behind these connections; a network printer's
-    // connect lets the window's messages through and stops on Cancel.
-    DeviceFactory SystemDevices(std::map<std::string, std::string> ports);
     void FillList(Control id, const std::vector<std::string>& items);
     void Layout();
     void OnCommand(int id, int code);
@@ -116,17 +121,14 @@ private:
     void ReleaseFonts();
 
     window::MainWindowModel model_;
-    std::string fontNameEncoding_;
-    std::unique_ptr<Dialogs> dialogs_;
-    WindowDesktop desktop_;
-    window::WindowHost host_;
-    DownloadState state_;
-    std::map<std::string, std::string> designedPorts_;
-    DeviceFactory makeDevice_;
-    PrinterPort::UsbFinder findUsbPrinter_;
-    std::function<std::string()> explainNoUsbPrinter_;
-    std::function<std::chrono::steady_clock::time_point()> portClock_;
+    std::unique_ptr<window::Dialogs> dialogs_;
+    MessagePump events_;
+    window::WindowActions actions_;
     std::function<void()> closed_;
+    // The control that had the keyboard before the running action, which
+    // gets it back when the action or its progress window is done.
+    HWND lastFocused_ = nullptr;
+    bool busyDrawn_ = false;
 
     HWND hwnd_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

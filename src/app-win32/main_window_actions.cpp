@@ -1,7 +1,5 @@
-#include "fonts/font_list.h"
 #include "font_dialog.h"
 #include "main_window.h"
-#include "message_pump.h"
 
 namespace quav::win {
 
@@ -9,98 +7,47 @@ using Id = window::Action;
 
 void MainWindow::DownloadFirmware()
 {
-    RunAction(Id::Firmware, [](ActionContext& context) { return quav::DownloadFirmware(context); });
+    actions_.DownloadFirmware();
 }
 
 void MainWindow::DownloadDlFirmware()
 {
-    RunAction(Id::DlFirmware, quav::DownloadDlFirmware);
+    actions_.DownloadDlFirmware();
 }
 
 void MainWindow::DownloadBinaryFile()
 {
-    RunAction(Id::BinaryFile, quav::DownloadBinaryFile);
+    actions_.DownloadBinaryFile();
 }
 
 void MainWindow::InitializePrinter()
 {
-    RunAction(Id::Initialize, quav::InitializePrinter);
+    actions_.InitializePrinter();
 }
 
 void MainWindow::ChangeMode()
 {
-    RunAction(Id::ChangeMode, quav::ChangeMode);
+    actions_.ChangeMode();
 }
 
-// The font choice and its send run through RunAction like the other
-// downloads, with the letter from the Font Number list.
+// The font choice and its send, with the letter from the Font Number list.
 void MainWindow::DownloadFont()
 {
-    if (model_.IsBusy() || !fontDialog_)
-        return;
-    fontDialog_->ChooseFont();
-    if (!fontDialog_ || !IsWindow(hwnd_))
-        return;
-    const ChosenFont chosen = fontDialog_->Chosen();
-    fontDialog_->ClearChosen();
-    if (chosen.empty())
-        return;
-
-    // A name the printer could not take whole is refused before the port opens.
-    const EncodedFontName name = EncodeFontName(chosen.name, fontNameEncoding_);
-    if (!name.ok()) {
-        dialogs_->Message(hwnd_, "Can't send font", name.error);
-        return;
-    }
-    const FontToSend font{name.encoded, chosen.path, model_.FontLetter()};
-    RunAction(Id::Font, [font](ActionContext& context) { return quav::DownloadFont(context, font); });
+    actions_.DownloadFont([this] {
+        if (!fontDialog_)
+            return window::ChosenFont{};
+        fontDialog_->ChooseFont();
+        if (!fontDialog_ || !IsWindow(hwnd_))
+            return window::ChosenFont{};
+        const window::ChosenFont chosen = fontDialog_->Chosen();
+        fontDialog_->ClearChosen();
+        return chosen;
+    });
 }
 
 ActionResult MainWindow::RunAction(Id id, const Action& action)
 {
-    // Disabling the focused button leaves the keyboard nowhere; it comes back
-    // afterwards so that the code words keep working on "Download Firmware".
-    const HWND focused = GetFocus();
-    if (!model_.BeginAction(id))
-        return ActionResult{.outcome = ActionResult::Outcome::Refused};
-
-    PortSetup port;
-    port.makeDevice = makeDevice_;
-    port.findUsbPrinter = findUsbPrinter_;
-    port.explainNoUsbPrinter = explainNoUsbPrinter_;
-    port.portIndex = [this] { return model_.PortIndex(); };
-    if (const ExtraConnection* extra = model_.ChosenExtraConnection())
-        port.devicePath = PortSetup::DevicePath{extra->label, extra->kind};
-    if (portClock_)
-        port.timing.now = portClock_;
-    port.timing.sleep = WaitPumping;
-    ActionContext context{host_, state_, port};
-
-    ActionResult result;
-    try {
-        result = action(context);
-    } catch (const std::exception& error) {
-        // The port object has closed the port on the way out.
-        result.outcome = ActionResult::Outcome::Refused;
-        model_.HideProgress();
-        host_.ShowMessage(error.what());
-    }
-
-    const auto after = model_.EndAction();
-    host_.SendEnded();
-    if (after == window::MainWindowModel::AfterAction::CloseWindow) {
-        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-        return result;
-    }
-    // The progress window took the keyboard for its Esc; hand it back.
-    if (IsWindowVisible(hwnd_)) {
-        const HWND active = GetActiveWindow();
-        if (!active || (progressWindow_ && active == progressWindow_->hwnd()))
-            SetActiveWindow(hwnd_);
-        if (focused && IsWindowEnabled(focused) && IsWindowVisible(focused))
-            SetFocus(focused);
-    }
-    return result;
+    return actions_.RunAction(id, action);
 }
 
 }  // namespace quav::win

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "window/dialogs.h"
+
 namespace quav::win {
 
 // Hands one message to its window; Tab, Esc and Enter first go to the
@@ -17,6 +19,13 @@ bool PumpPendingMessages();
 // Sleeps in the message loop for about `duration`, handling messages as they
 // come, so that a wait keeps the windows live without spinning.
 void WaitPumping(std::chrono::milliseconds duration);
+
+// The message loop as the window's actions run it between slices of a send.
+class MessagePump : public window::EventLoop {
+public:
+    void ProcessEvents() override { PumpPendingMessages(); }
+    void WaitProcessingEvents(std::chrono::milliseconds duration) override { WaitPumping(duration); }
+};
 
 // Runs the message loop until the program is asked to quit; its exit code.
 int RunMessageLoop();

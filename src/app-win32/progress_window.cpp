@@ -31,8 +31,11 @@ void ProgressWindow::Register(HINSTANCE instance)
 }
 
 ProgressWindow::ProgressWindow(HWND owner, window::ProgressModel& model, std::function<void()> cancelRequested,
-                               std::function<void()> rendered) :
-    model_(model), cancelRequested_(std::move(cancelRequested)), rendered_(std::move(rendered))
+                               std::function<void()> rendered, std::function<void()> keyboardReleased) :
+    model_(model),
+    cancelRequested_(std::move(cancelRequested)),
+    rendered_(std::move(rendered)),
+    keyboardReleased_(std::move(keyboardReleased))
 {
     const UINT dpi = owner ? GetDpiForWindow(owner) : USER_DEFAULT_SCREEN_DPI;
     const auto px = [dpi](int pixels) { return Scaled(pixels, dpi); };
@@ -75,10 +78,14 @@ void ProgressWindow::Render(window::ProgressModel::Part part)
     case Part::Window:
         SetWindowTextW(cancelButton_, WideFromUtf8(model_.ButtonCaption()).c_str());
         SetWindowTextW(waitingLabel_, WideFromUtf8(model_.WaitingText()).c_str());
-        if (!model_.Visible())
+        if (!model_.Visible() && Visible()) {
+            const bool hadKeyboard = GetActiveWindow() == hwnd_;
             ShowWindow(hwnd_, SW_HIDE);
-        else if (!Visible())
+            if (hadKeyboard && keyboardReleased_)
+                keyboardReleased_();
+        } else if (model_.Visible() && !Visible()) {
             ShowProgress();
+        }
         break;
     }
     if (rendered_)
@@ -100,10 +107,10 @@ void ProgressWindow::ShowProgress()
                      work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         placed_ = true;
     }
-    ShowWindow(hwnd_, SW_SHOW);
-    SetForegroundWindow(hwnd_);
-    // Esc reaches the window only while it has the keyboard.
-    SetFocus(cancelButton_);
+    // The keyboard stays where the user left it, in the main window: typing
+    // during a send or the countdown is never lost.
+    ShowWindow(hwnd_, SW_SHOWNA);
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool ProgressWindow::Visible() const

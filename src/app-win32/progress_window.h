@@ -16,9 +16,11 @@ namespace quav::win {
 // closes the countdown. Draws its model and forwards the button.
 class ProgressWindow : public WindowTarget {
 public:
-    // `rendered` follows every change of the model, once the window shows it.
+    // `rendered` follows every change of the model, once the window shows
+    // it; `keyboardReleased` runs when the window is hidden while it had the
+    // keyboard (a click on it gave it).
     ProgressWindow(HWND owner, window::ProgressModel& model, std::function<void()> cancelRequested,
-                   std::function<void()> rendered);
+                   std::function<void()> rendered, std::function<void()> keyboardReleased);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -36,7 +38,8 @@ public:
 private:
     void Render(window::ProgressModel::Part part);
     // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is.
+    // at the centre of the screen, later ones leave it where it is. It never
+    // takes the keyboard: Esc reaches the main window, which stops the send.
     void ShowProgress();
     void PaintPanel(HDC dc) const;
 
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<GaugeView> gaugeView_;
     std::function<void()> cancelRequested_;
     std::function<void()> rendered_;
+    std::function<void()> keyboardReleased_;
     bool placed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QWindow>
 
@@ -42,8 +44,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 }  // namespace
 
-FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSource) :
-    QWidget(parent, Qt::Window), message_(std::move(message)), makeSource_(std::move(makeSource))
+FontDialog::FontDialog(QWidget* parent, quav::window::Dialogs& dialogs, SourceFactory makeSource) :
+    QWidget(parent, Qt::Window), dialogs_(dialogs), makeSource_(std::move(makeSource))
 {
     setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(QStringLiteral("Select Font"));
@@ -63,7 +65,10 @@ FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSourc
     fontGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     fontGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     fontGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A cell's text stays on one line; a column too narrow for it widens,
+    // and where the columns then pass the grid's width it scrolls sideways.
+    fontGrid->setWordWrap(false);
+    fontGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fontGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fontGrid->setCurrentCell(0, 0);
     connect(fontGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
@@ -95,24 +100,13 @@ FontDialog::FontDialog(QWidget* parent, Message message, SourceFactory makeSourc
 
 bool FontDialog::FillFontList()
 {
-    ClearChosen();
     CentreOnDesktop();
-
-    std::string message;
-    try {
-        const auto source = makeSource_();
-        message = model_.Fill(*source);
-    } catch (const std::exception& error) {
-        message_(this, error.what(), {});
-        return false;
-    }
-    if (!message.empty()) {
-        // A value that cannot be read stops the fill; the grid keeps its rows.
-        message_(this, message, {});
-        return message == quav::kCantOpenFont;
-    }
-    RenderRows();
-    return true;
+    const auto fill = model_.Refill(makeSource_);
+    if (!fill.message.empty())
+        dialogs_.Message(fill.message, {});
+    if (fill.rowsChanged)
+        RenderRows();
+    return fill.awaitChoice;
 }
 
 void FontDialog::RenderRows()
@@ -134,8 +128,14 @@ void FontDialog::RenderRows()
             fontGrid->setItem(row, column, item);
         }
     }
+    const QFontMetrics metrics(fontGrid->font());
+    // The cell's own margins, as the grid's style draws them, on both sides.
+    const int margins = 2 * (fontGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, fontGrid) + 1) + 2;
+    const auto textWidth = [&metrics, margins](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text)) + margins;
+    };
     for (int column = 0; column < quav::window::FontDialogModel::kColumns; ++column)
-        fontGrid->setColumnWidth(column, quav::window::FontDialogModel::kColumnWidths[column]);
+        fontGrid->setColumnWidth(column, model_.ColumnWidth(column, textWidth));
     model_.SetCurrentRow(fontGrid->currentRow());
 }
 
@@ -216,8 +216,21 @@ void FontDialog::RenderExample()
     exampleLabel->setText(QString::fromStdString(model_.ExampleCaption()));
     if (model_.ExampleFace().empty())
         return;
+    // The face's family and style, as the system has them, so that a bold
+    // or oblique face is drawn bold or oblique.
+    std::vector<std::string> families;
+    for (const QString& family : QFontDatabase::families())
+        families.push_back(family.toStdString());
+    const quav::window::FaceStyle face = quav::window::SplitFace(model_.ExampleFace(), families);
+    const QString family = QString::fromStdString(face.family);
+    const QString style = QString::fromStdString(face.style);
     QFont font = exampleLabel->font();
-    font.setFamily(QString::fromStdString(model_.ExampleFace()));
+    font.setFamilies({family});
+    font.setStyleName(QString());
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
+    if (!style.isEmpty() && QFontDatabase::styles(family).contains(style))
+        font.setStyleName(style);
     font.setPixelSize(kExampleFont);
     exampleLabel->setFont(font);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "fonts/font_list.h"
+#include "window/dialogs.h"
 #include "window/font_dialog_model.h"
 
 class QGroupBox;
@@ -24,14 +25,13 @@ using ChosenFont = quav::window::ChosenFont;
 class FontDialog : public QWidget {
     Q_OBJECT
 public:
-    using SourceFactory = std::function<std::unique_ptr<quav::FontSource>()>;
-    // A message box with the application's title and OK.
-    using Message = std::function<void(QWidget* parent, const std::string& text, const std::string& detail)>;
+    using SourceFactory = quav::window::FontDialogModel::SourceFactory;
 
     static constexpr int kOuterWidth = quav::window::FontDialogModel::kOuterWidth;
     static constexpr int kOuterHeight = quav::window::FontDialogModel::kOuterHeight;
 
-    FontDialog(QWidget* parent, Message message, SourceFactory makeSource = quav::MakeSystemFontSource);
+    // `dialogs` shows why a fill failed.
+    FontDialog(QWidget* parent, quav::window::Dialogs& dialogs, SourceFactory makeSource = quav::MakeSystemFontSource);
 
     // Empties the chosen font, centres the dialog and rebuilds the list. False
     // when a value of the font list could not be read (the reason has been
@@ -72,7 +72,7 @@ private:
     void RenderExample();
     void CentreOnDesktop();
 
-    Message message_;
+    quav::window::Dialogs& dialogs_;
     SourceFactory makeSource_;
     quav::window::FontDialogModel model_;
 };

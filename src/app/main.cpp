@@ -5,15 +5,12 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app_title.h"
 #include "display_check.h"
 #include "information_request.h"
-#include "qt_dialogs.h"
-#include "port/extra_connections.h"
-#include "port/serial_ports.h"
-#include "settings/settings.h"
 #include "main_window.h"
 #include "process/process_start.h"
+#include "qt_dialogs.h"
+#include "window/window_settings.h"
 
 namespace {
 
@@ -31,26 +28,14 @@ int Run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quav-download-tool"));
 
-    quav::Settings settings;
-    settings.ports = quav::DefaultPortMap();
-    std::string settingsError;
-    const std::filesystem::path settingsFile = quav::DefaultSettingsPath();
-    try {
-        settings = quav::LoadSettings(settingsFile);
-        quav::ApplyUsbVendorEnvironment(settings);
-    } catch (const quav::SettingsError& error) {
-        settingsError = error.what();
-    }
-
+    const quav::window::WindowSettings loaded = quav::window::LoadWindowSettings();
     auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
-    MainWindow form(settings, std::move(dialogs));
-    form.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
+    QtDialogs& shownDialogs = *dialogs;
+    MainWindow form(loaded.settings, std::move(dialogs));
+    shownDialogs.SetOwner(&form);
+    form.OfferSystemConnections();
     form.show();
-    if (!settingsError.empty()) {
-        QTimer::singleShot(0, &form, [&form, settingsError] {
-            form.dialogs().Message(&form, "The settings file cannot be used; the defaults apply.", settingsError);
-        });
-    }
+    QTimer::singleShot(0, &form, [&loaded, &shownDialogs] { quav::window::ShowSettingsProblem(loaded, shownDialogs); });
     return app.exec();
 }
 

@@ -16,12 +16,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "app_title.h"
-#include "gui_host.h"
 #include "font_dialog.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
-#include "port/usb_explanation.h"
+#include "window/app_title.h"
 
 namespace {
 
@@ -105,29 +101,15 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 
 }  // namespace
 
-MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent) :
+MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<quav::window::Dialogs> dialogs,
+                       QWidget* parent) :
     QMainWindow(parent),
     model_(settings.codeWords),
-    fontNameEncoding_(settings.fontNameEncoding),
-    dialogs_(std::move(dialogs))
+    dialogs_(std::move(dialogs)),
+    actions_(settings, model_, *dialogs_, events_, *this)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    model_.SetPortNodes(settings.ports);
     BuildControls();
-
-    designedPorts_ = settings.ports;
-    makeDevice_ = SystemDevices(designedPorts_);
-    const std::string vendor = settings.usbVendorId;
-    findUsbPrinter_ = [vendor] { return quav::FindSystemUsbPrinter(vendor); };
-    // A first use names the setting and the printers present; the window has
-    // no command line, so the environment is the way to try an id.
-    explainNoUsbPrinter_ = [settings] {
-        return quav::ExplainNoUsbPrinter(settings, quav::DefaultSettingsPath(),
-                                         quav::ListSystemUsbPrinters(settings.usbVendorId),
-                                         quav::VendorOverrideHint::Environment);
-    };
-    desktop_ = std::make_unique<GuiDesktop>(*this, *dialogs_);
-    host_ = std::make_unique<quav::window::WindowHost>(model_, *desktop_);
 
     // Centred at the designed outer size; the frame is taken off once the
     // window manager has told it.
@@ -137,36 +119,27 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
 
     // What the creation handler does: the caption, the application's title
     // and the hidden progress window.
-    setWindowTitle(QString::fromUtf8(kAppTitle));
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    setWindowTitle(QString::fromUtf8(quav::window::kAppTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(quav::window::kAppTitle));
     progressWindow = new ProgressWindow(this, model_.Progress());
     connect(progressWindow, &ProgressWindow::cancelRequested, this, &MainWindow::CancelRequested);
     connect(progressWindow, &ProgressWindow::rendered, this, &MainWindow::FollowCountdown);
+    connect(progressWindow, &ProgressWindow::keyboardReleased, this, &MainWindow::ReturnKeyboard);
     model_.SetListener([this](MainWindowModel::Part part) { Render(part); });
     RenderActions();
-    fontDialog = new FontDialog(this, [this](QWidget* parent, const std::string& text, const std::string& detail) {
-        dialogs_->Message(parent, text, detail);
+    fontDialog = new FontDialog(this, *dialogs_);
+
+    lastFocused_ = firmwareButton;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // Disabling the buttons for a send moves the focus on; that move
+        // is not the user's.
+        if (now && now->window() == this && !model_.IsBusy())
+            lastFocused_ = now;
     });
 }
 
-MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::string> ports)
+void MainWindow::RenderConnectionItems()
 {
-    quav::NetworkTimeouts network;
-    network.keepWaiting = [this] {
-        model_.PortWaiting();  // a slow connect gets the waiting words and Cancel too
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !model_.CancelRequested();
-    };
-    return [ports = std::move(ports), network] { return quav::MakeSystemDevice(ports, network); };
-}
-
-void MainWindow::OfferConnections(const std::vector<quav::ExtraConnection>& extras)
-{
-    model_.SetExtraConnections(extras);
-    const auto ports = quav::WithExtraConnections(designedPorts_, extras);
-    model_.SetPortNodes(ports);
-    makeDevice_ = SystemDevices(ports);
-
     const QSignalBlocker quiet(portList);
     const QString text = portList->currentText();
     const int item = portList->currentIndex();
@@ -252,11 +225,6 @@ void MainWindow::BuildControls()
     firmwareButton->setFocus();
 }
 
-quav::DownloadHost& MainWindow::Host()
-{
-    return *host_;
-}
-
 QString MainWindow::StatusText() const
 {
     return QString::fromStdString(model_.StatusText());
@@ -278,6 +246,9 @@ void MainWindow::Render(MainWindowModel::Part part)
             outerSize_->Release();
             resize(width(), *height);
         }
+        break;
+    case MainWindowModel::Part::ConnectionItems:
+        RenderConnectionItems();
         break;
     case MainWindowModel::Part::StatusText: {
         const QString text = QString::fromStdString(model_.StatusText());
@@ -312,6 +283,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The keyboard's place is shown from the start, not only once the
+    // keyboard has moved it, so a user knows that typing goes to "Download
+    // Firmware". Activation takes the cue away, so it is given once active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !focusCueShown_) {
+        focusCueShown_ = true;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focused = focusWidget())
+            focused->update();
+    }
+}
+
 void MainWindow::CountdownTick()
 {
     model_.Progress().Tick();
@@ -335,7 +320,8 @@ void MainWindow::CancelRequested()
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (model_.IsBusy() && event->key() == Qt::Key_Escape) {
+    // Esc stops a send, or ends the countdown; the keyboard stays here for both.
+    if (event->key() == Qt::Key_Escape) {
         model_.Cancel();
         return;
     }

@@ -8,35 +8,35 @@
 #include <QPointer>
 #include <QString>
 
-#include "dialogs.h"
 #include "download/actions.h"
 #include "port/extra_connections.h"
-#include "settings/settings.h"
 #include "progress_window.h"
+#include "qt_event_loop.h"
+#include "settings/settings.h"
+#include "window/dialogs.h"
 #include "window/main_window_model.h"
+#include "window/window_actions.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTimer;
-class GuiDesktop;
-namespace quav::window {
-class WindowHost;
-}
 class FontDialog;
 class OuterSizeKeeper;
 
 // The main window: the action buttons, the Connection Port and Font Number
 // lists, the status bar, the code words typed on "Download Firmware", and the
-// progress window with its countdown timer.
-class MainWindow : public QMainWindow {
+// progress window with its countdown timer. Draws its model and forwards the
+// user's input; the actions themselves are the window model's.
+class MainWindow : public QMainWindow, private quav::window::MainWindowShell {
     Q_OBJECT
 public:
     using DeviceFactory = std::function<std::unique_ptr<quav::OsDevice>()>;
-    using Action = std::function<quav::ActionResult(quav::ActionContext&)>;
+    using Action = quav::window::WindowActions::Run;
 
-    MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
+    MainWindow(const quav::Settings& settings, std::unique_ptr<quav::window::Dialogs> dialogs,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Port index of the Connection Port choice: 300 USB, 0 LPT1, n for COMn,
@@ -50,20 +50,28 @@ public:
 
     bool IsBusy() const { return model_.IsBusy(); }
     quav::window::MainWindowModel& Model() { return model_; }
-    quav::DownloadHost& Host();
-    quav::DownloadState& State() { return state_; }
-    Dialogs& dialogs() { return *dialogs_; }
+    quav::DownloadHost& Host() { return actions_.Host(); }
+    quav::DownloadState& State() { return actions_.State(); }
+    quav::window::Dialogs& dialogs() { return *dialogs_; }
     QString StatusText() const;
     void SetStatusText(const QString& text);
 
     // Where the actions' ports come from; the system's devices unless replaced.
-    void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
-    void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
+    void SetDeviceFactory(DeviceFactory factory) { actions_.Connections().SetDeviceFactory(std::move(factory)); }
+    void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { actions_.Connections().SetUsbFinder(std::move(finder)); }
     // Offers these connections after the ten designed ones; each opens its
     // target through the system's devices.
-    void OfferConnections(const std::vector<quav::ExtraConnection>& extras);
+    void OfferConnections(const std::vector<quav::ExtraConnection>& extras)
+    {
+        actions_.Connections().Offer(extras);
+    }
+    // The serial ports found here and the settings' network printers.
+    void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
     // The port's clock; its waits always let events through.
-    void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
+    void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)
+    {
+        actions_.Connections().SetPortClock(std::move(now));
+    }
 
     QPushButton* firmwareButton = nullptr;
     QPushButton* dlFirmwareButton = nullptr;
@@ -95,30 +103,29 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void CloseLater() override;
+    void ReturnKeyboard() override;
+
     void BuildControls();
-    // The system's devices behind these connections; a network printer's
-    // connect lets the window's events through and stops on Cancel.
-    DeviceFactory SystemDevices(std::map<std::string, std::string> ports);
     void Render(quav::window::MainWindowModel::Part part);
     void RenderActions();
+    void RenderConnectionItems();
     void FollowCountdown();
     void CancelRequested();
 
     quav::window::MainWindowModel model_;
-    std::string fontNameEncoding_;
-    std::unique_ptr<Dialogs> dialogs_;
-    std::unique_ptr<GuiDesktop> desktop_;
-    std::unique_ptr<quav::window::WindowHost> host_;
-    quav::DownloadState state_;
-    std::map<std::string, std::string> designedPorts_;
-    DeviceFactory makeDevice_;
-    std::function<std::string()> explainNoUsbPrinter_;
-    quav::PrinterPort::UsbFinder findUsbPrinter_;
-    std::function<std::chrono::steady_clock::time_point()> portClock_;
+    std::unique_ptr<quav::window::Dialogs> dialogs_;
+    QtEventLoop events_;
+    quav::window::WindowActions actions_;
+    // The control that had the keyboard before the running action, which
+    // gets it back when the action or its progress window is done.
+    QPointer<QWidget> lastFocused_;
+    bool focusCueShown_ = false;
     QLabel* statusText_ = nullptr;
     OuterSizeKeeper* outerSize_ = nullptr;
 };

@@ -1,10 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTimer>
 
-#include "gui_host.h"
-#include "port/printer_port.h"
+#include "font_dialog.h"
 #include "main_window.h"
 
 using Id = quav::window::Action;
@@ -15,71 +13,65 @@ void MainWindow::DownloadFirmware()
     int packageSize = packageSizeList->currentText().toInt(&ok);
     if (!ok || packageSize <= 0)
         packageSize = quav::kDefaultPackageSize;
-    RunAction(Id::Firmware,
-              [packageSize](quav::ActionContext& context) { return quav::DownloadFirmware(context, packageSize); });
+    actions_.DownloadFirmware(packageSize);
 }
 
 void MainWindow::DownloadDlFirmware()
 {
-    RunAction(Id::DlFirmware, quav::DownloadDlFirmware);
+    actions_.DownloadDlFirmware();
 }
 
 void MainWindow::DownloadBinaryFile()
 {
-    RunAction(Id::BinaryFile, quav::DownloadBinaryFile);
+    actions_.DownloadBinaryFile();
 }
 
 void MainWindow::InitializePrinter()
 {
-    RunAction(Id::Initialize, quav::InitializePrinter);
+    actions_.InitializePrinter();
 }
 
 void MainWindow::ChangeMode()
 {
-    RunAction(Id::ChangeMode, quav::ChangeMode);
+    actions_.ChangeMode();
+}
+
+// "Download True Type Font": the font choice and its send, with the letter
+// from fontLetterList.
+void MainWindow::DownloadFont()
+{
+    actions_.DownloadFont([this] {
+        if (!fontDialog)
+            return quav::window::ChosenFont{};
+        fontDialog->ChooseFont();
+        if (!fontDialog)
+            return quav::window::ChosenFont{};
+        const quav::window::ChosenFont chosen = fontDialog->Chosen();
+        fontDialog->ClearChosen();
+        return chosen;
+    });
 }
 
 quav::ActionResult MainWindow::RunAction(Id id, const Action& action)
 {
-    // Disabling the focused button would move the focus on; it comes back
-    // afterwards so that the code words keep working on "Download Firmware".
-    const QPointer<QWidget> focused = focusWidget();
-    if (!model_.BeginAction(id))
-        return quav::ActionResult{.outcome = quav::ActionResult::Outcome::Refused};
+    return actions_.RunAction(id, action);
+}
 
-    quav::PortSetup port;
-    port.makeDevice = makeDevice_;
-    port.findUsbPrinter = findUsbPrinter_;
-    port.explainNoUsbPrinter = explainNoUsbPrinter_;
-    port.portIndex = [this] { return model_.PortIndex(); };
-    if (const quav::ExtraConnection* extra = model_.ChosenExtraConnection())
-        port.devicePath = quav::PortSetup::DevicePath{extra->label, extra->kind};
-    if (portClock_)
-        port.timing.now = portClock_;
-    port.timing.sleep = WaitProcessingEvents;
-    quav::ActionContext context{*host_, state_, port};
+void MainWindow::CloseLater()
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
 
-    quav::ActionResult result;
-    try {
-        result = action(context);
-    } catch (const std::exception& error) {
-        // The port object has closed the port on the way out.
-        result.outcome = quav::ActionResult::Outcome::Refused;
-        model_.HideProgress();
-        host_->ShowMessage(error.what());
-    }
-
-    const auto after = model_.EndAction();
-    host_->SendEnded();
-    if (after == quav::window::MainWindowModel::AfterAction::CloseWindow) {
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        return result;
-    }
-    // The progress window took the keyboard for its Esc; hand it back.
-    const QWidget* active = QApplication::activeWindow();
-    if (isVisible() && (!active || active == progressWindow))
+void MainWindow::ReturnKeyboard()
+{
+    if (!isVisible())
+        return;
+    if (!isActiveWindow())
         activateWindow();
-    if (focused && focused->isEnabled() && focused->isVisible())
-        focused->setFocus();
-    return result;
+    QWidget* target = lastFocused_ && lastFocused_->isEnabled() && lastFocused_->isVisible()
+                          ? lastFocused_.data()
+                          : static_cast<QWidget*>(firmwareButton);
+    // The window gets the keyboard back, as on activation: a focus ring
+    // shown stays shown.
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }

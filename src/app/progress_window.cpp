@@ -23,6 +23,10 @@ ProgressWindow::ProgressWindow(QWidget* owner, quav::window::ProgressModel& mode
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     setFixedSize(kPanelWidth, kPanelHeight + kCancelStrip);
+    // The keyboard stays where the user left it, in the main window: typing
+    // during a send or the countdown is never lost, and no window manager's
+    // late focus change can leave the keyboard nowhere.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     QFont windowFont = font();
     windowFont.setPixelSize(12);
     setFont(windowFont);
@@ -71,10 +75,14 @@ void ProgressWindow::Render(quav::window::ProgressModel::Part part)
     case Part::Window:
         cancelButton->setText(QString::fromUtf8(model_.ButtonCaption()));
         waitingLabel->setText(QString::fromStdString(model_.WaitingText()));
-        if (!model_.Visible())
+        if (!model_.Visible() && isVisible()) {
+            const bool hadKeyboard = isActiveWindow();
             hide();
-        else if (!isVisible())
+            if (hadKeyboard)
+                emit keyboardReleased();
+        } else if (model_.Visible() && !isVisible()) {
             ShowProgress();
+        }
         break;
     }
     emit rendered();
@@ -92,7 +100,6 @@ void ProgressWindow::ShowProgress()
     }
     show();
     raise();
-    activateWindow();
 }
 
 void ProgressWindow::keyPressEvent(QKeyEvent* event)

@@ -19,7 +19,8 @@ public:
     ~ProgressWindow() override;
 
     // Shows the window and brings it to the front; the first showing puts it
-    // at the centre of the screen, later ones leave it where it is.
+    // at the centre of the screen, later ones leave it where it is. It never
+    // takes the keyboard: Esc reaches the main window, which stops the send.
     void ShowProgress();
 
     QFrame* panel = nullptr;
@@ -31,6 +32,9 @@ signals:
     void cancelRequested();
     // The model changed and the window has been drawn again.
     void rendered();
+    // The window was hidden while it had the keyboard (a click on it gave
+    // it): the main window takes it back.
+    void keyboardReleased();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

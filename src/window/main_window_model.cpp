@@ -19,6 +19,7 @@ void MainWindowModel::SetExtraConnections(std::vector<ExtraConnection> extras)
     connectionItems_ = PortItems();
     for (const ExtraConnection& extra : extras_)
         connectionItems_.push_back(extra.label);
+    Changed(Part::ConnectionItems);
 }
 
 const ExtraConnection* MainWindowModel::ChosenExtraConnection() const
@@ -88,6 +89,9 @@ bool MainWindowModel::BeginAction(Action action)
         return false;
     if (ShowsProgress(action))
         progress_.StopCountdown();
+    if (!progress_.CountdownRunning())
+        progress_.ResetGauge();
+    figuresShown_ = false;
     busy_ = true;
     running_ = action;
     cancelRequested_ = false;
@@ -149,22 +153,45 @@ void MainWindowModel::SetStatusText(std::string text)
 
 void MainWindowModel::ShowProgress()
 {
+    if (busy_ && !figuresShown_) {
+        figuresShown_ = true;
+        SetStatusText(std::string(kNoBytesYet));
+    }
     progress_.Show();
 }
 
 void MainWindowModel::HideProgress()
 {
+    MessageShown();
     if (running_ && !ShowsProgress(*running_))
         return;
     progress_.Hide();
 }
 
+void MainWindowModel::MessageShown()
+{
+    StopWaiting();
+    progress_.ReleaseWaitingHold();
+}
+
 void MainWindowModel::PortOpening(const std::string& name)
 {
+    // The file, if it was slow, has been read: the words are the port's now.
+    StopWaiting();
     portName_ = name;
 }
 
 void MainWindowModel::PortWaiting()
+{
+    Waiting([this] { return std::string(kWaitingForPrinter) + " " + DeviceText(); });
+}
+
+void MainWindowModel::ReadingFile(const std::string& name)
+{
+    Waiting([&name] { return std::string(kReading) + name + std::string(kEllipsis); });
+}
+
+void MainWindowModel::Waiting(const std::function<std::string()>& words)
 {
     if (!busy_)
         return;
@@ -176,7 +203,7 @@ void MainWindowModel::PortWaiting()
     if (waiting_ || now - *stalledSince_ < kWaitingAfter)
         return;
     waiting_ = true;
-    const std::string text = std::string(kWaitingForPrinter) + " " + DeviceText();
+    const std::string text = words();
     statusBeforeWaiting_ = statusText_;
     statusText_ = text;
     progress_.SetWaiting(text);

@@ -24,6 +24,9 @@ inline constexpr std::array<Action, 6> kActions{Action::Firmware,   Action::DlFi
 
 // Shown while the printer has taken nothing for a while, followed by the device.
 inline constexpr std::string_view kWaitingForPrinter = "Waiting for the printer to take data\xE2\x80\xA6";
+// Shown, around the file's name, while a chosen file gives its bytes slowly.
+inline constexpr std::string_view kReading = "Reading ";
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Everything the main window shows and decides, without a toolkit: a front
 // end draws it, forwards the user's input and the port's activity to it, and
@@ -34,6 +37,7 @@ public:
         Actions,       // which buttons are shown and enabled
         ClientHeight,  // a code word set the client height
         StatusText,
+        ConnectionItems,  // the Connection Port list offers other items
     };
     using Listener = std::function<void(Part)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -56,6 +60,7 @@ public:
     // network printers), listed by their labels. Their port index is their
     // place in the list, as for COM1 to COM8.
     void SetExtraConnections(std::vector<ExtraConnection> extras);
+    const std::vector<ExtraConnection>& ExtraConnections() const { return extras_; }
     // The extra connection chosen; none when the choice is a designed one.
     // The port opens it by its label, so that messages name it as listed.
     const ExtraConnection* ChosenExtraConnection() const;
@@ -79,12 +84,17 @@ public:
     // No action running; a hidden button keeps its state for when it shows.
     bool IsEnabled(Action /*action*/) const { return !busy_; }
 
+    // What the status bar shows when a download's data begins.
+    static constexpr std::string_view kNoBytesYet = "0 Bytes";
+
     // Downloads use the progress window; the two set-up commands leave it,
     // and a countdown in it, as they find it.
     static bool ShowsProgress(Action action);
 
     // A button was pressed. False while another action runs. A download
-    // ends a countdown still running first, so the two never share the gauge.
+    // ends a countdown still running first, so the two never share the gauge;
+    // then, unless a countdown still holds it, the gauge starts afresh (blue,
+    // 0 of 100), so no action shows another's figures or colour.
     bool BeginAction(Action action);
     enum class AfterAction { Stay, CloseWindow };
     // The action has returned; the port is closed.
@@ -108,19 +118,32 @@ public:
     ProgressModel& Progress() { return progress_; }
     const ProgressModel& Progress() const { return progress_; }
     // The running action shows and hides the progress window through these;
-    // a set-up command never hides it.
+    // a set-up command never hides it. The first showing of an action sets
+    // the status bar to its own count, none yet. Hiding ends the waiting
+    // words: the action is done with the printer.
     void ShowProgress();
     void HideProgress();
+    // A message box is about to tell how the action went or what it met:
+    // the waiting words go, so the status bar shows the count it speaks of,
+    // and a progress window that only they held up goes with them.
+    void MessageShown();
 
     // What the port tells of the printer while an action runs.
     void PortOpening(const std::string& name);
     // The port waits for the printer (a write not taken, clear-to-send off).
     void PortWaiting();
+    // The action reads the chosen file, which gives its bytes slowly or not
+    // at all (a pipe, a device): after a while the window says so, with
+    // Cancel, until the port opens or a message ends the action.
+    void ReadingFile(const std::string& name);
     // The printer took bytes.
     void PortTookData();
 
 private:
     void Changed(Part part);
+    // Says `words` once the action has waited a while, on a clock started by
+    // the first call.
+    void Waiting(const std::function<std::string()>& words);
     void StopWaiting();
     std::string DeviceText() const;
 
@@ -143,6 +166,7 @@ private:
     std::optional<Action> running_;
 
     std::string statusText_;
+    bool figuresShown_ = false;  // the running action has shown its own figures
     ProgressModel progress_;
     std::string portName_;
     std::optional<std::chrono::steady_clock::time_point> stalledSince_;

@@ -55,6 +55,13 @@ void ProgressModel::StopCountdown()
     Changed(Part::Window);
 }
 
+void ProgressModel::ResetGauge()
+{
+    gauge_.SetProgress(0);
+    gauge_.SetMaxValue(100);
+    gauge_.SetForeColor(GaugeColor::Blue);
+}
+
 void ProgressModel::SetBusy(bool busy)
 {
     if (busy_ == busy)
@@ -75,6 +82,8 @@ void ProgressModel::SetWaiting(std::string text)
 
 void ProgressModel::ReleaseWaitingHold()
 {
+    if (!heldForWaiting_ && waitingText_.empty())
+        return;
     heldForWaiting_ = false;
     waitingText_.clear();
     Changed(Part::Window);

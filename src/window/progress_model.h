@@ -53,6 +53,9 @@ public:
     // Words about a printer that takes nothing; empty while it takes data.
     const std::string& WaitingText() const { return waitingText_; }
 
+    // Back to the gauge at start-up: blue, 0 of 100.
+    void ResetGauge();
+
     // Kept by the main window's model.
     void SetBusy(bool busy);
     void SetWaiting(std::string text);  // shows the window while the text is set

@@ -1,5 +1,7 @@
 #include "window/window_host.h"
 
+#include "text/utf8_path.h"
+
 namespace quav::window {
 namespace {
 
@@ -8,19 +10,25 @@ constexpr std::chrono::milliseconds kPortWaitRest{5};
 
 }  // namespace
 
+void WindowHost::Message(const std::string& text, const std::string& detail)
+{
+    model_.MessageShown();
+    dialogs_.Message(text, detail);
+}
+
 std::optional<std::filesystem::path> WindowHost::ChooseFile(const FileRequest& request)
 {
-    return desktop_.ChooseFile(request);
+    return dialogs_.ChooseFile(request);
 }
 
 void WindowHost::ShowMessage(const std::string& text, const std::string& detail)
 {
-    desktop_.Message(text, detail);
+    Message(text, detail);
 }
 
 bool WindowHost::ConfirmStart(const std::string& text)
 {
-    desktop_.Message(text, {});
+    Message(text, {});
     return !Cancelled();
 }
 
@@ -49,13 +57,13 @@ bool WindowHost::Yield()
     // Every package moves the gauge and the status text; drawing them and
     // taking the user's input once a frame is plenty, and far cheaper.
     if (repaint_.Due(std::chrono::steady_clock::now()))
-        desktop_.ProcessEvents();
+        events_.ProcessEvents();
     return !Cancelled();
 }
 
 void WindowHost::Pause(std::chrono::milliseconds duration)
 {
-    desktop_.WaitProcessingEvents(duration);
+    events_.WaitProcessingEvents(duration);
 }
 
 void WindowHost::StartCountdownTimer()
@@ -66,29 +74,31 @@ void WindowHost::StartCountdownTimer()
 
 bool WindowHost::AskRetryAfterTimeout()
 {
-    return desktop_.AskYesNo("Time-out", "Retry again?");
+    return dialogs_.AskYesNo("Time-out", "Retry again?");
 }
 
 void WindowHost::ShowUsbNotReady()
 {
-    desktop_.Message("USB not ready", {});
+    Message("USB not ready", {});
 }
 
 bool WindowHost::KeepWaiting()
 {
     model_.PortWaiting();
-    desktop_.ProcessEvents();
+    events_.ProcessEvents();
     if (Cancelled())
         return false;
-    desktop_.WaitProcessingEvents(kPortWaitRest);
+    events_.WaitProcessingEvents(kPortWaitRest);
     return !Cancelled();
 }
 
-bool WindowHost::KeepReading(const std::filesystem::path&)
+bool WindowHost::KeepReading(const std::filesystem::path& file)
 {
     // The read itself waits a short slice for input; between slices the
-    // window stays live and Cancel ends the reading.
-    desktop_.ProcessEvents();
+    // window stays live, says what it reads once that takes a while, and
+    // Cancel ends the reading.
+    model_.ReadingFile(Utf8Path(file));
+    events_.ProcessEvents();
     return !Cancelled();
 }
 
@@ -99,7 +109,7 @@ void WindowHost::DeviceProgressing()
 
 void WindowHost::Notice(const std::string& text)
 {
-    desktop_.Message(text, {});
+    Message(text, {});
 }
 
 void WindowHost::PortOpening(const std::string& name)

@@ -6,37 +6,22 @@
 #include <string>
 
 #include "download/download_host.h"
+#include "window/dialogs.h"
 #include "window/main_window_model.h"
 #include "window/repaint_throttle.h"
 
 namespace quav::window {
 
-// What a toolkit lends the window's actions: its dialogs, owned by the main
-// window, and its event loop.
-class Desktop {
-public:
-    virtual ~Desktop() = default;
-
-    // The open-file dialog. Empty when the user cancelled.
-    virtual std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) = 0;
-    // A box with the application's title, the text, the detail below it and OK.
-    virtual void Message(const std::string& text, const std::string& detail) = 0;
-    // A Yes/No question with a warning icon. True for Yes.
-    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
-
-    // Handles the events waiting now.
-    virtual void ProcessEvents() = 0;
-    // Sleeps in the event loop for about `duration`, handling events as they
-    // come, so that a wait keeps the windows live without spinning.
-    virtual void WaitProcessingEvents(std::chrono::milliseconds duration) = 0;
-};
-
 // What an action asks of a desktop window, the same for every toolkit: the
 // model takes the gauge, the status text, the port's activity and the user's
 // Cancel; the toolkit shows the dialogs and runs the events between slices.
+// A message ends the words about a printer that takes nothing: whatever
+// the message tells, the status bar and the progress window agree with it.
 class WindowHost : public DownloadHost {
 public:
-    WindowHost(MainWindowModel& model, Desktop& desktop) : model_(model), desktop_(desktop) {}
+    WindowHost(MainWindowModel& model, Dialogs& dialogs, EventLoop& events) :
+        model_(model), dialogs_(dialogs), events_(events)
+    {}
 
     std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override;
     void ShowMessage(const std::string& text, const std::string& detail = {}) override;
@@ -62,10 +47,12 @@ public:
     void SendEnded() { repaint_.Reset(); }
 
 private:
+    void Message(const std::string& text, const std::string& detail);
     bool Cancelled() const { return model_.CancelRequested(); }
 
     MainWindowModel& model_;
-    Desktop& desktop_;
+    Dialogs& dialogs_;
+    EventLoop& events_;
     RepaintThrottle repaint_;
 };
 

@@ -14,8 +14,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
+
 #include "font_dialog.h"
 #include "gui_fixture.h"
+#include "qt_dialogs.h"
+#include "window/app_title.h"
 
 // The windows on a real X display, run by run-on-display.sh alone and under
 // openbox: what the window manager makes of their sizes, and a printer that
@@ -27,6 +38,9 @@ private slots:
     void fontDialogTakesItsOuterSize();
     void stalledPrinterIsShownAndCancelled_data();
     void stalledPrinterIsShownAndCancelled();
+    void windowIsDrawnBeforeTheSendStarts();
+    void keyboardStaysWithTheMainWindow();
+    void dialogsShowTheirWholeText();
 };
 
 namespace {
@@ -88,6 +102,33 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+// What the X server shows of `widget` now, as a user sees it.
+QImage OnScreen(const QWidget& widget)
+{
+    const QPoint corner = widget.mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, corner.x(), corner.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Saves a picture of the whole screen, frames and all, when the run asks for
+// pictures (QUAV_DESKTOP_PICTURES names the folder).
+void TakePicture(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUAV_DESKTOP_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 folder + QLatin1Char('/') + name + QStringLiteral(".png")});
+}
+
+// Types into whatever has the X keyboard focus, as a user at the keyboard.
+void TypeOnTheKeyboard(const QString& text)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
 
 }  // namespace
 
@@ -190,6 +231,161 @@ void DesktopTest::stalledPrinterIsShownAndCancelled()
     QCOMPARE(dialogs.messages.back().text, std::string("Send cancelled"));
     QVERIFY(!progress.isVisible());
     QCOMPARE(form.StatusText(), statusAfter);
+}
+
+// Right after a file is chosen the main window shows itself, not a blank
+// area or what the Open dialog left there, before the port is opened.
+void DesktopTest::windowIsDrawnBeforeTheSendStarts()
+{
+    QTemporaryDir dir;
+    const auto image = std::filesystem::path(dir.path().toStdString()) / "fw.bin";
+    std::ofstream(image, std::ios::binary) << CountingBytes(100);
+    auto owned = std::make_unique<QtDialogs>(dir.path());
+    QtDialogs& dialogs = *owned;
+    MainWindow form(MainWindowFixture::DefaultSettings(), std::move(owned));
+    dialogs.SetOwner(&form);
+    form.portList->setCurrentIndex(form.portList->findText(QStringLiteral("LPT1")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+
+    QImage seen;
+    QImage drawn;
+    const auto port = std::filesystem::path(dir.path().toStdString()) / "port.bin";
+    form.SetDeviceFactory([&] {
+        seen = OnScreen(form);
+        drawn = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return std::make_unique<quav::FileDevice>(port);
+    });
+    // The Open dialog, answered once it is up.
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open || !open->isVisible())
+            return;
+        answer.stop();
+        QTimer::singleShot(300, open, [open, image] {
+            TakePicture(QStringLiteral("open-dialog"));
+            // As typed into the name field, then Open.
+            auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QString::fromStdString(image.filename().string()));
+            QMetaObject::invokeMethod(open, "accept");
+        });
+    });
+    answer.start();
+    form.DownloadFirmware();
+
+    QVERIFY(!seen.isNull());
+    QCOMPARE(seen.size(), drawn.size());
+    int differing = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            differing += seen.pixel(x, y) != drawn.pixel(x, y);
+    QVERIFY2(differing < seen.width() * seen.height() / 100, qPrintable(QString::number(differing)));
+}
+
+// The keyboard stays with the main window while the red countdown runs, and
+// comes back to the control that had it once a send or the countdown ends.
+void DesktopTest::keyboardStaysWithTheMainWindow()
+{
+    MainWindowFixture f;
+    MainWindow& form = *f.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), form.firmwareButton);
+    f.TypeOnFirmwareButton(QStringLiteral("pivrus"));
+
+    f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(3000)));
+    form.DownloadDlFirmware();
+    ProgressWindow& progress = *form.progressWindow;
+    QVERIFY(progress.isVisible() && form.countdownTimer->isActive());
+    QTest::qWait(300);
+    TakePicture(QStringLiteral("countdown"));
+    // Code words typed meanwhile reach "Download Firmware".
+    QTRY_VERIFY(form.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), form.firmwareButton);
+    TypeOnTheKeyboard(QStringLiteral("tusk"));
+    QTRY_VERIFY(form.binaryButton->isVisible());
+
+    for (int tick = 0; tick < 5; ++tick)
+        form.CountdownTick();
+    QVERIFY(!progress.isVisible());
+    QTest::qWait(300);
+    QTRY_VERIFY(form.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), form.firmwareButton);
+
+    // After a binary download (its "ok" box) and after initialising, the
+    // keyboard is back on the control the user left it on.
+    form.portList->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), form.portList);
+    f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(5000)));
+    form.DownloadBinaryFile();
+    QTest::qWait(300);
+    QTRY_VERIFY(form.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), form.portList);
+    form.initializeButton->setFocus(Qt::TabFocusReason);
+    form.InitializePrinter();
+    QTest::qWait(300);
+    QTRY_VERIFY(form.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), form.initializeButton);
+}
+
+// The font dialog's names stay on one line, the Open dialog's columns hold
+// their sizes and dates, and a message box keeps its whole title.
+void DesktopTest::dialogsShowTheirWholeText()
+{
+    MainWindowFixture f;
+    FontDialog& fonts = *f.form->fontDialog;
+    fonts.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fonts));
+    QVERIFY(fonts.FillFontList());
+    QTest::qWait(300);
+    TakePicture(QStringLiteral("font-dialog"));
+    fonts.hide();
+
+    QTemporaryDir dir;
+    QFile small(dir.filePath(QStringLiteral("a.bin")));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(1024, 'x'));
+    small.close();
+    QFile large(dir.filePath(QStringLiteral("firmware-with-a-longer-name.bin")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(300LL * 1024 * 1024));  // sparse: no disk used
+    large.close();
+    QFileDialog open;
+    ConfigureOpenDialog(open, {"*.* |*.*", true}, dir.path());
+    open.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&open));
+    auto* model = open.findChild<QFileSystemModel*>();
+    auto* view = open.findChild<QTreeView*>();
+    QVERIFY(model && view);
+    QTRY_COMPARE(model->rowCount(model->index(dir.path())), 2);
+    QTest::qWait(300);  // sizes and dates come in after the names
+    for (int column = 1; column < 4; ++column) {
+        const int needed = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column);
+        QVERIFY2(view->header()->sectionSize(column) >= needed,
+                 qPrintable(QStringLiteral("column %1: %2 < %3")
+                                .arg(column)
+                                .arg(view->header()->sectionSize(column))
+                                .arg(needed)));
+    }
+    TakePicture(QStringLiteral("open-dialog-columns"));
+    open.reject();
+
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(quav::window::kAppTitle), QStringLiteral("ok"),
+                    QMessageBox::Ok);
+    FitTitle(box);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::qWait(300);
+    TakePicture(QStringLiteral("message-box"));
+    QFont title = box.font();
+    title.setBold(true);
+    QVERIFY(box.width() > QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 100);
 }
 
 QTEST_MAIN(DesktopTest)

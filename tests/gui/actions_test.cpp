@@ -23,7 +23,7 @@ private slots:
     void dlFirmwareRefusesLargeFiles();
     void binaryFileDownload_data();
     void binaryFileDownload();
-    void binaryFileAfterTheCountdownIsRed();
+    void binaryFileAfterTheCountdownIsBlue();
     void downloadDuringTheCountdownEndsItFirst();
     void setUpCommands_data();
     void setUpCommands();
@@ -74,7 +74,8 @@ void ActionsTest::firmwareDownload_data()
 {
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<QString>("status");
-    QTest::addColumn<QStringList>("counts");  // every status text, the last one aside
+    // Every status text after the "0 Bytes" the data starts from, the last one aside.
+    QTest::addColumn<QStringList>("counts");
     QTest::newRow("check string") << QByteArray("123456789") << "9 Bytes  CRC=374B"
                                   << QStringList{"2 Bytes", "3 Bytes", "4 Bytes", "5 Bytes", "6 Bytes",
                                                  "7 Bytes", "8 Bytes", "9 Bytes", "9 Bytes"};
@@ -83,7 +84,8 @@ void ActionsTest::firmwareDownload_data()
     QTest::newRow("two packages and three")
         << QByteArray::fromStdString(CountingBytes(2 * 512 + 3)) << QString()
         << QStringList{"513 Bytes", "1025 Bytes", "1026 Bytes", "1027 Bytes", "1027 Bytes"};
-    QTest::newRow("empty file") << QByteArray() << "  CRC=FFFF" << QStringList{};
+    // Its own count, not the last download's.
+    QTest::newRow("empty file") << QByteArray() << "0 Bytes  CRC=FFFF" << QStringList{};
 }
 
 void ActionsTest::firmwareDownload()
@@ -105,7 +107,7 @@ void ActionsTest::firmwareDownload()
     if (status.isEmpty())
         status = QStringLiteral("%1 Bytes  CRC=%2").arg(bytes.size()).arg(QString::number(reg, 16).toUpper());
     QCOMPARE(f.form->StatusText(), status);
-    QCOMPARE(shown, counts + QStringList{status});
+    QCOMPARE(shown, QStringList{"0 Bytes"} + counts + QStringList{status});
     QVERIFY(f.dialogs->messages.empty());
     QVERIFY(!f.form->progressWindow->isVisible());
     const quav::Gauge& gauge = f.form->progressWindow->gaugeWidget->gauge();
@@ -208,14 +210,14 @@ void ActionsTest::binaryFileDownload()
 
     QCOMPARE(f.PortBytes(), image);
     QVERIFY(f.dialogs->requests.back().startInProgramFolder);
-    QCOMPARE(counts.mid(0, firstCounts.size()), firstCounts);
+    QCOMPARE(counts.mid(0, firstCounts.size() + 1), QStringList{"0 Bytes"} + firstCounts);
     QCOMPARE(counts.last(), QStringLiteral("%1 Bytes").arg(size));
     QCOMPARE(f.form->StatusText(), counts.last());
     QCOMPARE(f.dialogs->messages.size(), size_t(1));
     QVERIFY(!f.form->progressWindow->isVisible());
 }
 
-void ActionsTest::binaryFileAfterTheCountdownIsRed()
+void ActionsTest::binaryFileAfterTheCountdownIsBlue()
 {
     MainWindowFixture f;
     f.dialogs->files.push_back(f.WriteFile("dl.bin", CountingBytes(10)));
@@ -226,8 +228,9 @@ void ActionsTest::binaryFileAfterTheCountdownIsRed()
 
     f.dialogs->files.push_back(f.WriteFile("any.dat", CountingBytes(300)));
     f.form->DownloadBinaryFile();
+    // Its own colour, not the countdown's.
     const quav::Gauge& gauge = f.form->progressWindow->gaugeWidget->gauge();
-    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Red);
+    QCOMPARE(gauge.ForeColor(), quav::GaugeColor::Blue);
     QCOMPARE(f.form->StatusText(), QStringLiteral("300 Bytes"));
 }
 

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +21,7 @@ private slots:
     void closingDuringASendCancelsItThenCloses();
     void closingDuringTheCountdownStopsIt();
     void cancelWithoutASendEndsTheCountdown();
+    void aFileThatGivesNothingIsNamedAndCancelled();
 };
 
 namespace {
@@ -217,6 +222,45 @@ void CancelTest::cancelWithoutASendEndsTheCountdown()
     f.form->progressWindow->cancelButton->click();
     QVERIFY(!f.form->countdownTimer->isActive());
     QVERIFY(!f.form->progressWindow->isVisible());
+}
+
+// A named pipe nobody writes to, chosen as the file: the window stays live,
+// says what it reads after about a second, and its Cancel ends the action
+// with nothing sent.
+void CancelTest::aFileThatGivesNothingIsNamedAndCancelled()
+{
+    MainWindowFixture f;
+    const auto pipe = std::filesystem::path(f.dir.path().toStdString()) / "firmware-pipe";
+    QVERIFY(::mkfifo(pipe.c_str(), 0600) == 0);
+    f.dialogs->files.push_back(pipe);
+    ProgressWindow& progress = *f.form->progressWindow;
+    QElapsedTimer clock;
+    qint64 seenAt = -1;
+    QString status;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (seenAt >= 0 || !progress.isVisible() || progress.waitingLabel->text().isEmpty())
+            return;
+        seenAt = clock.elapsed();
+        status = f.form->StatusText();
+        QCOMPARE(progress.waitingLabel->text(), QStringLiteral("Reading %1\u2026").arg(QString::fromStdString(pipe.string())));
+        QTest::mouseClick(progress.cancelButton, Qt::LeftButton);
+    });
+    look.start();
+    clock.start();
+
+    f.form->DownloadBinaryFile();
+
+    QVERIFY2(seenAt >= 0, "the reading was never said");
+    QVERIFY2(seenAt >= 900 && seenAt < 4000, qPrintable(QString::number(seenAt)));
+    QVERIFY(status.startsWith(QStringLiteral("Reading ")));
+    QCOMPARE(f.dialogs->messages.size(), size_t(1));
+    QCOMPARE(f.dialogs->messages[0].text, std::string("Send cancelled"));
+    QVERIFY(!progress.isVisible());
+    QVERIFY(progress.waitingLabel->text().isEmpty());
+    QVERIFY(!std::filesystem::exists(f.portFile));
+    QVERIFY(!f.form->IsBusy());
 }
 
 QTEST_MAIN(CancelTest)

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app_title.h"
+#include "window/app_title.h"
 #include "file_filter.h"
 #include "qt_dialogs.h"
 
@@ -95,19 +95,23 @@ void DialogsTest::openDialogListsAPipeWithoutReadingIt()
 
 void DialogsTest::messageBoxCarriesTitleTextAndDetail()
 {
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(quav::window::kAppTitle));
     QtDialogs dialogs(QCoreApplication::applicationDirPath());
     bool seen = false;
     WhenBoxOpens([&seen](QMessageBox& box) {
-        QCOMPARE(box.windowTitle(), QString::fromUtf8(kAppTitle));
+        QCOMPARE(box.windowTitle(), QString::fromUtf8(quav::window::kAppTitle));
         QCOMPARE(box.text(), QStringLiteral("Open port failed"));
         QCOMPARE(box.informativeText(), QStringLiteral("/dev/lp0: Permission denied"));
         QCOMPARE(box.icon(), QMessageBox::NoIcon);
         QCOMPARE(box.buttons().size(), 1);
+        // Wide enough that a window manager need not shorten the title.
+        QFont title = box.font();
+        title.setBold(true);
+        QVERIFY(box.width() > QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 100);
         seen = true;
         box.button(QMessageBox::Ok)->click();
     });
-    dialogs.Message(nullptr, "Open port failed", "/dev/lp0: Permission denied");
+    dialogs.Message("Open port failed", "/dev/lp0: Permission denied");
     QVERIFY(seen);
 }
 
@@ -129,7 +133,7 @@ void DialogsTest::timeOutQuestionIsAWarningWithYesAndNo()
         QCOMPARE(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
         box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    QCOMPARE(dialogs.AskYesNo(nullptr, "Time-out", "Retry again?"), yes);
+    QCOMPARE(dialogs.AskYesNo("Time-out", "Retry again?"), yes);
 }
 
 QTEST_MAIN(DialogsTest)

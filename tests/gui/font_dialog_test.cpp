@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonDocument>
@@ -46,12 +48,14 @@ struct RegistryFonts {
     }
 };
 
-struct Messages {
+// Notes the message boxes the dialog shows.
+struct Messages : quav::window::Dialogs {
     std::vector<std::string> shown;
-    FontDialog::Message Seam()
-    {
-        return [this](QWidget*, const std::string& text, const std::string&) { shown.push_back(text); };
-    }
+    quav::window::Dialogs& Seam() { return *this; }
+
+    std::optional<std::filesystem::path> ChooseFile(const quav::FileRequest&) override { return std::nullopt; }
+    void Message(const std::string& text, const std::string&) override { shown.push_back(text); }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
 };
 
 int RowNamed(const FontDialog& dialog, const QString& name)
@@ -76,6 +80,7 @@ private slots:
     void dialogIsAsDesigned();
     void fillListsTheInstalledTrueTypeFonts();
     void exampleFollowsTheSelectedRow();
+    void exampleIsDrawnInTheFacesStyle();
     void failedFillKeepsTheRows();
     void okCancelAndCloseSetTheChoice();
     void downloadSendsTheChosenFontUnderItsLetter_data();
@@ -103,7 +108,8 @@ void FontDialogTest::dialogIsAsDesigned()
     QVERIFY(dialog.fontGrid->showGrid());
     QCOMPARE(dialog.fontGrid->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(dialog.fontGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(dialog.fontGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Sideways only when names are wider than the grid: no text is cut.
+    QCOMPARE(dialog.fontGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(dialog.exampleBox->title(), QStringLiteral("Example"));
     QCOMPARE(dialog.exampleLabel->font().pixelSize(), 23);
     QCOMPARE(dialog.exampleLabel->text(), QString());  // nothing listed before the first fill
@@ -153,9 +159,16 @@ void FontDialogTest::fillListsTheInstalledTrueTypeFonts()
         QVERIFY(Cell(dialog, row, 2).endsWith(" Bytes"));
     }
     QCOMPARE(Cell(dialog, 0, 2), expected[0][2]);
+    // Each name on one line: the file column widens past its designed 150
+    // for the longest file name, and the three still fit the grid.
+    QVERIFY(!dialog.fontGrid->wordWrap());
     QCOMPARE(dialog.fontGrid->columnWidth(0), 280);
-    QCOMPARE(dialog.fontGrid->columnWidth(1), 150);
+    const QFontMetrics metrics(dialog.fontGrid->font());
+    QVERIFY(dialog.fontGrid->columnWidth(1) > metrics.horizontalAdvance(expected[2][1]));
+    QVERIFY(dialog.fontGrid->columnWidth(1) > 150);
     QCOMPARE(dialog.fontGrid->columnWidth(2), 150);
+    QVERIFY(dialog.fontGrid->columnWidth(0) + dialog.fontGrid->columnWidth(1) + dialog.fontGrid->columnWidth(2) <=
+            dialog.fontGrid->viewport()->width());
     // The example waits for the user's selection.
     QCOMPARE(dialog.exampleLabel->text(), QString());
 }
@@ -197,6 +210,27 @@ void FontDialogTest::exampleFollowsTheSelectedRow()
     dialog.exampleLabel->clear();
     dialog.show();
     QCOMPARE(dialog.exampleLabel->text(), QStringLiteral("Arial "));
+}
+
+void FontDialogTest::exampleIsDrawnInTheFacesStyle()
+{
+    RegistryFonts fonts;
+    fonts.Add("DejaVu Sans (TrueType)", "DejaVuSans.ttf", "a");
+    fonts.Add("DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf", "b");
+    Messages messages;
+    FontDialog dialog(nullptr, messages.Seam(), fonts.Factory());
+    dialog.show();
+    QVERIFY(dialog.FillFontList());
+
+    for (const bool bold : {true, false}) {
+        const QString name = bold ? QStringLiteral("DejaVu Sans Bold (TrueType)") : QStringLiteral("DejaVu Sans (TrueType)");
+        dialog.fontGrid->setCurrentCell(RowNamed(dialog, name), 0);
+        const QFontInfo drawn(dialog.exampleLabel->font());
+        QCOMPARE(drawn.family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(drawn.bold(), bold);
+        QCOMPARE(drawn.italic(), false);
+        QCOMPARE(drawn.pixelSize(), 23);
+    }
 }
 
 void FontDialogTest::failedFillKeepsTheRows()

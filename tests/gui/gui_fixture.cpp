@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-std::optional<std::filesystem::path> FakeDialogs::ChooseFile(QWidget*, const quav::FileRequest& request)
+std::optional<std::filesystem::path> FakeDialogs::ChooseFile(const quav::FileRequest& request)
 {
     requests.push_back(request);
     if (files.empty())
@@ -17,14 +17,14 @@ std::optional<std::filesystem::path> FakeDialogs::ChooseFile(QWidget*, const qua
     return file;
 }
 
-void FakeDialogs::Message(QWidget*, const std::string& text, const std::string& detail)
+void FakeDialogs::Message(const std::string& text, const std::string& detail)
 {
     messages.push_back({text, detail});
     if (onMessage)
         onMessage(messages.back());
 }
 
-bool FakeDialogs::AskYesNo(QWidget*, const std::string& caption, const std::string& text)
+bool FakeDialogs::AskYesNo(const std::string& caption, const std::string& text)
 {
     questions.push_back(caption + ": " + text);
     return answerYes;

@@ -10,22 +10,22 @@
 
 #include <QTemporaryDir>
 
-#include "dialogs.h"
+#include "window/dialogs.h"
 #include "port/file_device.h"
 #include "settings/settings.h"
 #include "main_window.h"
 
 // Answers the window's dialogs at once and remembers what they were asked.
-class FakeDialogs : public Dialogs {
+class FakeDialogs : public quav::window::Dialogs {
 public:
     struct Shown {
         std::string text;
         std::string detail;
     };
 
-    std::optional<std::filesystem::path> ChooseFile(QWidget* parent, const quav::FileRequest& request) override;
-    void Message(QWidget* parent, const std::string& text, const std::string& detail) override;
-    bool AskYesNo(QWidget* parent, const std::string& caption, const std::string& text) override;
+    std::optional<std::filesystem::path> ChooseFile(const quav::FileRequest& request) override;
+    void Message(const std::string& text, const std::string& detail) override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
 
     std::deque<std::optional<std::filesystem::path>> files;  // one per ChooseFile; empty: cancelled
     std::vector<quav::FileRequest> requests;

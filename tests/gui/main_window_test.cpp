@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app_title.h"
+#include "window/app_title.h"
 #include "gui_fixture.h"
 
 class MainWindowTest : public QObject {
@@ -22,6 +22,7 @@ private slots:
     void codeWordsRevealButtons();
     void codeWordsComeFromSettings();
     void focusReturnsToDownloadFirmwareAfterASend();
+    void focusIsShownFromTheStart();
 };
 
 void MainWindowTest::startsAsDesigned()
@@ -31,8 +32,8 @@ void MainWindowTest::startsAsDesigned()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.windowTitle(), QString::fromUtf8(kAppTitle));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(kAppTitle));
+    QCOMPARE(form.windowTitle(), QString::fromUtf8(quav::window::kAppTitle));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8(quav::window::kAppTitle));
     QCOMPARE(form.frameGeometry().size(), QSize(400, 260));
 
     QVERIFY(form.firmwareButton->isVisible() && form.fontButton->isVisible() && form.initializeButton->isVisible());
@@ -225,6 +226,21 @@ void MainWindowTest::focusReturnsToDownloadFirmwareAfterASend()
     QTRY_COMPARE(QApplication::focusWidget(), form.firmwareButton);
     QTest::keyClicks(form.firmwareButton, QStringLiteral("tusk"));
     QVERIFY(form.binaryButton->isVisible());
+}
+
+// Typing goes to "Download Firmware" from the start, and its focus ring
+// says so before the keyboard has moved anything.
+void MainWindowTest::focusIsShownFromTheStart()
+{
+    MainWindowFixture f(MainWindowFixture::DefaultSettings(), MainWindowFixture::PortList::AsStarted);
+    MainWindow& form = *f.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), form.firmwareButton);
+    const QImage focused = form.firmwareButton->grab().toImage();
+    form.initializeButton->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = form.firmwareButton->grab().toImage();
+    QVERIFY2(focused != unfocused, "nothing shows where the keyboard is");
 }
 
 QTEST_MAIN(MainWindowTest)

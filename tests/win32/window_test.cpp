@@ -28,12 +28,12 @@ namespace quav::win {
 namespace {
 
 // Answers the window's dialogs at once and notes every message box.
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public window::Dialogs {
 public:
     std::vector<std::filesystem::path> files;  // handed out in order
     std::vector<std::string> messages;         // "text" or "text | detail"
 
-    std::optional<std::filesystem::path> ChooseFile(HWND, const FileRequest&) override
+    std::optional<std::filesystem::path> ChooseFile(const FileRequest&) override
     {
         if (files.empty())
             return std::nullopt;
@@ -41,11 +41,11 @@ public:
         files.erase(files.begin());
         return file;
     }
-    void Message(HWND, const std::string& text, const std::string& detail) override
+    void Message(const std::string& text, const std::string& detail) override
     {
         messages.push_back(detail.empty() ? text : text + " | " + detail);
     }
-    bool AskYesNo(HWND, const std::string&, const std::string&) override { return false; }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
 };
 
 // Installed fonts in a folder of the test's.

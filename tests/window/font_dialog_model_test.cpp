@@ -116,5 +116,85 @@ TEST(FontDialogModel, ShowingFollowsTheCurrentRowNotTheRefill)
     EXPECT_EQ(model.ExampleCaption(), "Arial ");
 }
 
+// How a fill ends, as both dialogs act on it: a key that does not open keeps
+// the rows and still offers them; a value that cannot be read, or a source
+// that cannot be made, ends the choice with its reason.
+TEST(FontDialogModel, RefillSaysWhatToShowAndWhetherToWait)
+{
+    const struct {
+        const char* what;
+        bool opens;
+        const char* valueFailure;
+        const char* sourceFailure;
+        const char* message;
+        bool rowsChanged, awaitChoice;
+    } cases[] = {
+        {"filled", true, "", "", "", true, true},
+        {"the key does not open", false, "", "", "Can't open font", false, true},
+        {"a value cannot be read", true, "value Arial is not text", "", "value Arial is not text", false, false},
+        {"no source", true, "", "registry unreadable", "registry unreadable", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontDialogModel model;
+        ListedFonts fonts;
+        fonts.values = {{"Zeta (TrueType)", "zeta.ttf"}};
+        ASSERT_EQ(model.Fill(fonts), "");
+        model.ChooseCurrent();
+        fonts.opens = c.opens;
+        fonts.failure = c.valueFailure;
+        const std::string sourceFailure = c.sourceFailure;
+        const auto outcome = model.Refill([&]() -> std::unique_ptr<FontSource> {
+            if (!sourceFailure.empty())
+                throw std::runtime_error(sourceFailure);
+            return std::make_unique<ListedFonts>(fonts);
+        });
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.rowsChanged, c.rowsChanged);
+        EXPECT_EQ(outcome.awaitChoice, c.awaitChoice);
+        EXPECT_TRUE(model.Chosen().empty());
+        EXPECT_EQ(model.Cell(0, 0), "Zeta (TrueType)");  // kept, or filled again
+    }
+}
+
+TEST(FontDialogModel, SplitsAFaceIntoFamilyAndStyle)
+{
+    const std::vector<std::string> families{"DejaVu Sans", "DejaVu Sans Mono", "Arial"};
+    const struct {
+        const char* face;
+        const char* family;
+        const char* style;
+        bool bold, italic;
+    } cases[] = {
+        {"DejaVu Sans", "DejaVu Sans", "", false, false},
+        {"DejaVu Sans Bold", "DejaVu Sans", "Bold", true, false},
+        {"DejaVu Sans Bold Oblique", "DejaVu Sans", "Bold Oblique", true, true},
+        {"DejaVu Sans Mono Oblique", "DejaVu Sans Mono", "Oblique", false, true},  // the longest family
+        {"Arial Black", "Arial", "Black", true, false},
+        {"Arialic", "Arialic", "", false, false},  // a family is followed by a blank
+        {"Lucida Italic", "Lucida Italic", "", false, false},  // no family known: the name as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        const FaceStyle split = SplitFace(c.face, families);
+        EXPECT_EQ(split.family, c.family);
+        EXPECT_EQ(split.style, c.style);
+        EXPECT_EQ(split.bold, c.bold);
+        EXPECT_EQ(split.italic, c.italic);
+    }
+}
+
+TEST(FontDialogModel, AColumnWidensForItsLongestText)
+{
+    FontDialogModel model;
+    ListedFonts fonts;
+    fonts.values = {{"A (TrueType)", "DejaVuSans-BoldOblique.ttf"}, {"B (TrueType)", "b.ttf"}};
+    ASSERT_EQ(model.Fill(fonts), "");
+    const auto sevenPerLetter = [](const std::string& text) { return static_cast<int>(text.size()) * 7; };
+    EXPECT_EQ(model.ColumnWidth(0, sevenPerLetter), 280);
+    EXPECT_EQ(model.ColumnWidth(1, sevenPerLetter), 26 * 7);
+    EXPECT_EQ(model.ColumnWidth(2, sevenPerLetter), 150);
+}
+
 }  // namespace
 }  // namespace quav::window

@@ -63,6 +63,53 @@ TEST(Actions, AnEndedDownloadTakesItsWindowAlong)
     EXPECT_FALSE(model.Progress().Visible());
 }
 
+// Each action shows its own figures and colour from its start, never the
+// last action's: the gauge starts blue at 0 of 100, and a download's status
+// bar counts from "0 Bytes" once its data begins.
+TEST(Actions, StartWithTheirOwnFigures)
+{
+    const struct {
+        const char* what;
+        bool countdownBefore;
+        Action action;
+        GaugeColor color;
+        std::int64_t max, progress;
+    } cases[] = {
+        {"a download after a full gauge", false, Action::BinaryFile, GaugeColor::Blue, 100, 0},
+        {"a download after the countdown", true, Action::Font, GaugeColor::Blue, 100, 0},
+        {"a set-up command", false, Action::Initialize, GaugeColor::Blue, 100, 0},
+        // A set-up command leaves a running countdown as it is.
+        {"a set-up command during the countdown", true, Action::Initialize, GaugeColor::Red, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindowModel model({});
+        Gauge& gauge = model.Progress().gauge();
+        gauge.SetMaxValue(52428800);
+        gauge.SetProgress(52428800);
+        model.SetStatusText("52428800 Bytes");
+        if (c.countdownBefore) {
+            gauge.SetProgress(0);
+            gauge.SetMaxValue(5);
+            gauge.SetForeColor(GaugeColor::Red);
+            model.Progress().StartCountdown();
+        }
+        ASSERT_TRUE(model.BeginAction(c.action));
+        EXPECT_EQ(gauge.ForeColor(), c.color);
+        EXPECT_EQ(gauge.MaxValue(), c.max);
+        EXPECT_EQ(gauge.Progress(), c.progress);
+        EXPECT_EQ(model.StatusText(), "52428800 Bytes");  // nothing of this action's shown yet
+        if (MainWindowModel::ShowsProgress(c.action)) {
+            model.ShowProgress();
+            EXPECT_EQ(model.StatusText(), "0 Bytes");
+            model.SetStatusText("300 Bytes");
+            model.ShowProgress();  // shown again (the countdown): the count stays
+            EXPECT_EQ(model.StatusText(), "300 Bytes");
+        }
+        model.EndAction();
+    }
+}
+
 // A printer that takes nothing, on a clock the test moves.
 struct Waiting : testing::Test {
     std::chrono::steady_clock::time_point now{};
@@ -139,6 +186,60 @@ TEST_F(Waiting, CountsTheStatusTheActionSetMeanwhile)
     EXPECT_NE(model.StatusText(), "9 Bytes");
     model.PortTookData();
     EXPECT_EQ(model.StatusText(), "9 Bytes");
+}
+
+// The message that ends a stalled send speaks of the count the status bar
+// shows, so the waiting words are gone by then, and the progress window they
+// held up goes with them, for a download and for a set-up command alike.
+TEST_F(Waiting, EndsBeforeTheMessageThatEndsTheSend)
+{
+    const struct {
+        const char* what;
+        Action action;
+        bool hidden;  // the action hides its window before the message
+    } cases[] = {
+        {"a download, cancelled", Action::BinaryFile, true},
+        {"a set-up command, cancelled", Action::Initialize, true},
+        {"an open that fails after a wait", Action::Firmware, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(model.BeginAction(c.action));
+        model.PortOpening("LPT1");
+        Stall(1500ms);
+        ASSERT_EQ(model.StatusText(), Words());
+        ASSERT_TRUE(model.Progress().Visible());
+        if (c.hidden)
+            model.HideProgress();
+        model.SetStatusText("2000 Bytes");
+        model.MessageShown();
+        EXPECT_EQ(model.StatusText(), "2000 Bytes");
+        EXPECT_EQ(model.Progress().WaitingText(), "");
+        EXPECT_FALSE(model.Progress().Visible());
+        model.EndAction();
+    }
+}
+
+// A chosen file that gives its bytes slowly is named after a second; the
+// port's opening ends the words, which are the port's from then on.
+TEST_F(Waiting, ForAFileItIsNamed)
+{
+    ASSERT_TRUE(model.BeginAction(Action::Firmware));
+    for (auto end = now + 1100ms; now <= end; now += 100ms)
+        model.ReadingFile("/tmp/pipe");
+    EXPECT_EQ(model.StatusText(), "Reading /tmp/pipe\xE2\x80\xA6");
+    EXPECT_EQ(model.Progress().WaitingText(), model.StatusText());
+    EXPECT_TRUE(model.Progress().Visible());
+    EXPECT_STREQ(model.Progress().ButtonCaption(), "Cancel");
+
+    model.PortOpening("LPT1");
+    EXPECT_EQ(model.StatusText(), "700 Bytes  CRC=1234");
+    EXPECT_EQ(model.Progress().WaitingText(), "");
+    Stall(900ms);  // the port's own second starts at its opening
+    EXPECT_EQ(model.Progress().WaitingText(), "");
+    Stall(200ms);
+    EXPECT_EQ(model.Progress().WaitingText(), Words());
+    model.EndAction();
 }
 
 TEST_F(Waiting, IsNeverSaidOutsideAnAction)

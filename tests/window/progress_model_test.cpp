@@ -107,9 +107,12 @@ TEST_F(CountdownInTheMainWindow, ADownloadEndsItFirst)
 {
     ASSERT_TRUE(model.BeginAction(Action::BinaryFile));
     EXPECT_FALSE(progress.CountdownRunning());
-    EXPECT_EQ(progress.gauge().Progress(), 5);
+    // The download's own gauge: blue, from 0.
+    EXPECT_EQ(progress.gauge().ForeColor(), GaugeColor::Blue);
+    EXPECT_EQ(progress.gauge().Progress(), 0);
     model.ShowProgress();
     progress.Tick();  // a tick queued before the send moves nothing
+    EXPECT_EQ(progress.gauge().Progress(), 0);
     EXPECT_TRUE(progress.Visible());
     model.HideProgress();
     model.EndAction();
