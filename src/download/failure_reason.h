@@ -31,6 +31,10 @@ enum class FailureReason {
     FontsUnlisted,
     FontMissing,
     FontNameUnencodable,
+    JobInvalid,        // a job file or its plan cannot be used
+    ChecksumMismatch,  // a job's file is not the one its SHA-256 pins
+    Skipped,           // a job's step after one that failed
+    NotStarted,  // a job's printer that never began
 };
 
 constexpr std::string_view FailureReasonCode(FailureReason reason)
@@ -84,6 +88,14 @@ constexpr std::string_view FailureReasonCode(FailureReason reason)
         return "font-missing";
     case FailureReason::FontNameUnencodable:
         return "font-name-unencodable";
+    case FailureReason::JobInvalid:
+        return "job-invalid";
+    case FailureReason::ChecksumMismatch:
+        return "checksum-mismatch";
+    case FailureReason::Skipped:
+        return "skipped";
+    case FailureReason::NotStarted:
+        return "not-started";
     }
     return "failed";
 }
