@@ -71,6 +71,7 @@ int Utf8Main(int argc, char** argv)
     AddPortCommands(app, options, select);
     AddFontCommands(app, options, select);
     AddUdevRuleCommand(app, options, select);
+    AddJobCommands(app, options, select);
 
     try {
         app.parse(argc, argv);

@@ -203,6 +203,10 @@ JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& 
     for (StepKind kind : kActions)
         if (table.get(StepKindKey(kind)))
             actions.push_back(kind);
+    // The second action is the one written later.
+    std::stable_sort(actions.begin(), actions.end(), [&table](StepKind a, StepKind b) {
+        return table.get(StepKindKey(a))->source().begin < table.get(StepKindKey(b))->source().begin;
+    });
     if (actions.empty())
         reader.Fail(table.source(), "step",
                     "has no action: give one of firmware, dl_firmware, binary, font, init, change_mode, wait, "
