@@ -105,7 +105,7 @@ TEST_F(JobPlanTest, EveryProblemIsToldAtOnce)
         {FailureReason::FileUnreadable, "folder.bin: is a folder"},
         {FailureReason::FileUnreadable, "pipe.bin: is not a plain file"},
         {FailureReason::FileTooLarge, "DL MODE SHOW LESS THEN 128KByte: " + (folder_.path() / "dl.bin").string()},
-        {FailureReason::FontMissing, "job.toml:23: \"Serif (TrueType)\" is not an installed TrueType font"},
+        {FailureReason::FontMissing, "job.toml:33: \"Serif (TrueType)\" is not an installed TrueType font"},
         {FailureReason::ChecksumMismatch, "Sans.ttf (font \"Sans (TrueType)\"): its SHA-256 is"},
         {FailureReason::Usage, "--only: the job has no printer named \"zz\""},
         {FailureReason::JobInvalid, "printers \"a\" and \"b\" reach the same device, p1"},

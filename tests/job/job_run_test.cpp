@@ -67,6 +67,13 @@ std::string Sha256Of(const std::string& bytes)
     return Sha256::Hex(hash.Finish());
 }
 
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
 // The kinds the test printer judged, in order, and whether each was whole.
 std::vector<std::string> Judged(const std::string& out)
 {
@@ -208,12 +215,12 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(failed["steps"][i]["outcome"], "skipped");
 
-    const auto xml = RunToEnd({"xmllint", "--xpath", "count(//testcase)", (scratch_ / "report.xml").string()});
+    const auto xml = RunToEnd({"/usr/bin/xmllint", "--xpath", "count(//testcase)", (scratch_ / "report.xml").string()});
     EXPECT_EQ(xml.exitCode, 0) << xml.err;
-    EXPECT_EQ(xml.out, "16");
-    const auto failures = RunToEnd({"xmllint", "--xpath", "string(//testcase/failure/@type)",
+    EXPECT_EQ(Trimmed(xml.out), "16");
+    const auto failures = RunToEnd({"/usr/bin/xmllint", "--xpath", "string(//testcase/failure/@type)",
                                     (scratch_ / "report.xml").string()});
-    EXPECT_EQ(failures.out, "stalled");
+    EXPECT_EQ(Trimmed(failures.out), "stalled");
 }
 
 // A printer that refuses the connection fails at its first step, and with
@@ -254,17 +261,20 @@ TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
     struct Case {
         const char* what;
         bool sameDevice;
+        std::size_t size;
         std::string sha;
         std::string steps;
         std::string expected;
     };
     const Case cases[] = {
-        {"hash differs", false, std::string(64, '0'), "[[step]]\ninit = true\n", "checksum-mismatch"},
-        {"one device by two names", true, "", "[[step]]\ninit = true\n", "job-invalid"},
-        {"DL-mode image too large", false, "", "[[step]]\ndl_firmware = \"fw24\"\n", "file-too-large"},
+        {"hash differs", false, 100, std::string(64, '0'), "[[step]]\ninit = true\n", "checksum-mismatch"},
+        {"one device by two names", true, 100, "", "[[step]]\ninit = true\n", "job-invalid"},
+        {"DL-mode image too large", false, 131073, "", "[[step]]\ndl_firmware = \"fw24\"\n", "file-too-large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        firmware_.assign(c.size, 'd');
+        scratch_.Write("images/fw.bin", firmware_);
         const std::string record = (scratch_ / "record.bin").string();
         ListeningPrinter printer({"--record", record});
         ListeningPrinter other({});
@@ -278,7 +288,7 @@ TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
         const auto judged = printer.Stop();
         other.Stop();
         EXPECT_EQ(judged.err.find("connection from"), std::string::npos) << judged.err;
-        EXPECT_EQ(testing::ReadWholeFile(record), "");
+        EXPECT_EQ(testing::ReadWholeFile(record).size(), 0u);
     }
 }
 
@@ -296,7 +306,7 @@ TEST_F(JobRunTest, CheckShowsThePlan)
     scratch_.Write("job.toml", "version = 1\n[[printer]]\nname = \"a\"\nport = \"USB\"\n[[step]]\ninit = yes\n");
     const auto bad = RunToEnd(Quav({"job", "check", (scratch_ / "job.toml").string()}));
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("job.toml:5"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("job.toml:6"), std::string::npos) << bad.err;
 }
 
 // A signal mid-job stops every running send within a second or two; the
