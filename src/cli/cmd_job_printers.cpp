@@ -23,6 +23,13 @@ std::string Upper(std::string text)
     return text;
 }
 
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // A node as the system resolves it, so that a by-id link and its node meet.
 std::string NodeIdentity(const std::string& node)
 {
@@ -35,7 +42,7 @@ std::string AddressIdentity(const std::string& text)
 {
     std::string error;
     const auto address = ParseNetworkAddress(text, error);
-    return address ? Upper(address->Text()) : Upper(text);
+    return Lower(address ? address->Text() : text);
 }
 
 // The device a port reaches, by the same rules ResolvePort follows.
