@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -365,6 +366,82 @@ TEST_F(JobRunTest, ResumeGoesOnWhereTheLastRunStopped)
     const auto refused = RunToEnd(Quav({"job", "run", job, "--resume", (scratch_ / "altered.json").string()}));
     EXPECT_EQ(refused.exitCode, 2) << refused.err;
     EXPECT_NE(refused.err.find("SHA-256"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace quav
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+namespace quav {
+namespace {
+
+// Runs a program with its standard error (and output) on a pseudo-terminal
+// of `rows` rows; everything it wrote there and its exit code.
+testing::Finished RunOnTerminal(const std::vector<std::string>& argv, int rows)
+{
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 100;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    testing::Finished done;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has gone
+        done.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    done.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return done;
+}
+
+// On a terminal: a live line per running printer as long as there are rows,
+// then "N more"; never two printers on one line; the table at the end.
+TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
+{
+    std::vector<std::unique_ptr<ListeningPrinter>> printers;
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int i = 0; i < 6; ++i) {
+        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--stall-after", "20000"}));
+        named.emplace_back("printer-" + std::string(1, static_cast<char>('a' + i)), printers.back()->address());
+    }
+    const std::string job = WriteJob(named);
+    const auto run = RunOnTerminal(Quav({"--stall-timeout", "1.5", "job", "run", job}), 6);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+
+    const std::string plain = std::regex_replace(run.err, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r"), "\n");
+    EXPECT_TRUE(std::regex_search(plain, std::regex("\\n[0-9] more"))) << plain;
+    EXPECT_NE(plain.find("step 1/4 firmware"), std::string::npos) << plain;
+    std::istringstream lines(plain);
+    std::string line;
+    int tableRows = 0;
+    while (std::getline(lines, line)) {
+        int names = 0;
+        for (const auto& [name, address] : named)
+            names += line.find(name) != std::string::npos ? 1 : 0;
+        EXPECT_LE(names, 1) << line;
+        if (line.rfind("printer-", 0) == 0 && line.find("failed") != std::string::npos &&
+            line.find("0/4") != std::string::npos)
+            ++tableRows;
+    }
+    EXPECT_EQ(tableRows, 6) << plain;
 }
 
 }  // namespace
