@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -25,7 +26,8 @@ using Json = nlohmann::json;
 // The test printer listening on a free loopback port, judging what arrives.
 class ListeningPrinter {
 public:
-    explicit ListeningPrinter(std::vector<std::string> options) : child_(Command(std::move(options)))
+    explicit ListeningPrinter(std::vector<std::string> options, const std::string& listen = "127.0.0.1:0") :
+        child_(Command(std::move(options), listen))
     {
         while (auto line = child_.ErrLine()) {
             if (const auto at = line->find("printer ready on "); at != std::string::npos) {
@@ -51,9 +53,9 @@ public:
     testing::Finished Wait() { return child_.Wait(); }
 
 private:
-    static std::vector<std::string> Command(std::vector<std::string> options)
+    static std::vector<std::string> Command(std::vector<std::string> options, const std::string& listen)
     {
-        options.insert(options.begin(), {QUAV_PRINTER_SIM, "--listen", "127.0.0.1:0", "--json"});
+        options.insert(options.begin(), {QUAV_PRINTER_SIM, "--listen", listen, "--json"});
         return options;
     }
 
@@ -308,6 +310,31 @@ TEST_F(JobRunTest, CheckShowsThePlan)
     const auto bad = RunToEnd(Quav({"job", "check", (scratch_ / "job.toml").string()}));
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("job.toml:6"), std::string::npos) << bad.err;
+}
+
+// wait_reachable tries a network printer every second until it takes a
+// connection, and fails once its time has run out.
+TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)
+{
+    const int port = testing::UnusedLoopbackPort();
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(port);
+    const std::string job = WriteJob({{"late", address}}, "", "[[step]]\nwait_reachable = 20\n[[step]]\ninit = true\n");
+    Child quav(Quav({"job", "run", job}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ListeningPrinter printer({}, "127.0.0.1:" + std::to_string(port));
+    const auto done = quav.Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.err << done.out;
+    EXPECT_NE(printer.Stop().out.find("\"init\""), std::string::npos);
+
+    const std::string never = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    WriteJob({{"never", never}}, "", "[[step]]\nwait_reachable = 1.5\n[[step]]\ninit = true\n");
+    const auto start = std::chrono::steady_clock::now();
+    const auto failed = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["reason"], "open-failed") << step;
+    EXPECT_NE(step["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos) << step;
 }
 
 // A signal mid-job stops every running send within a second or two; the
