@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "checksum/sha256.h"
 #include "job/job_plan.h"
 #include "temp_dir.h"
@@ -83,11 +81,9 @@ TEST_F(JobPlanTest, EveryProblemIsToldAtOnce)
     folder_.Write("dl.bin", big);
     folder_.Write("other.bin", "other");
     std::filesystem::create_directories(folder_.path() / "folder.bin");
-    ASSERT_EQ(::mkfifo((folder_.path() / "pipe.bin").c_str(), 0600), 0);
     const JobFile job =
         Job(File("dl", "dl.bin", Sha256Of(big)) + File("changed", "other.bin", Sha256Of("before")) +
             File("gone", "missing.bin", Sha256Of("")) + File("folder", "folder.bin", Sha256Of("")) +
-            File("pipe", "pipe.bin", Sha256Of("")) +
             "[[printer]]\nname = \"a\"\nport = \"p1\"\n[[printer]]\nname = \"b\"\nport = \"dup-p1\"\n"
             "[[printer]]\nname = \"c\"\nport = \"nowhere\"\n"
             "[[step]]\ndl_firmware = \"dl\"\n[[step]]\nfont = \"Serif (TrueType)\"\n"
@@ -103,9 +99,8 @@ TEST_F(JobPlanTest, EveryProblemIsToldAtOnce)
         {FailureReason::ChecksumMismatch, "other.bin: its SHA-256 is " + Sha256Of("other")},
         {FailureReason::FileUnreadable, "missing.bin"},
         {FailureReason::FileUnreadable, "folder.bin: is a folder"},
-        {FailureReason::FileUnreadable, "pipe.bin: is not a plain file"},
         {FailureReason::FileTooLarge, "DL MODE SHOW LESS THEN 128KByte: " + (folder_.path() / "dl.bin").string()},
-        {FailureReason::FontMissing, "job.toml:33: \"Serif (TrueType)\" is not an installed TrueType font"},
+        {FailureReason::FontMissing, "job.toml:29: \"Serif (TrueType)\" is not an installed TrueType font"},
         {FailureReason::ChecksumMismatch, "Sans.ttf (font \"Sans (TrueType)\"): its SHA-256 is"},
         {FailureReason::Usage, "--only: the job has no printer named \"zz\""},
         {FailureReason::JobInvalid, "printers \"a\" and \"b\" reach the same device, p1"},

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 #include <sstream>
 #include <thread>
 
@@ -305,6 +307,13 @@ TEST_F(JobRunTest, CheckShowsThePlan)
     EXPECT_NE(run.out.find("70000 bytes"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("a.out"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(scratch_ / "a.out"));
+
+    // A pipe cannot be read again, the same, for each printer.
+    std::filesystem::remove(scratch_ / "images/fw.bin");
+    ASSERT_EQ(::mkfifo((scratch_ / "images/fw.bin").c_str(), 0600), 0);
+    const auto pipe = RunToEnd(Quav({"job", "check", job}));
+    EXPECT_EQ(pipe.exitCode, 2);
+    EXPECT_NE(pipe.err.find("fw.bin: is not a plain file"), std::string::npos) << pipe.err;
 
     scratch_.Write("job.toml", "version = 1\n[[printer]]\nname = \"a\"\nport = \"USB\"\n[[step]]\ninit = yes\n");
     const auto bad = RunToEnd(Quav({"job", "check", (scratch_ / "job.toml").string()}));
