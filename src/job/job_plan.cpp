@@ -32,8 +32,12 @@ std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const s
         return std::nullopt;
     }
     ImageSource image;
-    if (!image.Open(path, keepGoing)) {
-        problems.push_back({FailureReason::FileUnreadable, image.error()});
+    ReadRules rules;
+    rules.keepGoing = keepGoing;
+    if (!image.Open(path, rules)) {
+        problems.push_back({image.failure() == ImageFailure::TooLarge ? FailureReason::FileTooLarge
+                                                                       : FailureReason::FileUnreadable,
+                            image.error()});
         return std::nullopt;
     }
     Sha256 hash;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quav {
@@ -34,8 +35,9 @@ enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, Other 
 // The kind of a C library error number (errno).
 DeviceError DeviceErrorFromErrno(int error);
 
-// Whether the device has passed on everything written so far.
-enum class DrainResult { Done, Pending, Failed };
+// Whether the device has passed on everything written so far. Progressing:
+// not yet, but it passed some on since it was last asked.
+enum class DrainResult { Done, Pending, Progressing, Failed };
 
 // One attempt to hand bytes to the device.
 struct WriteOutcome {
@@ -83,6 +85,13 @@ public:
     virtual std::string LastErrorDetail() const = 0;
 
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
+
+    // Bytes the system has taken but still holds, not yet passed on to the
+    // printer; empty where it cannot tell.
+    virtual std::optional<std::uint64_t> QueuedBytes() const { return std::nullopt; }
+    // Drops whatever the system still holds for the device, so that a send
+    // that failed or was stopped never reaches the printer later.
+    virtual void DiscardQueued() {}
 };
 
 }  // namespace quav

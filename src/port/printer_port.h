@@ -55,6 +55,11 @@ public:
     // serial line, neither for a parallel or USB printer.
     bool OpenPath(const std::string& path, DeviceKind kind, int openOption);
     void Close();
+    // Closes after a send that failed or was stopped: what the system still
+    // holds for the device is dropped, never delivered later.
+    void Abandon();
+    // What the system still holds of the bytes sent; empty where it cannot tell.
+    std::optional<std::uint64_t> QueuedBytes() const;
     // Waits, staying responsive, until the device has passed on everything
     // written; false when it failed or the user cancelled.
     bool Flush();
