@@ -90,6 +90,14 @@ _quav()
         firmware | dl-firmware | binary)
             _filedir
             ;;
+        job)
+            # `quav job check|run JOB`
+            if ((cword == i + 1)); then
+                mapfile -t COMPREPLY < <(compgen -W "check run" -- "$cur")
+            else
+                _filedir
+            fi
+            ;;
         font)
             # Names hold blanks and brackets: each is offered quoted.
             local typed=${cur#[\"\']} name
