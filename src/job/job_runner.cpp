@@ -252,6 +252,11 @@ private:
             sent.outcome = ActionResult::Outcome::OpenFailed;
             sent.reason = FailureReason::RegistryUnreadable;
             host.ShowMessage("Can't read the registry", error.what());
+        } catch (const std::exception& error) {
+            // On a printer's own thread nothing may escape: the step fails, the job goes on.
+            sent.outcome = ActionResult::Outcome::WriteFailed;
+            sent.reason = FailureReason::WriteFailed;
+            host.ShowMessage("Send failed", printer.connection.label + ": " + error.what());
         }
         result.fileBytes = sent.fileBytes;
         result.wireBytes = sent.bytesSent;
