@@ -16,7 +16,7 @@ build_packages=(
 )
 # The tests of the default and asan builds.
 tests_packages=(
-  umockdev libumockdev-dev socat
+  umockdev libumockdev-dev socat libxml2-utils
   # The bash completion, typed into an interactive bash on a pseudo-terminal.
   tmux bash-completion
   xvfb xauth xdotool imagemagick openbox x11-utils

@@ -142,6 +142,14 @@ _quav()
         firmware | dl-firmware | binary)
             _filedir
             ;;
+        job)
+            # `quav job check|run JOB`
+            if ((cword == i + 1)); then
+                mapfile -t COMPREPLY < <(compgen -W "check run" -- "$cur")
+            else
+                _filedir
+            fi
+            ;;
         font)
             _quav_offer_names "$cur" < <(_quav_font_names "$quav")
             ;;

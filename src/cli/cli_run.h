@@ -51,6 +51,9 @@ public:
     int RunAction(const std::function<ActionResult(ActionContext&)>& action,
                   const std::optional<std::filesystem::path>& file);
 
+    // Fields a command adds to its result object.
+    void AddResultFields(const Json& fields) { actionFields_.update(fields); }
+
     // Ends the run: with --json the last line is the result object, in one
     // shape for every command, whether it succeeded or not.
     int Conclude(int exitCode);

@@ -76,6 +76,7 @@ int Utf8Main(int argc, char** argv)
     AddPortCommands(app, options, select);
     AddFontCommands(app, options, select);
     AddSystemCommands(app, options, select);
+    AddJobCommands(app, options, select);
 
     try {
         app.parse(argc, argv);

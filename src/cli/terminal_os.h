@@ -23,4 +23,7 @@ void ClearProgressLine();
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
+// The rows of the terminal standard error is on; 24 when it cannot tell.
+int StderrTerminalRows();
+
 }  // namespace quav::cli

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "checksum/crc16.h"
+#include "checksum/sha256.h"
 #include "commands/printer_commands.h"
 #include "download/image_source.h"
 
@@ -174,6 +175,8 @@ public:
     // The file could not give the bytes the printer was promised.
     bool FileFailed(const std::string& detail) { return Stop(Outcome::ReadFailed, detail); }
 
+    const ContentPin* pin() const { return context_.pin; }
+
     DownloadHost& host() { return context_.host; }
     DownloadState& state() { return context_.state; }
 
@@ -291,6 +294,16 @@ struct PackageLoop {
     std::uint16_t* crc = nullptr;  // stepped over every image byte when set
 };
 
+// Whether what was read of a pinned file is the content that was checked.
+std::string PinMismatch(const ContentPin& pin, Sha256& hash)
+{
+    const Sha256::Digest digest = hash.Finish();
+    if (digest == pin.digest)
+        return {};
+    return pin.file + " changed since it was checked: its SHA-256 is now " + Sha256::Hex(digest) + ", not " +
+           Sha256::Hex(pin.digest) + ". The rest of it was not sent.";
+}
+
 bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
 {
     Gauge& gauge = session.host().ProgressGauge();
@@ -298,6 +311,15 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
     const std::uint64_t size = image.size();
     const std::uint64_t wholePackages = size - size % loop.packageSize;
     std::uint64_t sent = 0;
+    // A pinned file is hashed as it is read; its last piece goes out only
+    // once the whole content is known to be the one checked.
+    std::optional<Sha256> pinHash;
+    if (session.pin())
+        pinHash.emplace();
+    if (pinHash && size == 0) {
+        if (const std::string mismatch = PinMismatch(*session.pin(), *pinHash); !mismatch.empty())
+            return session.FileFailed(mismatch);
+    }
     session.host().ShowBytesSent(session.Sent());
     while (sent < size) {
         const bool inPackages = sent < wholePackages;
@@ -308,6 +330,13 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         // send began with: a file changed part of the way is never finished.
         if (sent + next.size() == size && !image.EndsHere())
             return session.FileFailed(image.error());
+        if (pinHash) {
+            pinHash->Update(next);
+            if (sent + next.size() == size) {
+                if (const std::string mismatch = PinMismatch(*session.pin(), *pinHash); !mismatch.empty())
+                    return session.FileFailed(mismatch);
+            }
+        }
         if (loop.crc)
             *loop.crc = Crc16Update(*loop.crc, next);
         sent += next.size();
@@ -381,8 +410,16 @@ bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageS
     rules.largest = largest;
     rules.keepGoing = [&host, &path] { return !host.StopRequested() && host.KeepReading(path); };
     rules.silenceLimit = host.ReadSilenceLimit();
-    if (image.Open(path, rules))
-        return true;
+    if (image.Open(path, rules)) {
+        if (!context.pin || image.size() == context.pin->size)
+            return true;
+        result.outcome = Outcome::Refused;
+        result.reason = FailureReason::ReadFailed;
+        host.ShowMessage("Send failed", context.pin->file + " changed since it was checked: it holds " +
+                                            std::to_string(image.size()) + " bytes, not " +
+                                            std::to_string(context.pin->size) + ". Nothing was sent.");
+        return false;
+    }
     result.outcome = image.cancelled() ? Outcome::Cancelled : Outcome::Refused;
     result.reason = ReasonOf(image.failure());
     if (image.failure() == ImageFailure::TooLarge && largest == kDlModeSizeLimit)

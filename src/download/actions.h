@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "download/content_pin.h"
 #include "download/download_host.h"
 #include "download/failure_reason.h"
 #include "port/os_device.h"
@@ -68,6 +69,8 @@ struct ActionContext {
     DownloadHost& host;
     DownloadState& state;
     PortSetup& port;
+    // When set, the file sent must have this content.
+    const ContentPin* pin = nullptr;
 };
 
 inline constexpr int kDefaultPackageSize = 512;

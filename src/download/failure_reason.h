@@ -33,6 +33,8 @@ enum class FailureReason {
     FontsUnlisted,
     FontMissing,
     FontNameUnencodable,
+    JobInvalid,        // a job file or its plan cannot be used
+    ChecksumMismatch,  // a job's file is not the one its SHA-256 pins
     // Outcomes of a job's steps and printers that never ran.
     Skipped,
     NotStarted,  // the last: a new reason goes above it
@@ -78,6 +80,10 @@ inline constexpr std::array kFailureReasons{
     FailureReasonInfo{FailureReason::FontMissing, "font-missing", "no installed TrueType font has that name"},
     FailureReasonInfo{FailureReason::FontNameUnencodable, "font-name-unencodable",
                       "the font name cannot be sent in font_name_encoding"},
+    FailureReasonInfo{FailureReason::JobInvalid, "job-invalid",
+                      "a job file or its plan cannot be used; nothing was sent to any printer"},
+    FailureReasonInfo{FailureReason::ChecksumMismatch, "checksum-mismatch",
+                      "a job's file is not the one its SHA-256 pins; nothing was sent to any printer"},
     FailureReasonInfo{FailureReason::Skipped, "skipped",
                       "a job's step that did not run, since an earlier step for its printer failed"},
     FailureReasonInfo{FailureReason::NotStarted, "not-started",

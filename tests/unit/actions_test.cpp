@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "checksum/crc16.h"
+#include "checksum/sha256.h"
 #include "commands/printer_commands.h"
 #include "download/actions.h"
 #include "fake_device.h"
@@ -325,6 +326,73 @@ TEST_F(ActionTest, CancelStopsWithinOnePackage)
     EXPECT_TRUE(host.Has("message Send cancelled"));
     EXPECT_FALSE(devices.back()->IsOpen());
     EXPECT_LT(result.bytesSent, 512u * 6);
+}
+
+}  // namespace
+}  // namespace quav
+
+namespace quav {
+namespace {
+
+ContentPin PinOf(const std::string& name, const std::string& content)
+{
+    Sha256 hash;
+    hash.Update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    return ContentPin{name, content.size(), hash.Finish()};
+}
+
+// A send pinned to checked content: the same stream as without the pin when
+// the file is that content; otherwise the file's last piece and everything
+// after it stay unsent, and one of another size is refused before the port opens.
+TEST_F(ActionTest, PinnedContentIsSentOnlyWhenItIsTheContentChecked)
+{
+    struct Case {
+        const char* what;
+        std::function<ActionResult(ActionContext&)> action;
+        std::size_t lastPiece;  // bytes of the file's last write
+        std::size_t after;      // bytes that follow the file
+    };
+    const Case cases[] = {
+        {"firmware", [](ActionContext& c) { return DownloadFirmware(c); }, 512, 2 + 128},
+        {"dl-firmware", DownloadDlFirmware, 512, 2 + 128},
+        {"binary", DownloadBinaryFile, 1024, 0},
+        {"font", [this](ActionContext& c) { return DownloadFont(c, FontToSend{"F", *host.file, 'A'}); }, 512, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string image = ChooseFileOf(2048);
+        ContentPin pin = PinOf("image.bin", image);
+
+        log.entries.clear();
+        ActionContext plain = Context();
+        ASSERT_TRUE(c.action(plain).ok());
+        const std::string unpinned = Wire();
+        log.entries.clear();
+        ActionContext pinned = Context();
+        pinned.pin = &pin;
+        ASSERT_TRUE(c.action(pinned).ok());
+        EXPECT_TRUE(Wire() == unpinned);
+
+        // Rewritten in place since the check: same size, other bytes.
+        std::string changed = image;
+        changed[100] ^= 0x55;
+        std::ofstream(*host.file, std::ios::binary) << changed;
+        log.entries.clear();
+        host.events.clear();
+        const ActionResult result = c.action(pinned);
+        EXPECT_EQ(result.outcome, ActionResult::Outcome::ReadFailed);
+        EXPECT_EQ(result.reason, FailureReason::ReadFailed);
+        EXPECT_EQ(Wire().size(), unpinned.size() - c.lastPiece - c.after);
+        EXPECT_TRUE(host.Has("message Send failed | image.bin changed since it was checked: its SHA-256 is now"));
+
+        // Another size: nothing opened, nothing sent.
+        pin.size = 2047;
+        const std::size_t opened = devices.size();
+        log.entries.clear();
+        EXPECT_EQ(c.action(pinned).outcome, ActionResult::Outcome::Refused);
+        EXPECT_EQ(devices.size(), opened);
+        EXPECT_TRUE(log.entries.empty());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/terminal_os.h"
 
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -83,6 +84,14 @@ bool StdinIsTerminal()
 bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+int StderrTerminalRows()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0)
+        return size.ws_row;
+    return 24;
 }
 
 }  // namespace quav::cli

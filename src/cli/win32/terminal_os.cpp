@@ -100,4 +100,12 @@ bool StderrIsTerminal()
     return IsConsole(STD_ERROR_HANDLE);
 }
 
+int StderrTerminalRows()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return info.srWindow.Bottom - info.srWindow.Top + 1;
+    return 24;
+}
+
 }  // namespace quav::cli

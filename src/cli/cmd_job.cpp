@@ -1,0 +1,231 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "cli/cmd_job_live.h"
+#include "cli/cmd_job_output.h"
+#include "cli/cmd_job_printers.h"
+#include "cli/terminal_host.h"
+#include "cli/terminal_os.h"
+#include "job/job_runner.h"
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
+namespace quav::cli {
+namespace {
+
+// A report of a thousand printers is a few hundred KiB.
+constexpr std::size_t kLargestReport = 64 * 1024 * 1024;
+
+struct JobOptions {
+    std::string file;
+    std::vector<std::string> only;
+    int parallel = 0;
+    std::string resume;
+    std::string report;
+    std::string junit;
+};
+
+std::chrono::milliseconds Milliseconds(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& name, std::string& error)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "rb"), &std::fclose);
+    if (!file) {
+        error = name + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text(kLargestReport + 1, '\0');
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+    if (std::ferror(file.get()) || got > kLargestReport) {
+        error = name + ": " + (got > kLargestReport ? "too large for a job report" : std::strerror(errno ? errno : EIO));
+        return std::nullopt;
+    }
+    text.resize(got);
+    return text;
+}
+
+bool WriteWholeFile(const std::string& name, const std::string& text, std::string& error)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "wb"), &std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
+        std::fflush(file.get()) != 0) {
+        error = name + ": " + std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+// A report that cannot be written is told before anything is sent.
+bool CanWrite(const std::string& name, std::string& error)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "ab"), &std::fclose);
+    if (!file)
+        error = name + ": " + std::strerror(errno);
+    return file != nullptr;
+}
+
+int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
+{
+    const GlobalOptions& options = run.options();
+    if (!options.trace.empty()) {
+        run.Fail(FailureReason::Usage, "Usage error",
+                 "--trace records the writes of one send; a job sends to many printers at once");
+        return 2;
+    }
+    const Settings* settings = run.settings();
+    if (!settings)
+        return 2;
+
+    job::JobFile file;
+    try {
+        file = job::LoadJobFile(PathFromUtf8(given.file));
+    } catch (const job::JobFileError& error) {
+        run.Fail(FailureReason::JobInvalid, "Bad job file", error.what());
+        return 2;
+    }
+    if (given.parallel > 0)
+        file.parallel = given.parallel;
+
+    NetworkTimeouts network;
+    network.connect = network.close = Milliseconds(options.netTimeoutSeconds);
+    job::PlanSources sources;
+    sources.resolvePort = [settings, network](const std::string& port, std::function<bool()> keepWaiting) {
+        NetworkTimeouts timeouts = network;
+        timeouts.keepWaiting = [keepWaiting] { return keepWaiting() && !TerminalHost::interrupted; };
+        return ResolveJobPrinter(port, *settings, timeouts);
+    };
+    sources.findFont = JobFontFinder(*settings);
+    sources.keepGoing = [] { return !TerminalHost::interrupted; };
+    job::PlanResult planned = job::BuildPlan(std::move(file), sources, given.only);
+    if (!planned.plan) {
+        std::string detail;
+        for (const job::PlanProblem& problem : planned.problems)
+            detail += (detail.empty() ? "" : "\n") + problem.text;
+        const std::size_t count = planned.problems.size();
+        run.Fail(planned.problems.front().reason,
+                 "Job refused (" + std::to_string(count) + (count == 1 ? " problem" : " problems") +
+                     "); nothing was sent",
+                 detail);
+        return 2;
+    }
+    const job::Plan& plan = *planned.plan;
+    if (!send) {
+        if (options.json)
+            run.EmitJson(PlanJson(plan));
+        else
+            PrintPlan(std::cout, plan);
+        return 0;
+    }
+
+    job::RunOptions runOptions;
+    runOptions.parallel = plan.job.parallel.value_or(0);
+    runOptions.onFailure = plan.job.onFailure;
+    runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
+    runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
+    if (!given.resume.empty()) {
+        std::string error;
+        const auto text = ReadSmallFile(given.resume, error);
+        if (text) {
+            const Json earlier = Json::parse(*text, nullptr, false);
+            runOptions.startAt = ResumePoints(earlier, plan, error);
+        }
+        if (!error.empty()) {
+            run.Fail(FailureReason::Usage, "Can't resume from " + given.resume, error);
+            return 2;
+        }
+    }
+    for (const std::string* name : {&given.report, &given.junit}) {
+        std::string error;
+        if (!name->empty() && !CanWrite(*name, error)) {
+            run.Fail(FailureReason::Usage, "Can't write the report", error);
+            return 2;
+        }
+    }
+
+    ConsoleJobHost::Options hostOptions;
+    hostOptions.json = options.json;
+    hostOptions.live = StderrIsTerminal() && !options.quiet && !options.json;
+    hostOptions.steps = static_cast<int>(plan.steps.size());
+    ConsoleJobHost host(run, hostOptions);
+    const job::JobReport report = job::RunJob(plan, runOptions, host);
+    host.Finish();
+
+    int exitCode = report.ExitCode();
+    std::string error;
+    if (!given.report.empty() && !WriteWholeFile(given.report, ReportJson(report).dump(2) + "\n", error)) {
+        run.Fail(FailureReason::Usage, "Can't write the report", error);
+        exitCode = 1;
+    }
+    if (!given.junit.empty() && !WriteWholeFile(given.junit, JunitXml(report), error)) {
+        run.Fail(FailureReason::Usage, "Can't write the JUnit file", error);
+        exitCode = 1;
+    }
+    if (!options.json)
+        PrintTable(std::cout, report);
+    run.AddResultFields(Json{{"job", report.name}, {"summary", SummaryJson(report)}});
+    if (report.ExitCode() != 0) {
+        std::string detail;
+        FailureReason reason = FailureReason::None;
+        int missing = 0;
+        for (const job::PrinterReport& printer : report.printers) {
+            if (printer.outcome == job::Outcome::Ok)
+                continue;
+            ++missing;
+            const job::StepReport* failed = printer.Failure();
+            const FailureReason why = failed ? failed->reason : FailureReason::NotStarted;
+            if (reason == FailureReason::None)
+                reason = why;
+            detail += (detail.empty() ? "" : "\n") + printer.name + ": " + std::string(FailureReasonCode(why));
+        }
+        run.Fail(reason,
+                 std::to_string(missing) + " of " + std::to_string(report.printers.size()) +
+                     " printers did not complete every step",
+                 detail);
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
+{
+    CLI::App* job = app.add_subcommand("job", "Run a job file: steps sent to many printers at once, with a report");
+    job->require_subcommand(1);
+    job->fallthrough();
+
+    auto checked = std::make_shared<JobOptions>();
+    CLI::App* check = job->add_subcommand(
+        "check", "Read the job, read and hash every file, resolve every printer and show the plan; nothing is sent");
+    check->add_option("JOB", checked->file, "the job file (TOML)")->required();
+    check->fallthrough();
+    check->callback([select, checked] { select([checked](CliRun& run) { return RunJobCommand(run, *checked, false); }); });
+
+    auto given = std::make_shared<JobOptions>();
+    CLI::App* run = job->add_subcommand("run", "Check the job, then send its steps to every printer");
+    run->add_option("JOB", given->file, "the job file (TOML)")->required();
+    run->add_option("--only", given->only, "run only these printers, by name")->delimiter(',')->type_name("NAME[,NAME...]");
+    run->add_option("--parallel", given->parallel, "printers at once, in place of the job's run.parallel")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    run->add_option("--resume", given->resume,
+                    "go on from an earlier run's report: printers that completed every step are left out, the others "
+                    "start at their first step not reported ok")
+        ->type_name("REPORT");
+    run->add_option("--report", given->report, "write what was sent, per printer and step, to FILE as JSON")
+        ->type_name("FILE.json");
+    run->add_option("--junit", given->junit, "write one test case per printer and step to FILE as JUnit XML")
+        ->type_name("FILE.xml");
+    run->fallthrough();
+    run->callback([select, given] { select([given](CliRun& run) { return RunJobCommand(run, *given, true); }); });
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,197 @@
+#include "cli/cmd_job_live.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/cmd_job_output.h"
+#include "cli/terminal_host.h"
+#include "cli/terminal_os.h"
+
+namespace quav::cli {
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+
+std::string FormatRate(double bytesPerSecond)
+{
+    char text[32];
+    if (bytesPerSecond >= 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
+    else if (bytesPerSecond >= 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
+    else
+        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
+    return text;
+}
+
+std::string FormatLeft(double seconds)
+{
+    if (seconds < 0 || seconds > 359999)
+        return "--:--";
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+// A name from a job file shown on a terminal: no escape sequences.
+std::string Printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return out;
+}
+
+}  // namespace
+
+ConsoleJobHost::ConsoleJobHost(CliRun& run, Options options) : run_(run), options_(options) {}
+
+void ConsoleJobHost::StepStarted(const job::PrinterReport& printer, const job::PlannedStep& step)
+{
+    Running& running = running_[printer.name];
+    if (running.order == 0)
+        running.order = ++started_;
+    running.step = step.index;
+    running.kind = std::string(job::StepKindKey(step.kind));
+    running.sent = {};
+    running.stepStart = std::chrono::steady_clock::now();
+    running.lastJsonPercent = -1;
+}
+
+void ConsoleJobHost::StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step,
+                                  const BytesSent& sent)
+{
+    Running& running = running_[printer.name];
+    running.sent = sent;
+    const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(sent.fileBytes * 100 / sent.fileTotal);
+    if (options_.json && percent != running.lastJsonPercent) {
+        running.lastJsonPercent = percent;
+        run_.EmitJson(Json{{"event", "progress"},
+                           {"printer", printer.name},
+                           {"step", StepJson(step.index, step.kind)},
+                           {"file_bytes", sent.fileBytes},
+                           {"file_total", sent.fileTotal},
+                           {"wire_bytes", sent.wireBytes},
+                           {"percent", percent}});
+    }
+}
+
+void ConsoleJobHost::StepEnded(const job::PrinterReport& printer, const job::StepReport& step)
+{
+    if (options_.json) {
+        Json event{{"event", "step"},
+                   {"printer", printer.name},
+                   {"step", StepJson(step.index, step.kind)},
+                   {"outcome", job::OutcomeCode(step.outcome)},
+                   {"reason", FailureReasonCode(step.reason)},
+                   {"file_bytes", step.fileBytes},
+                   {"wire_bytes", step.wireBytes}};
+        if (!step.message.empty())
+            event["message"] = step.message;
+        if (!step.detail.empty())
+            event["detail"] = step.detail;
+        run_.EmitJson(event);
+    }
+    if (step.outcome == job::Outcome::Failed || step.outcome == job::Outcome::Cancelled) {
+        std::string line = printer.name + ": step " + std::to_string(step.index + 1) + " (" +
+                           std::string(job::StepKindKey(step.kind)) + ") " + std::string(job::OutcomeCode(step.outcome)) +
+                           ", " + std::string(FailureReasonCode(step.reason)) + ": " + step.message;
+        if (!step.detail.empty())
+            line += "\n  " + step.detail;
+        Say(line);
+    }
+}
+
+void ConsoleJobHost::PrinterEnded(const job::PrinterReport& printer)
+{
+    running_.erase(printer.name);
+    if (printer.outcome == job::Outcome::Ok)
+        Say(printer.name + ": every step sent");
+}
+
+void ConsoleJobHost::Notice(const job::PrinterReport& printer, const std::string& text)
+{
+    if (options_.json)
+        run_.EmitJson(Json{{"event", "notice"}, {"printer", printer.name}, {"text", text}});
+    else
+        Say(printer.name + ": note: " + text);
+}
+
+bool ConsoleJobHost::Tick()
+{
+    if (options_.live && std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval)
+        Draw();
+    return !TerminalHost::interrupted;
+}
+
+void ConsoleJobHost::Finish()
+{
+    Clear();
+}
+
+void ConsoleJobHost::Say(const std::string& line)
+{
+    if (options_.json)
+        return;
+    Clear();
+    std::string text = Printable(line);
+    // The detail's own line breaks stay.
+    for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
+        text[at] = '\n';
+    std::cerr << text << '\n' << std::flush;
+    if (options_.live)
+        Draw();
+}
+
+void ConsoleJobHost::Clear()
+{
+    if (drawn_ == 0)
+        return;
+    // Up to the first live line, and everything below it away.
+    std::cerr << "\r\x1b[" << drawn_ << "A\x1b[J" << std::flush;
+    drawn_ = 0;
+}
+
+std::string ConsoleJobHost::LiveLine(const std::string& name, const Running& running) const
+{
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - running.stepStart).count();
+    std::string line = Printable(name) + "  step " + std::to_string(running.step + 1) + "/" +
+                       std::to_string(options_.steps) + " " + running.kind;
+    if (running.sent.fileTotal > 0) {
+        const double bytes = static_cast<double>(running.sent.fileBytes);
+        const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
+        const double left = rate > 0 ? (static_cast<double>(running.sent.fileTotal) - bytes) / rate : -1;
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "  %3d%%  %s  %s left",
+                      static_cast<int>(running.sent.fileBytes * 100 / running.sent.fileTotal),
+                      FormatRate(rate).c_str(), FormatLeft(left).c_str());
+        line += numbers;
+    }
+    return line;
+}
+
+void ConsoleJobHost::Draw()
+{
+    lastDraw_ = std::chrono::steady_clock::now();
+    Clear();
+    std::vector<std::pair<std::uint64_t, const std::string*>> order;
+    for (const auto& [name, running] : running_)
+        order.emplace_back(running.order, &name);
+    std::sort(order.begin(), order.end());
+    const std::size_t room = static_cast<std::size_t>(std::max(2, StderrTerminalRows() - 2));
+    const std::size_t shown = order.size() <= room ? order.size() : room - 1;
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i)
+        text += LiveLine(*order[i].second, running_.at(*order[i].second)) + "\x1b[K\n";
+    if (shown < order.size())
+        text += std::to_string(order.size() - shown) + " more\x1b[K\n";
+    // Without wrapping, each live line takes one row however long it is.
+    std::cerr << "\x1b[?7l" << text << "\x1b[?7h" << std::flush;
+    drawn_ = static_cast<int>(shown + (shown < order.size() ? 1 : 0));
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,302 @@
+#include "cli/cmd_job_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "checksum/sha256.h"
+
+namespace quav::cli {
+namespace {
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+std::string Duration(double seconds)
+{
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+// Text for an XML attribute or element; characters XML 1.0 cannot hold
+// become '?'.
+std::string Xml(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        default:
+            out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::size_t DisplayLength(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string Pad(const std::string& text, std::size_t width)
+{
+    const std::size_t length = DisplayLength(text);
+    return text + std::string(width > length ? width - length : 0, ' ');
+}
+
+std::string StepName(const job::StepReport& step)
+{
+    return "step " + std::to_string(step.index + 1) + ": " + std::string(job::StepKindKey(step.kind));
+}
+
+}  // namespace
+
+std::string UtcText(std::chrono::system_clock::time_point time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    // Only the thread that runs the job writes times.
+    const std::tm* utc = std::gmtime(&seconds);
+    char text[32] = "";
+    if (utc)
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    return text;
+}
+
+Json StepJson(int index, job::StepKind kind)
+{
+    return Json{{"index", index}, {"kind", job::StepKindKey(kind)}};
+}
+
+void PrintPlan(std::ostream& out, const job::Plan& plan)
+{
+    if (!plan.job.name.empty())
+        out << plan.job.name << '\n';
+    out << "Files:\n";
+    for (const auto& file : plan.files)
+        out << "  " << file->id << "  " << file->pin.file << "  " << file->pin.size << " bytes  sha256 "
+            << Sha256::Hex(file->pin.digest) << '\n';
+    out << "Steps, in order, on each printer:\n";
+    for (const job::PlannedStep& step : plan.steps)
+        out << "  " << step.index + 1 << ". " << step.Describe() << '\n';
+    out << "Printers (" << plan.printers.size() << "):\n";
+    for (const job::PlannedPrinter& printer : plan.printers)
+        out << "  " << printer.name << "  " << printer.port << "  (" << printer.connection.device << ")\n";
+}
+
+Json PlanJson(const job::Plan& plan)
+{
+    Json files = Json::array();
+    for (const auto& file : plan.files)
+        files.push_back(
+            {{"id", file->id}, {"file", file->pin.file}, {"size", file->pin.size}, {"sha256", Sha256::Hex(file->pin.digest)}});
+    Json steps = Json::array();
+    for (const job::PlannedStep& step : plan.steps) {
+        Json entry = StepJson(step.index, step.kind);
+        entry["what"] = step.Describe();
+        steps.push_back(entry);
+    }
+    Json printers = Json::array();
+    for (const job::PlannedPrinter& printer : plan.printers)
+        printers.push_back({{"name", printer.name}, {"port", printer.port}, {"device", printer.connection.device}});
+    return Json{{"event", "plan"}, {"job", plan.job.name}, {"files", files}, {"steps", steps}, {"printers", printers}};
+}
+
+Json SummaryJson(const job::JobReport& report)
+{
+    const auto summary = report.Summarize();
+    return Json{{"printers",
+                 {{"ok", summary.ok},
+                  {"failed", summary.failed},
+                  {"cancelled", summary.cancelled},
+                  {"not_started", summary.notStarted}}},
+                {"steps", {{"skipped", summary.stepsSkipped}}}};
+}
+
+Json ReportJson(const job::JobReport& report)
+{
+    Json files = Json::array();
+    for (const job::FileHash& file : report.files)
+        files.push_back({{"id", file.id}, {"file", file.file}, {"size", file.size}, {"sha256", file.sha256}});
+    Json printers = Json::array();
+    for (const job::PrinterReport& printer : report.printers) {
+        Json steps = Json::array();
+        for (const job::StepReport& step : printer.steps) {
+            Json entry = StepJson(step.index, step.kind);
+            entry["outcome"] = job::OutcomeCode(step.outcome);
+            entry["reason"] = FailureReasonCode(step.reason);
+            entry["message"] = step.message;
+            entry["detail"] = step.detail;
+            entry["file_bytes"] = step.fileBytes;
+            entry["wire_bytes"] = step.wireBytes;
+            entry["duration"] = step.seconds;
+            if (step.earlier)
+                entry["earlier_run"] = true;
+            steps.push_back(entry);
+        }
+        printers.push_back({{"name", printer.name},
+                            {"port", printer.port},
+                            {"outcome", job::OutcomeCode(printer.outcome)},
+                            {"steps_done", printer.StepsDone()},
+                            {"duration", printer.seconds},
+                            {"steps", steps}});
+    }
+    return Json{{"job", report.name},
+                {"files", files},
+                {"start", UtcText(report.start)},
+                {"end", UtcText(report.end)},
+                {"summary", SummaryJson(report)},
+                {"printers", printers}};
+}
+
+std::string JunitXml(const job::JobReport& report)
+{
+    int tests = 0;
+    int failures = 0;
+    int skipped = 0;
+    std::string suites;
+    for (const job::PrinterReport& printer : report.printers) {
+        int suiteFailures = 0;
+        int suiteSkipped = 0;
+        std::string cases;
+        for (const job::StepReport& step : printer.steps) {
+            cases += "    <testcase classname=\"" + Xml(printer.name) + "\" name=\"" + Xml(StepName(step)) +
+                     "\" time=\"" + Seconds(step.seconds) + "\"";
+            const std::string reason(FailureReasonCode(step.reason));
+            switch (step.outcome) {
+            case job::Outcome::Ok:
+                cases += "/>\n";
+                break;
+            case job::Outcome::Failed:
+            case job::Outcome::Cancelled:
+                ++suiteFailures;
+                cases += ">\n      <failure type=\"" + Xml(reason) + "\" message=\"" + Xml(reason + ": " + step.message) +
+                         "\">" + Xml(step.detail) + "</failure>\n    </testcase>\n";
+                break;
+            case job::Outcome::Skipped:
+            case job::Outcome::NotStarted:
+                ++suiteSkipped;
+                cases += ">\n      <skipped message=\"" + Xml(reason) + "\"/>\n    </testcase>\n";
+                break;
+            }
+        }
+        tests += static_cast<int>(printer.steps.size());
+        failures += suiteFailures;
+        skipped += suiteSkipped;
+        suites += "  <testsuite name=\"" + Xml(printer.name) + "\" tests=\"" + std::to_string(printer.steps.size()) +
+                  "\" failures=\"" + std::to_string(suiteFailures) + "\" errors=\"0\" skipped=\"" +
+                  std::to_string(suiteSkipped) + "\" time=\"" + Seconds(printer.seconds) + "\">\n" + cases +
+                  "  </testsuite>\n";
+    }
+    const double total = std::chrono::duration<double>(report.end - report.start).count();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + Xml(report.name) + "\" tests=\"" +
+           std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
+           std::to_string(skipped) + "\" time=\"" + Seconds(total) + "\" timestamp=\"" + UtcText(report.start) +
+           "\">\n" + suites + "</testsuites>\n";
+}
+
+void PrintTable(std::ostream& out, const job::JobReport& report)
+{
+    struct Row {
+        std::string printer, outcome, steps, duration, reason;
+    };
+    std::vector<Row> rows{{"PRINTER", "OUTCOME", "STEPS", "TIME", "REASON"}};
+    for (const job::PrinterReport& printer : report.printers) {
+        Row row{printer.name, std::string(job::OutcomeCode(printer.outcome)),
+                std::to_string(printer.StepsDone()) + "/" + std::to_string(printer.steps.size()),
+                Duration(printer.seconds), ""};
+        if (const job::StepReport* failed = printer.Failure()) {
+            row.reason = std::string(FailureReasonCode(failed->reason)) + " at " + StepName(*failed) + ": " +
+                         failed->message;
+            const std::string firstDetail = failed->detail.substr(0, failed->detail.find('\n'));
+            if (!firstDetail.empty())
+                row.reason += " (" + firstDetail + ")";
+        }
+        rows.push_back(row);
+    }
+    std::size_t widths[4] = {};
+    for (const Row& row : rows) {
+        widths[0] = std::max(widths[0], DisplayLength(row.printer));
+        widths[1] = std::max(widths[1], DisplayLength(row.outcome));
+        widths[2] = std::max(widths[2], DisplayLength(row.steps));
+        widths[3] = std::max(widths[3], DisplayLength(row.duration));
+    }
+    for (const Row& row : rows) {
+        std::string line = Pad(row.printer, widths[0] + 2) + Pad(row.outcome, widths[1] + 2) +
+                           Pad(row.steps, widths[2] + 2) + Pad(row.duration, widths[3] + 2) + row.reason;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        out << line << '\n';
+    }
+}
+
+std::map<std::string, int> ResumePoints(const Json& earlier, const job::Plan& plan, std::string& error)
+{
+    std::map<std::string, int> points;
+    if (!earlier.is_object() || !earlier.contains("job") || !earlier["job"].is_string() ||
+        !earlier.contains("files") || !earlier["files"].is_array() || !earlier.contains("printers") ||
+        !earlier["printers"].is_array()) {
+        error = "it is not the report of a quav job (--report FILE.json)";
+        return {};
+    }
+    if (earlier["job"].get<std::string>() != plan.job.name) {
+        error = "it is the report of the job \"" + earlier["job"].get<std::string>() + "\", not \"" + plan.job.name + "\"";
+        return {};
+    }
+    std::set<std::pair<std::string, std::string>> theirs;
+    for (const Json& file : earlier["files"])
+        if (file.is_object() && file.value("id", Json()).is_string() && file.value("sha256", Json()).is_string())
+            theirs.emplace(file["id"].get<std::string>(), file["sha256"].get<std::string>());
+    std::set<std::pair<std::string, std::string>> ours;
+    for (const auto& file : plan.files)
+        ours.emplace(file->id, Sha256::Hex(file->pin.digest));
+    if (theirs != ours) {
+        error = "its files' SHA-256 hashes differ from the job's: the files changed since that run";
+        return {};
+    }
+    for (const Json& printer : earlier["printers"]) {
+        if (!printer.is_object() || !printer.value("name", Json()).is_string() ||
+            !printer.value("steps", Json()).is_array())
+            continue;
+        int first = 0;
+        for (const Json& step : printer["steps"]) {
+            if (!step.is_object() || step.value("outcome", std::string()) != "ok")
+                break;
+            ++first;
+        }
+        points[printer["name"].get<std::string>()] = first;
+    }
+    return points;
+}
+
+}  // namespace quav::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "cli/cli_run.h"
+#include "job/job_plan.h"
+#include "job/job_report.h"
+
+namespace quav::cli {
+
+// The plan as `quav job check` shows it: each printer and its steps, with
+// the files' sizes and hashes.
+void PrintPlan(std::ostream& out, const job::Plan& plan);
+Json PlanJson(const job::Plan& plan);
+
+// {"index", "kind"} of a step, as every event names it.
+Json StepJson(int index, job::StepKind kind);
+
+// The report file: the job, its files' hashes, start and end, and per
+// printer and step what was sent.
+Json ReportJson(const job::JobReport& report);
+// Printers ok, failed, cancelled and not started; steps skipped.
+Json SummaryJson(const job::JobReport& report);
+
+// One test case per printer and step, as CI dashboards read it.
+std::string JunitXml(const job::JobReport& report);
+
+// The final table: printer, outcome, steps done, duration, reason.
+void PrintTable(std::ostream& out, const job::JobReport& report);
+
+// Where each printer of a resumed job starts, from the report of an earlier
+// run; empty with `error` set when the report is not this job's.
+std::map<std::string, int> ResumePoints(const Json& earlier, const job::Plan& plan, std::string& error);
+
+// "2026-12-16T10:53:33Z".
+std::string UtcText(std::chrono::system_clock::time_point time);
+
+}  // namespace quav::cli

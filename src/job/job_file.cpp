@@ -1,0 +1,346 @@
+#include "job/job_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include <toml++/toml.h>
+
+#include "text/open_file.h"
+#include "text/utf8_path.h"
+
+namespace quav::job {
+namespace {
+
+constexpr double kLongestWait = 86400;
+
+// The keys that name a step's action, in the order the format lists them.
+constexpr StepKind kActions[] = {StepKind::Firmware, StepKind::DlFirmware,    StepKind::Binary,
+                                 StepKind::Font,     StepKind::Init,          StepKind::ChangeMode,
+                                 StepKind::Wait,     StepKind::WaitReachable};
+
+// Reads one job file's tables, naming the file and line of every fault.
+class Reader {
+public:
+    explicit Reader(const std::filesystem::path& path) : path_(path), name_(Utf8Path(path)) {}
+
+    [[noreturn]] void Fail(const toml::source_region& where, const std::string& key, const std::string& why) const
+    {
+        std::string text = name_;
+        if (where.begin.line > 0)
+            text += ":" + std::to_string(where.begin.line);
+        throw JobFileError(text + ": " + key + ": " + why);
+    }
+
+    void RejectUnknownKeys(const toml::table& table, std::initializer_list<std::string_view> known,
+                           const std::string& prefix) const
+    {
+        for (const auto& [key, value] : table) {
+            if (std::find(known.begin(), known.end(), key.str()) == known.end())
+                Fail(key.source(), prefix + std::string(key.str()), "unknown key");
+        }
+    }
+
+    std::optional<std::string> Text(const toml::table& table, std::string_view key, const std::string& prefix) const
+    {
+        const toml::node* node = table.get(key);
+        if (!node)
+            return std::nullopt;
+        const auto* text = node->as_string();
+        if (!text)
+            Fail(node->source(), prefix + std::string(key), "must be a text in quotes");
+        return text->get();
+    }
+
+    std::string RequiredText(const toml::table& table, std::string_view key, const std::string& prefix) const
+    {
+        auto text = Text(table, key, prefix);
+        if (!text)
+            Fail(table.source(), prefix + std::string(key), "is missing");
+        if (text->empty())
+            Fail(table.get(key)->source(), prefix + std::string(key), "must not be empty");
+        return *text;
+    }
+
+    std::string Sha256(const toml::table& table, std::string_view key, const std::string& prefix) const
+    {
+        std::string text = *Text(table, key, prefix);
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (text.size() != 64 || text.find_first_not_of("0123456789abcdef") != std::string::npos)
+            Fail(table.get(key)->source(), prefix + std::string(key),
+                 "must be a SHA-256 in 64 hexadecimal digits, as sha256sum prints it");
+        return text;
+    }
+
+    double Seconds(const toml::node& node, const std::string& key) const
+    {
+        double seconds = 0;
+        if (const auto* whole = node.as_integer())
+            seconds = static_cast<double>(whole->get());
+        else if (const auto* real = node.as_floating_point())
+            seconds = real->get();
+        else
+            Fail(node.source(), key, "must be a number of seconds");
+        if (!std::isfinite(seconds) || seconds <= 0 || seconds > kLongestWait)
+            Fail(node.source(), key, "must be a number of seconds above 0 and at most 86400");
+        return seconds;
+    }
+
+    // An array of tables ([[file]]); an empty view when it is absent.
+    const toml::array* Tables(const toml::table& root, std::string_view key) const
+    {
+        const toml::node* node = root.get(key);
+        if (!node)
+            return nullptr;
+        const toml::array* array = node->as_array();
+        if (!array || !array->is_array_of_tables())
+            Fail(node->source(), std::string(key), "must be written as [[" + std::string(key) + "]] tables");
+        return array;
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::string name_;
+};
+
+void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
+{
+    const toml::node* node = root.get("run");
+    if (!node)
+        return;
+    const toml::table* run = node->as_table();
+    if (!run)
+        reader.Fail(node->source(), "run", "must be a table: [run]");
+    reader.RejectUnknownKeys(*run, {"parallel", "on_failure"}, "run.");
+    if (const toml::node* parallel = run->get("parallel")) {
+        const auto* count = parallel->as_integer();
+        if (!count)
+            reader.Fail(parallel->source(), "run.parallel", "must be a whole number of printers");
+        if (count->get() < 1 || count->get() > 4096)
+            reader.Fail(parallel->source(), "run.parallel", "must be from 1 to 4096");
+        job.parallel = static_cast<int>(count->get());
+    }
+    if (const auto mode = reader.Text(*run, "on_failure", "run.")) {
+        if (*mode == "continue")
+            job.onFailure = OnFailure::Continue;
+        else if (*mode == "stop")
+            job.onFailure = OnFailure::Stop;
+        else
+            reader.Fail(run->get("on_failure")->source(), "run.on_failure", "must be \"continue\" or \"stop\"");
+    }
+}
+
+void ReadFiles(const Reader& reader, const toml::table& root, JobFile& job)
+{
+    const toml::array* files = reader.Tables(root, "file");
+    if (!files)
+        return;
+    for (const toml::node& node : *files) {
+        const toml::table& table = *node.as_table();
+        reader.RejectUnknownKeys(table, {"id", "path", "sha256"}, "file.");
+        JobFileEntry entry;
+        entry.line = static_cast<int>(table.source().begin.line);
+        entry.id = reader.RequiredText(table, "id", "file.");
+        const std::string path = reader.RequiredText(table, "path", "file.");
+        if (!table.get("sha256"))
+            reader.Fail(table.source(), "file.sha256",
+                        "is missing for \"" + entry.id + "\": every file is pinned by its SHA-256 (sha256sum FILE)");
+        entry.sha256 = reader.Sha256(table, "sha256", "file.");
+        const std::filesystem::path given = PathFromUtf8(path);
+        entry.path = given.is_absolute() ? given : reader.path().parent_path() / given;
+        if (std::any_of(job.files.begin(), job.files.end(), [&](const auto& f) { return f.id == entry.id; }))
+            reader.Fail(table.get("id")->source(), "file.id", "\"" + entry.id + "\" is given twice");
+        job.files.push_back(std::move(entry));
+    }
+}
+
+bool HasControls(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
+{
+    const toml::array* printers = reader.Tables(root, "printer");
+    if (!printers || printers->empty())
+        reader.Fail(root.source(), "printer", "the job names no printer: add a [[printer]] with a name and a port");
+    for (const toml::node& node : *printers) {
+        const toml::table& table = *node.as_table();
+        reader.RejectUnknownKeys(table, {"name", "port"}, "printer.");
+        JobPrinter printer;
+        printer.line = static_cast<int>(table.source().begin.line);
+        printer.name = reader.RequiredText(table, "name", "printer.");
+        if (HasControls(printer.name) || printer.name.size() > 100)
+            reader.Fail(table.get("name")->source(), "printer.name",
+                        "must be at most 100 characters, with no control characters");
+        if (printer.name.find(',') != std::string::npos)
+            reader.Fail(table.get("name")->source(), "printer.name", "must hold no comma (--only lists names with commas)");
+        printer.port = reader.RequiredText(table, "port", "printer.");
+        if (std::any_of(job.printers.begin(), job.printers.end(), [&](const auto& p) { return p.name == printer.name; }))
+            reader.Fail(table.get("name")->source(), "printer.name", "\"" + printer.name + "\" is given twice");
+        job.printers.push_back(std::move(printer));
+    }
+}
+
+JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& job)
+{
+    reader.RejectUnknownKeys(table,
+                             {"firmware", "dl_firmware", "binary", "font", "letter", "sha256", "init", "change_mode",
+                              "wait", "wait_reachable"},
+                             "step.");
+    JobStep step;
+    step.line = static_cast<int>(table.source().begin.line);
+    std::vector<StepKind> actions;
+    for (StepKind kind : kActions)
+        if (table.get(StepKindKey(kind)))
+            actions.push_back(kind);
+    // The second action is the one written later.
+    std::stable_sort(actions.begin(), actions.end(), [&table](StepKind a, StepKind b) {
+        return table.get(StepKindKey(a))->source().begin < table.get(StepKindKey(b))->source().begin;
+    });
+    if (actions.empty())
+        reader.Fail(table.source(), "step",
+                    "has no action: give one of firmware, dl_firmware, binary, font, init, change_mode, wait, "
+                    "wait_reachable");
+    if (actions.size() > 1)
+        reader.Fail(table.get(StepKindKey(actions[1]))->source(), "step." + std::string(StepKindKey(actions[1])),
+                    "a step has exactly one action, and this one already has " +
+                        std::string(StepKindKey(actions[0])) + ": write a [[step]] for each");
+    step.kind = actions[0];
+    const std::string key = "step." + std::string(StepKindKey(step.kind));
+    const toml::node& action = *table.get(StepKindKey(step.kind));
+
+    if (step.kind != StepKind::Font) {
+        for (std::string_view fontOnly : {"letter", "sha256"})
+            if (const toml::node* extra = table.get(fontOnly))
+                reader.Fail(extra->source(), "step." + std::string(fontOnly), "belongs to a font step only");
+    }
+
+    switch (step.kind) {
+    case StepKind::Firmware:
+    case StepKind::DlFirmware:
+    case StepKind::Binary: {
+        step.fileId = reader.RequiredText(table, StepKindKey(step.kind), "step.");
+        if (std::none_of(job.files.begin(), job.files.end(), [&](const auto& f) { return f.id == step.fileId; }))
+            reader.Fail(action.source(), key, "\"" + step.fileId + "\" is no [[file]] id of this job");
+        break;
+    }
+    case StepKind::Font: {
+        step.font = reader.RequiredText(table, "font", "step.");
+        if (const auto letter = reader.Text(table, "letter", "step.")) {
+            char c = letter->size() == 1 ? (*letter)[0] : '\0';
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z')
+                reader.Fail(table.get("letter")->source(), "step.letter", "must be one letter from A to Z");
+            step.letter = c;
+        }
+        if (table.get("sha256"))
+            step.sha256 = reader.Sha256(table, "sha256", "step.");
+        break;
+    }
+    case StepKind::Init:
+    case StepKind::ChangeMode: {
+        const auto* flag = action.as_boolean();
+        if (!flag || !flag->get())
+            reader.Fail(action.source(), key, "must be true");
+        break;
+    }
+    case StepKind::Wait:
+    case StepKind::WaitReachable:
+        step.seconds = reader.Seconds(action, key);
+        break;
+    }
+    return step;
+}
+
+}  // namespace
+
+std::string_view StepKindKey(StepKind kind)
+{
+    switch (kind) {
+    case StepKind::Firmware:
+        return "firmware";
+    case StepKind::DlFirmware:
+        return "dl_firmware";
+    case StepKind::Binary:
+        return "binary";
+    case StepKind::Font:
+        return "font";
+    case StepKind::Init:
+        return "init";
+    case StepKind::ChangeMode:
+        return "change_mode";
+    case StepKind::Wait:
+        return "wait";
+    case StepKind::WaitReachable:
+        return "wait_reachable";
+    }
+    return "step";
+}
+
+JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
+{
+    const Reader reader(path);
+    toml::table root;
+    try {
+        root = toml::parse(text, Utf8Path(path));
+    } catch (const toml::parse_error& error) {
+        reader.Fail(error.source(), "TOML", std::string(error.description()));
+    }
+    reader.RejectUnknownKeys(root, {"version", "name", "run", "file", "printer", "step"}, "");
+
+    JobFile job;
+    job.path = path;
+    const toml::node* version = root.get("version");
+    if (!version)
+        reader.Fail(root.source(), "version", "is missing: a job file begins with version = 1");
+    if (!version->as_integer() || version->as_integer()->get() != 1)
+        reader.Fail(version->source(), "version", "must be 1, the only version of the job format");
+    if (const auto name = reader.Text(root, "name", "")) {
+        if (HasControls(*name))
+            reader.Fail(root.get("name")->source(), "name", "must hold no control characters");
+        job.name = *name;
+    }
+    ReadRun(reader, root, job);
+    ReadFiles(reader, root, job);
+    ReadPrinters(reader, root, job);
+
+    const toml::array* steps = reader.Tables(root, "step");
+    if (!steps || steps->empty())
+        reader.Fail(root.source(), "step", "the job has no step: add a [[step]] such as init = true");
+    for (const toml::node& node : *steps)
+        job.steps.push_back(ReadStep(reader, *node.as_table(), job));
+    return job;
+}
+
+JobFile LoadJobFile(const std::filesystem::path& path)
+{
+    const std::string name = Utf8Path(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw JobFileError(name + ": is a folder, not a job file");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
+    if (!file)
+        throw JobFileError(name + ": " + std::strerror(errno));
+    std::string text(kLargestJobFile + 1, '\0');
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+    if (std::ferror(file.get()))
+        throw JobFileError(name + ": " + std::strerror(errno ? errno : EIO));
+    if (got > kLargestJobFile)
+        throw JobFileError(name + ": larger than " + std::to_string(kLargestJobFile / (1024 * 1024)) +
+                           " MiB; a job file is a few pages");
+    text.resize(got);
+    return ParseJobFile(text, path);
+}
+
+}  // namespace quav::job

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::job {
+
+// A job file that cannot be used; the text names the file, the line and the key.
+class JobFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class OnFailure { Continue, Stop };
+
+// What one step does to a printer.
+enum class StepKind { Firmware, DlFirmware, Binary, Font, Init, ChangeMode, Wait, WaitReachable };
+
+// The key that names a step's action in the job file ("firmware", "wait_reachable").
+std::string_view StepKindKey(StepKind kind);
+
+struct JobFileEntry {
+    std::string id;
+    std::filesystem::path path;  // relative paths taken from the job file's folder
+    std::string sha256;          // lower-case hexadecimal
+    int line = 0;
+};
+
+struct JobPrinter {
+    std::string name;
+    std::string port;  // anything --port takes
+    int line = 0;
+};
+
+struct JobStep {
+    StepKind kind = StepKind::Init;
+    std::string fileId;                 // firmware, dl_firmware, binary
+    std::string font;                   // font: the installed font's name
+    char letter = 'A';                  // font
+    std::optional<std::string> sha256;  // font: the font file's, when pinned
+    double seconds = 0;                 // wait, wait_reachable
+    int line = 0;
+};
+
+struct JobFile {
+    std::filesystem::path path;
+    std::string name;
+    std::optional<int> parallel;
+    OnFailure onFailure = OnFailure::Continue;
+    std::vector<JobFileEntry> files;
+    std::vector<JobPrinter> printers;
+    std::vector<JobStep> steps;
+};
+
+// A job file larger than this is no job file.
+inline constexpr std::size_t kLargestJobFile = 4 * 1024 * 1024;
+
+// Reads a job file's text; `path` names it in errors and gives the folder
+// relative file paths start from. Throws JobFileError.
+JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path);
+
+// Reads and parses the file. Throws JobFileError.
+JobFile LoadJobFile(const std::filesystem::path& path);
+
+}  // namespace quav::job

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "download/download_host.h"
+#include "job/job_plan.h"
+#include "job/job_report.h"
+
+namespace quav::job {
+
+// What a running job tells its front end, which draws it. Every call but
+// Tick comes from a printer's thread; the runner makes them one at a time,
+// so a front end needs no lock of its own and never mixes two printers' output.
+class JobHost {
+public:
+    virtual ~JobHost() = default;
+
+    virtual void StepStarted(const PrinterReport& /*printer*/, const PlannedStep& /*step*/) {}
+    // How far the running step of a printer got; a few times a second at most,
+    // and whenever the percent changes.
+    virtual void StepProgress(const PrinterReport& /*printer*/, const PlannedStep& /*step*/, const BytesSent& /*sent*/)
+    {}
+    virtual void StepEnded(const PrinterReport& /*printer*/, const StepReport& /*step*/) {}
+    virtual void PrinterEnded(const PrinterReport& /*printer*/) {}
+    // Something a printer's send tells once, which does not stop it.
+    virtual void Notice(const PrinterReport& /*printer*/, const std::string& /*text*/) {}
+
+    // On the thread that runs the job, a few times a second while printers
+    // run (under the same lock). False cancels the job.
+    virtual bool Tick() { return true; }
+};
+
+}  // namespace quav::job

@@ -1,0 +1,207 @@
+#include "job/job_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "checksum/sha256.h"
+#include "download/image_source.h"
+#include "text/utf8_path.h"
+
+namespace quav::job {
+namespace {
+
+constexpr std::size_t kHashPiece = 256 * 1024;
+
+// Reads a file whole, as a send would, and pins its size and SHA-256.
+// Only a regular file can be read again, the same, when its step comes.
+std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const std::function<bool()>& keepGoing,
+                                      std::vector<PlanProblem>& problems)
+{
+    const std::string name = Utf8Path(path);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && status.type() != std::filesystem::file_type::regular) {
+        problems.push_back({FailureReason::FileUnreadable,
+                            name + ": " +
+                                (status.type() == std::filesystem::file_type::directory
+                                     ? "is a folder, not a file"
+                                     : "is not a plain file; a job reads its files once to check them and again "
+                                       "for each printer, so copy it into a file first")});
+        return std::nullopt;
+    }
+    ImageSource image;
+    ReadRules rules;
+    rules.keepGoing = keepGoing;
+    if (!image.Open(path, rules)) {
+        problems.push_back({image.failure() == ImageFailure::TooLarge ? FailureReason::FileTooLarge
+                                                                       : FailureReason::FileUnreadable,
+                            image.error()});
+        return std::nullopt;
+    }
+    Sha256 hash;
+    std::uint64_t read = 0;
+    while (read < image.size()) {
+        if (keepGoing && !keepGoing()) {
+            problems.push_back({FailureReason::Cancelled, name + ": the check was stopped"});
+            return std::nullopt;
+        }
+        const auto piece = image.Next(kHashPiece);
+        if (piece.empty()) {
+            problems.push_back({FailureReason::FileUnreadable, image.error()});
+            return std::nullopt;
+        }
+        hash.Update(piece);
+        read += piece.size();
+    }
+    if (!image.EndsHere()) {
+        problems.push_back({FailureReason::FileUnreadable, image.error()});
+        return std::nullopt;
+    }
+    return ContentPin{name, image.size(), hash.Finish()};
+}
+
+std::string Where(const JobFile& job, int line)
+{
+    return Utf8Path(job.path) + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+std::string PlannedStep::Describe() const
+{
+    const std::string key(StepKindKey(kind));
+    const auto fileText = [this] {
+        return file->pin.file + ", " + std::to_string(file->pin.size) + " bytes, sha256 " + Sha256::Hex(file->pin.digest);
+    };
+    switch (kind) {
+    case StepKind::Firmware:
+    case StepKind::DlFirmware:
+    case StepKind::Binary:
+        return key + " " + file->id + " (" + fileText() + ")";
+    case StepKind::Font:
+        return "font \"" + file->id + "\" as " + std::string(1, font.letter) + " (" + fileText() + ")";
+    case StepKind::Init:
+    case StepKind::ChangeMode:
+        return key;
+    case StepKind::Wait:
+    case StepKind::WaitReachable: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", seconds);
+        return key + " " + text + " s";
+    }
+    }
+    return key;
+}
+
+PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<std::string>& only)
+{
+    PlanResult result;
+    auto& problems = result.problems;
+    Plan plan;
+
+    std::map<std::string, const PlannedFile*> files;
+    for (const JobFileEntry& entry : job.files) {
+        auto pin = ReadAndHash(entry.path, sources.keepGoing, problems);
+        if (!pin)
+            continue;
+        const std::string actual = Sha256::Hex(pin->digest);
+        if (actual != entry.sha256) {
+            problems.push_back({FailureReason::ChecksumMismatch,
+                                pin->file + ": its SHA-256 is " + actual + ", but " + Where(job, entry.line) +
+                                    " pins " + entry.sha256 + " for \"" + entry.id + "\""});
+            continue;
+        }
+        auto planned = std::make_unique<PlannedFile>(PlannedFile{entry.id, entry.path, std::move(*pin)});
+        files[entry.id] = planned.get();
+        plan.files.push_back(std::move(planned));
+    }
+
+    // A font sent by several steps is read and hashed once.
+    std::map<std::string, const PlannedFile*> fonts;
+    for (std::size_t i = 0; i < job.steps.size(); ++i) {
+        const JobStep& step = job.steps[i];
+        PlannedStep planned;
+        planned.index = static_cast<int>(i);
+        planned.kind = step.kind;
+        planned.seconds = step.seconds;
+        switch (step.kind) {
+        case StepKind::Firmware:
+        case StepKind::DlFirmware:
+        case StepKind::Binary: {
+            const auto found = files.find(step.fileId);
+            if (found == files.end())
+                continue;  // its file's problem is told already
+            planned.file = found->second;
+            if (step.kind == StepKind::DlFirmware && planned.file->pin.size > kDlModeSizeLimit)
+                problems.push_back({FailureReason::FileTooLarge,
+                                    "DL MODE SHOW LESS THEN 128KByte: " + planned.file->pin.file + " holds " +
+                                        std::to_string(planned.file->pin.size) + " bytes; at most " +
+                                        std::to_string(kDlModeSizeLimit) + " can be sent in DL mode (step at " +
+                                        Where(job, step.line) + ")"});
+            break;
+        }
+        case StepKind::Font: {
+            FoundFont found = sources.findFont(step.font);
+            if (!found.error.empty()) {
+                problems.push_back({found.reason, Where(job, step.line) + ": " + found.error});
+                continue;
+            }
+            planned.font = found.font;
+            planned.font.letter = step.letter;
+            auto known = fonts.find(step.font);
+            if (known == fonts.end()) {
+                auto pin = ReadAndHash(found.font.file, sources.keepGoing, problems);
+                if (!pin)
+                    continue;
+                auto file = std::make_unique<PlannedFile>(PlannedFile{step.font, found.font.file, std::move(*pin)});
+                known = fonts.emplace(step.font, file.get()).first;
+                plan.files.push_back(std::move(file));
+            }
+            planned.file = known->second;
+            if (step.sha256 && Sha256::Hex(planned.file->pin.digest) != *step.sha256)
+                problems.push_back({FailureReason::ChecksumMismatch,
+                                    planned.file->pin.file + " (font \"" + step.font + "\"): its SHA-256 is " +
+                                        Sha256::Hex(planned.file->pin.digest) + ", but " + Where(job, step.line) +
+                                        " pins " + *step.sha256});
+            break;
+        }
+        default:
+            break;
+        }
+        plan.steps.push_back(std::move(planned));
+    }
+
+    for (const std::string& name : only) {
+        if (std::none_of(job.printers.begin(), job.printers.end(), [&](const auto& p) { return p.name == name; }))
+            problems.push_back({FailureReason::Usage, "--only: the job has no printer named \"" + name + "\""});
+    }
+    std::map<std::string, std::string> devices;  // device -> the first printer that reaches it
+    const auto cancelled = plan.cancelled;
+    for (const JobPrinter& printer : job.printers) {
+        if (!only.empty() && std::find(only.begin(), only.end(), printer.name) == only.end())
+            continue;
+        ResolvedPort port = sources.resolvePort(printer.port, [cancelled] { return !*cancelled; });
+        if (!port.error.empty()) {
+            problems.push_back({FailureReason::JobInvalid,
+                                Where(job, printer.line) + ": printer \"" + printer.name + "\": " + port.error});
+            continue;
+        }
+        const auto [first, fresh] = devices.emplace(port.device, printer.name);
+        if (!fresh) {
+            problems.push_back({FailureReason::JobInvalid, Where(job, printer.line) + ": printers \"" + first->second +
+                                                               "\" and \"" + printer.name + "\" reach the same device, " +
+                                                               port.device + "; two sends to one device ruin both"});
+            continue;
+        }
+        plan.printers.push_back({printer.name, printer.port, std::move(port)});
+    }
+
+    plan.job = std::move(job);
+    if (problems.empty())
+        result.plan = std::move(plan);
+    return result;
+}
+
+}  // namespace quav::job

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "download/actions.h"
+#include "download/content_pin.h"
+#include "download/failure_reason.h"
+#include "job/job_file.h"
+
+namespace quav::job {
+
+// A printer's connection as the front end resolves it, from the text its
+// `port` key holds.
+struct ResolvedPort {
+    PortSetup setup;
+    // The device this reaches, the same text for two names of one device.
+    std::string device;
+    // The connection as people name it, for messages.
+    std::string label;
+    bool network = false;
+    std::string error;  // why the port names no connection; empty when it does
+};
+
+// An installed font as the front end finds it by name.
+struct FoundFont {
+    FontToSend font;  // name as the printer gets it, file, letter left for the step
+    FailureReason reason = FailureReason::None;
+    std::string error;  // why it cannot be sent; empty when it can
+};
+
+// What building a plan needs from the system: every printer's connection and
+// the installed fonts. `keepWaiting` is false once the job is cancelled.
+struct PlanSources {
+    std::function<ResolvedPort(const std::string& port, std::function<bool()> keepWaiting)> resolvePort;
+    std::function<FoundFont(const std::string& name)> findFont;
+    // Asked between reads of a large file; false stops the check.
+    std::function<bool()> keepGoing;
+};
+
+struct PlannedFile {
+    std::string id;
+    std::filesystem::path path;
+    ContentPin pin;  // its name, size and SHA-256 as read now
+};
+
+struct PlannedStep {
+    int index = 0;  // from 0, in the job file's order
+    StepKind kind = StepKind::Init;
+    const PlannedFile* file = nullptr;  // firmware, dl_firmware, binary, font
+    FontToSend font;                    // font
+    double seconds = 0;                 // wait, wait_reachable
+    // What the step does, for a person: "firmware fw24 (images/fw.bin, 70000 bytes)".
+    std::string Describe() const;
+};
+
+struct PlannedPrinter {
+    std::string name;
+    std::string port;
+    ResolvedPort connection;
+};
+
+// Everything a run needs, checked before anything is sent.
+struct Plan {
+    JobFile job;
+    std::vector<std::unique_ptr<PlannedFile>> files;  // the job's files, then the fonts its steps send
+    std::vector<PlannedStep> steps;
+    std::vector<PlannedPrinter> printers;  // those chosen to run
+    // Set once the job is cancelled; every wait and connection attempt asks it.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct PlanProblem {
+    FailureReason reason = FailureReason::JobInvalid;
+    std::string text;
+};
+
+struct PlanResult {
+    std::optional<Plan> plan;
+    std::vector<PlanProblem> problems;  // every one found, not just the first
+};
+
+// Reads and hashes every file, finds every font, resolves every printer
+// (only those named in `only`, when given) and refuses two printers that
+// reach one device. Nothing is sent.
+PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<std::string>& only = {});
+
+}  // namespace quav::job

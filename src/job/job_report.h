@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/failure_reason.h"
+#include "job/job_file.h"
+
+namespace quav::job {
+
+// How a step or a printer ended. The report says what was sent: printers
+// answer nothing, so nothing claims what a printer made of it.
+enum class Outcome { Ok, Failed, Cancelled, Skipped, NotStarted };
+
+// "ok", "failed", "cancelled", "skipped", "not-started".
+std::string_view OutcomeCode(Outcome outcome);
+
+struct StepReport {
+    int index = 0;
+    StepKind kind = StepKind::Init;
+    Outcome outcome = Outcome::NotStarted;
+    FailureReason reason = FailureReason::None;
+    std::string message;  // what a person is told, device or file named
+    std::string detail;
+    std::uint64_t fileBytes = 0;  // of the file or font, handed to the system
+    std::uint64_t wireBytes = 0;  // everything, commands included
+    double seconds = 0;
+    bool earlier = false;  // sent by an earlier run this one resumes
+};
+
+struct PrinterReport {
+    std::string name;
+    std::string port;
+    Outcome outcome = Outcome::NotStarted;
+    std::vector<StepReport> steps;
+    double seconds = 0;
+
+    int StepsDone() const;
+    // The step that ended the printer, when one did.
+    const StepReport* Failure() const;
+};
+
+struct FileHash {
+    std::string id;
+    std::string file;
+    std::uint64_t size = 0;
+    std::string sha256;
+};
+
+struct JobReport {
+    std::string name;
+    std::vector<FileHash> files;
+    std::chrono::system_clock::time_point start;
+    std::chrono::system_clock::time_point end;
+    std::vector<PrinterReport> printers;
+
+    struct Summary {
+        int ok = 0;
+        int failed = 0;
+        int cancelled = 0;
+        int notStarted = 0;
+        int stepsSkipped = 0;
+    };
+    Summary Summarize() const;
+    // 0 when every printer completed every step, 1 otherwise.
+    int ExitCode() const;
+};
+
+}  // namespace quav::job

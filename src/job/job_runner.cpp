@@ -1,0 +1,349 @@
+#include "job/job_runner.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "checksum/sha256.h"
+#include "port/printer_port.h"
+#include "registry/registry_view.h"
+
+namespace quav::job {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTickInterval = std::chrono::milliseconds(100);
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+constexpr auto kReachableRetry = std::chrono::seconds(1);
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// Sleeps until `end` or a cancel; false when cancelled.
+bool SleepUntil(Clock::time_point end, const std::atomic<bool>& cancelled)
+{
+    while (!cancelled) {
+        const auto now = Clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kWaitSlice, end - now));
+    }
+    return false;
+}
+
+class Runner {
+public:
+    Runner(const Plan& plan, const RunOptions& options, JobHost& host) :
+        plan_(plan), options_(options), host_(host), cancelled_(*plan.cancelled)
+    {
+        report_.name = plan.job.name;
+        for (const auto& file : plan.files)
+            report_.files.push_back({file->id, file->pin.file, file->pin.size, Sha256::Hex(file->pin.digest)});
+        for (std::size_t i = 0; i < plan.printers.size(); ++i) {
+            const PlannedPrinter& printer = plan.printers[i];
+            PrinterReport entry{printer.name, printer.port, Outcome::NotStarted, {}, 0};
+            const auto resume = options.startAt.find(printer.name);
+            const int startAt = resume == options.startAt.end() ? 0 : resume->second;
+            for (const PlannedStep& step : plan.steps) {
+                StepReport s;
+                s.index = step.index;
+                s.kind = step.kind;
+                if (step.index < startAt) {
+                    s.outcome = Outcome::Ok;
+                    s.earlier = true;
+                    s.message = "sent by an earlier run";
+                } else {
+                    s.reason = FailureReason::NotStarted;
+                }
+                entry.steps.push_back(std::move(s));
+            }
+            if (startAt >= static_cast<int>(plan.steps.size()))
+                entry.outcome = Outcome::Ok;
+            else
+                queue_.push_back(i);
+            report_.printers.push_back(std::move(entry));
+        }
+    }
+
+    JobReport Run()
+    {
+        report_.start = std::chrono::system_clock::now();
+        const std::size_t wanted = options_.parallel > 0 ? static_cast<std::size_t>(options_.parallel) : queue_.size();
+        std::vector<std::thread> workers;
+        {
+            std::unique_lock lock(lock_);
+            for (std::size_t i = 0; i < std::min(wanted, queue_.size()); ++i) {
+                try {
+                    workers.emplace_back([this] { Work(); });
+                    ++running_;
+                } catch (const std::system_error&) {
+                    break;  // the system gives no more threads: those there are share the printers
+                }
+            }
+            if (workers.empty() && !queue_.empty())
+                cancelled_ = true;
+            while (running_ > 0) {
+                done_.wait_for(lock, kTickInterval);
+                if (!host_.Tick())
+                    cancelled_ = true;
+            }
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        report_.end = std::chrono::system_clock::now();
+        for (std::size_t i = next_; i < queue_.size(); ++i)
+            MarkNotStarted(report_.printers[queue_[i]]);
+        return std::move(report_);
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            std::size_t printer = 0;
+            {
+                const std::lock_guard lock(lock_);
+                if (cancelled_ || stopStarting_ || next_ >= queue_.size())
+                    break;
+                printer = queue_[next_++];
+            }
+            RunPrinter(printer);
+        }
+        const std::lock_guard lock(lock_);
+        --running_;
+        done_.notify_all();
+    }
+
+    static void MarkNotStarted(PrinterReport& printer)
+    {
+        if (printer.outcome != Outcome::NotStarted)
+            return;
+        for (StepReport& step : printer.steps) {
+            if (step.earlier)
+                continue;
+            step.outcome = Outcome::NotStarted;
+            step.reason = FailureReason::NotStarted;
+        }
+    }
+
+    void RunPrinter(std::size_t index)
+    {
+        const PlannedPrinter& printer = plan_.printers[index];
+        PrinterReport& report = report_.printers[index];
+        const auto start = Clock::now();
+        Outcome ended = Outcome::Ok;
+        for (const PlannedStep& step : plan_.steps) {
+            {
+                const std::lock_guard lock(lock_);
+                StepReport& entry = report.steps[static_cast<std::size_t>(step.index)];
+                if (entry.earlier)
+                    continue;
+                if (ended != Outcome::Ok) {
+                    entry.outcome = Outcome::Skipped;
+                    entry.reason = FailureReason::Skipped;
+                    continue;
+                }
+                if (cancelled_) {
+                    entry.outcome = Outcome::Cancelled;
+                    entry.reason = FailureReason::Cancelled;
+                    entry.message = "The job was cancelled before this step began.";
+                    ended = Outcome::Cancelled;
+                    host_.StepEnded(report, entry);
+                    continue;
+                }
+                host_.StepStarted(report, step);
+            }
+            const auto stepStart = Clock::now();
+            StepReport result = RunStep(report, printer, step);
+            result.seconds = SecondsSince(stepStart);
+            const std::lock_guard lock(lock_);
+            report.steps[static_cast<std::size_t>(step.index)] = result;
+            if (result.outcome != Outcome::Ok) {
+                ended = result.outcome;
+                if (ended == Outcome::Failed && options_.onFailure == OnFailure::Stop)
+                    stopStarting_ = true;
+            }
+            host_.StepEnded(report, result);
+        }
+        const std::lock_guard lock(lock_);
+        report.outcome = ended;
+        report.seconds = SecondsSince(start);
+        host_.PrinterEnded(report);
+    }
+
+    StepHost::Hooks HooksFor(const PrinterReport& report, const PlannedStep& step)
+    {
+        return {[this, &report, &step](const BytesSent& sent) {
+                    const std::lock_guard lock(lock_);
+                    host_.StepProgress(report, step, sent);
+                },
+                [this, &report](const std::string& text) {
+                    const std::lock_guard lock(lock_);
+                    host_.Notice(report, text);
+                }};
+    }
+
+    StepReport RunStep(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
+    {
+        StepReport result;
+        result.index = step.index;
+        result.kind = step.kind;
+        if (step.kind == StepKind::Wait) {
+            if (SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(step.seconds)),
+                           cancelled_)) {
+                result.outcome = Outcome::Ok;
+            } else {
+                result.outcome = Outcome::Cancelled;
+                result.reason = FailureReason::Cancelled;
+                result.message = "Wait cancelled";
+            }
+            return result;
+        }
+        if (step.kind == StepKind::WaitReachable)
+            return WaitReachable(report, printer, step);
+
+        StepHost host(cancelled_, options_.limits, printer.connection.label,
+                      step.file ? std::optional(step.file->path) : std::nullopt, HooksFor(report, step));
+        DownloadState state;
+        PortSetup setup = printer.connection.setup;
+        ActionContext context{host, state, setup, step.file ? &step.file->pin : nullptr};
+        ActionResult sent;
+        try {
+            switch (step.kind) {
+            case StepKind::Firmware:
+                sent = DownloadFirmware(context);
+                break;
+            case StepKind::DlFirmware:
+                sent = DownloadDlFirmware(context);
+                break;
+            case StepKind::Binary:
+                sent = DownloadBinaryFile(context);
+                break;
+            case StepKind::Font:
+                sent = DownloadFont(context, step.font);
+                break;
+            case StepKind::Init:
+                sent = InitializePrinter(context);
+                break;
+            case StepKind::ChangeMode:
+                sent = ChangeMode(context);
+                break;
+            default:
+                break;
+            }
+        } catch (const LineSettingsError& error) {
+            sent.outcome = ActionResult::Outcome::OpenFailed;
+            sent.reason = FailureReason::LineSettingsRefused;
+            host.ShowMessage(error.what(), printer.connection.label);
+        } catch (const RegistryReadError& error) {
+            sent.outcome = ActionResult::Outcome::OpenFailed;
+            sent.reason = FailureReason::RegistryUnreadable;
+            host.ShowMessage("Can't read the registry", error.what());
+        } catch (const std::exception& error) {
+            // On a printer's own thread nothing may escape: the step fails, the job goes on.
+            sent.outcome = ActionResult::Outcome::WriteFailed;
+            sent.reason = FailureReason::WriteFailed;
+            host.ShowMessage("Send failed", printer.connection.label + ": " + error.what());
+        }
+        result.fileBytes = sent.fileBytes;
+        result.wireBytes = sent.bytesSent;
+        result.message = host.message();
+        result.detail = host.detail();
+        if (sent.ok()) {
+            result.outcome = Outcome::Ok;
+        } else {
+            result.outcome = sent.outcome == ActionResult::Outcome::Cancelled ? Outcome::Cancelled : Outcome::Failed;
+            result.reason = sent.reason == FailureReason::None ? FailureReason::OpenFailed : sent.reason;
+            if (result.message.empty())
+                result.message = "Send failed";
+        }
+        return result;
+    }
+
+    // Tries the connection every second until it opens, then closes it
+    // without sending anything.
+    StepReport WaitReachable(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
+    {
+        StepReport result;
+        result.index = step.index;
+        result.kind = step.kind;
+        const auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(step.seconds));
+        for (;;) {
+            const auto attempt = Clock::now();
+            StepHost host(cancelled_, options_.limits, printer.connection.label, std::nullopt, HooksFor(report, step));
+            const PortSetup& setup = printer.connection.setup;
+            const auto device = setup.makeDevice();
+            PrinterPort port(*device, host, setup.findUsbPrinter, setup.timing);
+            bool open = false;
+            try {
+                open = setup.devicePath
+                           ? port.OpenPath(setup.devicePath->path, setup.devicePath->kind, kOpenOptionDefault)
+                           : port.Open(setup.portIndex ? setup.portIndex() : -1, kOpenOptionDefault);
+            } catch (const std::exception& error) {
+                result.detail = error.what();
+            }
+            if (open) {
+                port.Close();
+                result.outcome = Outcome::Ok;
+                return result;
+            }
+            if (!port.LastFailure().detail.empty())
+                result.detail = port.LastFailure().detail;
+            if (cancelled_) {
+                result.outcome = Outcome::Cancelled;
+                result.reason = FailureReason::Cancelled;
+                result.message = "Wait cancelled";
+                return result;
+            }
+            if (Clock::now() >= deadline ||
+                !SleepUntil(std::min(deadline, attempt + kReachableRetry), cancelled_) || Clock::now() >= deadline) {
+                if (cancelled_) {
+                    result.outcome = Outcome::Cancelled;
+                    result.reason = FailureReason::Cancelled;
+                    result.message = "Wait cancelled";
+                    return result;
+                }
+                result.outcome = Outcome::Failed;
+                result.reason = FailureReason::OpenFailed;
+                result.message = printer.connection.label + " was not reachable within " + SecondsText(step.seconds) + " s";
+                return result;
+            }
+        }
+    }
+
+    const Plan& plan_;
+    RunOptions options_;
+    JobHost& host_;
+    std::atomic<bool>& cancelled_;
+    JobReport report_;
+    std::vector<std::size_t> queue_;
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::size_t next_ = 0;
+    std::size_t running_ = 0;
+    bool stopStarting_ = false;
+};
+
+}  // namespace
+
+JobReport RunJob(const Plan& plan, const RunOptions& options, JobHost& host)
+{
+    Runner runner(plan, options, host);
+    return runner.Run();
+}
+
+}  // namespace quav::job

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "job/job_host.h"
+#include "job/job_plan.h"
+#include "job/job_report.h"
+#include "job/step_host.h"
+
+namespace quav::job {
+
+struct RunOptions {
+    int parallel = 0;  // printers at once; 0: all
+    OnFailure onFailure = OnFailure::Continue;
+    SendLimits limits;
+    // A resumed run: the first step each printer starts at; a printer at or
+    // past its last step is complete and does not run. Printers not listed
+    // start at their first step.
+    std::map<std::string, int> startAt;
+};
+
+// Runs the plan's printers concurrently, at most `parallel` at once, each on
+// its own thread with its steps in order, every step through the same action
+// a single send uses. A failed step ends its printer: its later steps are
+// skipped; with OnFailure::Stop no printer starts after it. Returns once every
+// started printer has ended, cancelled or not.
+JobReport RunJob(const Plan& plan, const RunOptions& options, JobHost& host);
+
+}  // namespace quav::job

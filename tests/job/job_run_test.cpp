@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "checksum/sha256.h"
+#include "child_process.h"
+#include "json_lines.h"
+#include "loopback.h"
+#include "temp_dir.h"
+
+namespace quav {
+namespace {
+
+using testing::Child;
+using testing::RunToEnd;
+using Json = nlohmann::json;
+
+// The test printer listening on a free loopback port, judging what arrives.
+class ListeningPrinter {
+public:
+    explicit ListeningPrinter(std::vector<std::string> options, const std::string& listen = "127.0.0.1:0") :
+        child_(Command(std::move(options), listen))
+    {
+        while (auto line = child_.ErrLine()) {
+            if (const auto at = line->find("printer ready on "); at != std::string::npos) {
+                address_ = "tcp:" + line->substr(at + 17);
+                break;
+            }
+        }
+    }
+
+    const std::string& address() const { return address_; }
+    std::optional<std::string> WaitFor(const std::string& text)
+    {
+        while (auto line = child_.ErrLine())
+            if (line->find(text) != std::string::npos)
+                return line;
+        return std::nullopt;
+    }
+    testing::Finished Stop()
+    {
+        child_.Signal(SIGTERM);
+        return child_.Wait();
+    }
+    testing::Finished Wait() { return child_.Wait(); }
+
+private:
+    static std::vector<std::string> Command(std::vector<std::string> options, const std::string& listen)
+    {
+        options.insert(options.begin(), {QUAV_PRINTER_SIM, "--listen", listen, "--json"});
+        return options;
+    }
+
+    Child child_;
+    std::string address_;
+};
+
+std::string Sha256Of(const std::string& bytes)
+{
+    Sha256 hash;
+    hash.Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return Sha256::Hex(hash.Finish());
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+// The kinds the test printer judged, in order, and whether each was whole.
+std::vector<std::string> Judged(const std::string& out)
+{
+    std::vector<std::string> kinds;
+    for (const auto& item : testing::JsonLines(out)) {
+        std::string kind = item.value("kind", "?");
+        if (item.contains("crc_ok") && !item["crc_ok"].get<bool>())
+            kind += " (bad CRC)";
+        if (item.contains("trailer_ok") && !item["trailer_ok"].get<bool>())
+            kind += " (bad trailer)";
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+class JobRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        fonts_ = new testing::TempDir;
+        const auto folder = fonts_->path() / "fonts";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "DejaVuSans.ttf");
+        fonts_->Write("fonts.conf", "<fontconfig><dir>" + folder.string() + "</dir><cachedir>" +
+                                        (fonts_->path() / "cache").string() + "</cachedir></fontconfig>");
+        setenv("FONTCONFIG_FILE", (fonts_->path() / "fonts.conf").c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete fonts_;
+        fonts_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        settings_ = scratch_.Write("settings.toml", "");
+        firmware_ = std::string(70000, '\0');
+        for (std::size_t i = 0; i < firmware_.size(); ++i)
+            firmware_[i] = static_cast<char>((i * 167 + i / 251) & 0xFF);
+        scratch_.Write("images/fw.bin", firmware_);
+    }
+
+    // A job file in the scratch folder: firmware, a short wait, font and
+    // init unless other steps are given.
+    std::string WriteJob(const std::vector<std::pair<std::string, std::string>>& printers, const std::string& run = "",
+                         const std::string& steps = "[[step]]\nfirmware = \"fw24\"\n[[step]]\nwait = 0.2\n"
+                                                    "[[step]]\nfont = \"DejaVu Sans (TrueType)\"\nletter = \"E\"\n"
+                                                    "[[step]]\ninit = true\n",
+                         std::string sha = "")
+    {
+        std::string text = "version = 1\nname = \"Line 3: firmware 2.4 and fonts\"\n" + run +
+                           "[[file]]\nid = \"fw24\"\npath = \"images/fw.bin\"\nsha256 = \"" +
+                           (sha.empty() ? Sha256Of(firmware_) : sha) + "\"\n";
+        for (const auto& [name, port] : printers)
+            text += "[[printer]]\nname = \"" + name + "\"\nport = \"" + port + "\"\n";
+        return scratch_.Write("job.toml", text + steps);
+    }
+
+    std::vector<std::string> Quav(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {QUAV_CLI, "--config", settings_});
+        return args;
+    }
+
+    static std::map<std::string, Json> Printers(const Json& report)
+    {
+        std::map<std::string, Json> printers;
+        for (const Json& printer : report["printers"])
+            printers[printer["name"]] = printer;
+        return printers;
+    }
+
+    Json ReadReport(const std::string& name) const
+    {
+        return Json::parse(testing::ReadWholeFile(scratch_ / name));
+    }
+
+    static testing::TempDir* fonts_;
+    testing::TempDir scratch_;
+    std::string settings_;
+    std::string firmware_;
+};
+
+testing::TempDir* JobRunTest::fonts_ = nullptr;
+
+// The README's example to four printers, one of which stops reading: the
+// other three take every step, each stream judged whole by its printer; the
+// report, the JSON lines, the JUnit file and the exit code say who failed and why.
+TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
+{
+    std::vector<std::unique_ptr<ListeningPrinter>> printers;
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const char* name : {"line3-a", "line3-b", "line3-c"}) {
+        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--count", "3"}));
+        named.emplace_back(name, printers.back()->address());
+    }
+    ListeningPrinter stalled({"--stall-after", "1000"});
+    named.emplace_back("line3-stalled", stalled.address());
+    const std::string job = WriteJob(named);
+
+    const auto run = RunToEnd(Quav({"--json", "--stall-timeout", "1", "job", "run", job, "--report",
+                                    (scratch_ / "report.json").string(), "--junit",
+                                    (scratch_ / "report.xml").string()}));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+
+    for (auto& printer : printers) {
+        const auto judged = printer->Wait();
+        EXPECT_EQ(judged.exitCode, 0) << judged.err;
+        EXPECT_EQ(Judged(judged.out), (std::vector<std::string>{"firmware", "font", "init"})) << judged.out;
+    }
+    stalled.Stop();
+
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].contains("printer")) << lines[i];
+        EXPECT_TRUE(lines[i].contains("step")) << lines[i];
+    }
+    const Json& result = lines.back();
+    EXPECT_EQ(result["result"], "failed");
+    EXPECT_EQ(result["exit_code"], 1);
+    EXPECT_EQ(result["reason"], "stalled");
+    EXPECT_EQ(result["summary"]["printers"]["ok"], 3);
+    EXPECT_EQ(result["summary"]["printers"]["failed"], 1);
+    EXPECT_EQ(result["summary"]["steps"]["skipped"], 3);
+
+    const Json report = ReadReport("report.json");
+    EXPECT_EQ(report["job"], "Line 3: firmware 2.4 and fonts");
+    EXPECT_EQ(report["files"][0]["sha256"], Sha256Of(firmware_));
+    auto byName = Printers(report);
+    for (const char* name : {"line3-a", "line3-b", "line3-c"}) {
+        EXPECT_EQ(byName[name]["outcome"], "ok") << name;
+        EXPECT_EQ(byName[name]["steps"][0]["file_bytes"], firmware_.size()) << name;
+    }
+    const Json& failed = byName["line3-stalled"];
+    EXPECT_EQ(failed["outcome"], "failed");
+    EXPECT_EQ(failed["steps"][0]["outcome"], "failed");
+    EXPECT_EQ(failed["steps"][0]["reason"], "stalled");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(failed["steps"][i]["outcome"], "skipped");
+
+    const auto xml = RunToEnd({"/usr/bin/xmllint", "--xpath", "count(//testcase)", (scratch_ / "report.xml").string()});
+    EXPECT_EQ(xml.exitCode, 0) << xml.err;
+    EXPECT_EQ(Trimmed(xml.out), "16");
+    const auto failures = RunToEnd({"/usr/bin/xmllint", "--xpath", "string(//testcase/failure/@type)",
+                                    (scratch_ / "report.xml").string()});
+    EXPECT_EQ(Trimmed(failures.out), "stalled");
+}
+
+// A printer that refuses the connection fails at its first step, and with
+// on_failure = "stop" no printer starts after it; the running ones finish.
+TEST_F(JobRunTest, ARefusingPrinterAndStop)
+{
+    const std::string refused = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    for (const std::string mode : {"continue", "stop"}) {
+        SCOPED_TRACE(mode);
+        ListeningPrinter good({"--count", "1"});
+        const std::string job = WriteJob({{"refuses", refused}, {"good", good.address()}},
+                                         "[run]\nparallel = 1\non_failure = \"" + mode + "\"\n",
+                                         "[[step]]\ninit = true\n");
+        const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        auto byName = Printers(ReadReport("report.json"));
+        EXPECT_EQ(byName["refuses"]["outcome"], "failed");
+        EXPECT_EQ(byName["refuses"]["steps"][0]["reason"], "open-failed");
+        EXPECT_NE(byName["refuses"]["steps"][0]["detail"].get<std::string>().find("refused"), std::string::npos);
+        if (mode == "continue") {
+            EXPECT_EQ(byName["good"]["outcome"], "ok");
+            EXPECT_EQ(good.Wait().exitCode, 0);
+        } else {
+            EXPECT_EQ(byName["good"]["outcome"], "not-started");
+            EXPECT_EQ(byName["good"]["steps"][0]["reason"], "not-started");
+            good.Stop();
+        }
+        // The table names each printer and its outcome.
+        EXPECT_NE(run.out.find("refuses"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("open-failed"), std::string::npos) << run.out;
+    }
+}
+
+// Nothing reaches any printer when the check fails: a hash that differs,
+// two names of one printer, a DL-mode image over its limit.
+TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
+{
+    struct Case {
+        const char* what;
+        bool sameDevice;
+        std::size_t size;
+        std::string sha;
+        std::string steps;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hash differs", false, 100, std::string(64, '0'), "[[step]]\ninit = true\n", "checksum-mismatch"},
+        {"one device by two names", true, 100, "", "[[step]]\ninit = true\n", "job-invalid"},
+        {"DL-mode image too large", false, 131073, "", "[[step]]\ndl_firmware = \"fw24\"\n", "file-too-large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        firmware_.assign(c.size, 'd');
+        scratch_.Write("images/fw.bin", firmware_);
+        const std::string record = (scratch_ / "record.bin").string();
+        ListeningPrinter printer({"--record", record});
+        ListeningPrinter other({});
+        const std::string second = c.sameDevice ? "tcp:" + printer.address().substr(4) : other.address();
+        const std::string job = WriteJob({{"a", printer.address()}, {"b", second}}, "", c.steps, c.sha);
+        const auto run = RunToEnd(Quav({"--json", "job", "run", job}));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["reason"], c.expected) << lines.back();
+        const auto judged = printer.Stop();
+        other.Stop();
+        EXPECT_EQ(judged.err.find("connection from"), std::string::npos) << judged.err;
+        EXPECT_EQ(testing::ReadWholeFile(record).size(), 0u);
+    }
+}
+
+// `job check` shows the plan with sizes and hashes and sends nothing.
+TEST_F(JobRunTest, CheckShowsThePlan)
+{
+    const std::string job = WriteJob({{"a", "file:" + (scratch_ / "a.out").string()}});
+    const auto run = RunToEnd(Quav({"job", "check", job}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(Sha256Of(firmware_)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("70000 bytes"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("a.out"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "a.out"));
+
+    // A pipe cannot be read again, the same, for each printer.
+    std::filesystem::remove(scratch_ / "images/fw.bin");
+    ASSERT_EQ(::mkfifo((scratch_ / "images/fw.bin").c_str(), 0600), 0);
+    const auto pipe = RunToEnd(Quav({"job", "check", job}));
+    EXPECT_EQ(pipe.exitCode, 2);
+    EXPECT_NE(pipe.err.find("fw.bin: is not a plain file"), std::string::npos) << pipe.err;
+
+    scratch_.Write("job.toml", "version = 1\n[[printer]]\nname = \"a\"\nport = \"USB\"\n[[step]]\ninit = yes\n");
+    const auto bad = RunToEnd(Quav({"job", "check", (scratch_ / "job.toml").string()}));
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("job.toml:6"), std::string::npos) << bad.err;
+}
+
+// wait_reachable tries a network printer every second until it takes a
+// connection, and fails once its time has run out.
+TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)
+{
+    const int port = testing::UnusedLoopbackPort();
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(port);
+    const std::string job = WriteJob({{"late", address}}, "", "[[step]]\nwait_reachable = 20\n[[step]]\ninit = true\n");
+    Child quav(Quav({"job", "run", job}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ListeningPrinter printer({}, "127.0.0.1:" + std::to_string(port));
+    const auto done = quav.Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.err << done.out;
+    EXPECT_NE(printer.Stop().out.find("\"init\""), std::string::npos);
+
+    const std::string never = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    WriteJob({{"never", never}}, "", "[[step]]\nwait_reachable = 1.5\n[[step]]\ninit = true\n");
+    const auto start = std::chrono::steady_clock::now();
+    const auto failed = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["reason"], "open-failed") << step;
+    EXPECT_NE(step["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos) << step;
+}
+
+// A signal mid-job stops every running send within a second or two; the
+// report is still written, with the sends cancelled.
+TEST_F(JobRunTest, ASignalStopsEveryPrinterAndTheReportIsWritten)
+{
+    ListeningPrinter a({"--stall-after", "1000"});
+    ListeningPrinter b({"--stall-after", "1000"});
+    const std::string job = WriteJob({{"a", a.address()}, {"b", b.address()}});
+    Child quav(Quav({"--json", "job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    ASSERT_TRUE(a.WaitFor("stopped reading"));
+    ASSERT_TRUE(b.WaitFor("stopped reading"));
+    const auto signalled = std::chrono::steady_clock::now();
+    quav.Signal(SIGTERM);
+    const auto done = quav.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    EXPECT_EQ(done.exitCode, 1) << done.err;
+    const auto lines = testing::JsonLines(done.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["summary"]["printers"]["cancelled"], 2) << lines.back();
+    for (auto& [name, printer] : Printers(ReadReport("report.json"))) {
+        EXPECT_EQ(printer["outcome"], "cancelled") << name;
+        EXPECT_EQ(printer["steps"][0]["reason"], "cancelled") << name;
+        EXPECT_EQ(printer["steps"][3]["outcome"], "skipped") << name;
+    }
+    a.Stop();
+    b.Stop();
+}
+
+// --resume leaves out printers that completed every step and starts each
+// other one at its first step not reported ok; a report of other files is refused.
+TEST_F(JobRunTest, ResumeGoesOnWhereTheLastRunStopped)
+{
+    const auto done = scratch_ / "done.out";
+    const auto later = scratch_ / "later" / "printer.out";  // its folder is missing at first
+    const std::string job = WriteJob({{"done", "file:" + done.string()}, {"later", "file:" + later.string()}}, "",
+                                     "[[step]]\ninit = true\n[[step]]\nchange_mode = true\n");
+    const auto report = (scratch_ / "first.json").string();
+    const auto first = RunToEnd(Quav({"job", "run", job, "--report", report}));
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    ASSERT_TRUE(std::filesystem::exists(done));
+    std::filesystem::remove(done);
+    std::filesystem::create_directories(later.parent_path());
+
+    const auto second = RunToEnd(Quav({"job", "run", job, "--resume", report, "--report", report}));
+    EXPECT_EQ(second.exitCode, 0) << second.err << second.out;
+    EXPECT_FALSE(std::filesystem::exists(done));
+    EXPECT_EQ(testing::ReadWholeFile(later), "~~INTERNALCOMMANDCA\r\n");  // the last step's stream alone
+    auto byName = Printers(ReadReport("first.json"));
+    EXPECT_EQ(byName["done"]["outcome"], "ok");
+    EXPECT_EQ(byName["later"]["outcome"], "ok");
+
+    Json altered = ReadReport("first.json");
+    altered["files"][0]["sha256"] = std::string(64, 'a');
+    scratch_.Write("altered.json", altered.dump());
+    const auto refused = RunToEnd(Quav({"job", "run", job, "--resume", (scratch_ / "altered.json").string()}));
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("SHA-256"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace quav
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+namespace quav {
+namespace {
+
+// Runs a program with its standard error (and output) on a pseudo-terminal
+// of `rows` rows; everything it wrote there and its exit code.
+testing::Finished RunOnTerminal(const std::vector<std::string>& argv, int rows)
+{
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 100;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    testing::Finished done;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has gone
+        done.err.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    done.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return done;
+}
+
+// On a terminal: a live line per running printer as long as there are rows,
+// then "N more"; never two printers on one line; the table at the end.
+TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
+{
+    std::vector<std::unique_ptr<ListeningPrinter>> printers;
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int i = 0; i < 6; ++i) {
+        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--stall-after", "20000"}));
+        named.emplace_back("printer-" + std::string(1, static_cast<char>('a' + i)), printers.back()->address());
+    }
+    const std::string job = WriteJob(named);
+    const auto run = RunOnTerminal(Quav({"--stall-timeout", "1.5", "job", "run", job}), 6);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+
+    const std::string plain = std::regex_replace(run.err, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r"), "\n");
+    EXPECT_TRUE(std::regex_search(plain, std::regex("\\n[0-9] more"))) << plain;
+    EXPECT_NE(plain.find("step 1/4 firmware"), std::string::npos) << plain;
+    std::istringstream lines(plain);
+    std::string line;
+    int tableRows = 0;
+    while (std::getline(lines, line)) {
+        int names = 0;
+        for (const auto& [name, address] : named)
+            names += line.find(name) != std::string::npos ? 1 : 0;
+        EXPECT_LE(names, 1) << line;
+        if (line.rfind("printer-", 0) == 0 && line.find("failed") != std::string::npos &&
+            line.find("0/4") != std::string::npos)
+            ++tableRows;
+    }
+    EXPECT_EQ(tableRows, 6) << plain;
+}
+
+}  // namespace
+}  // namespace quav
