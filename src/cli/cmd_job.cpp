@@ -55,10 +55,12 @@ std::optional<std::string> ReadSmallFile(const std::string& name, std::string& e
 
 bool WriteWholeFile(const std::string& name, const std::string& text, std::string& error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(CreateFileForWriting(PathFromUtf8(name)), &std::fclose);
     if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
         std::fflush(file.get()) != 0) {
         error = name + ": " + std::strerror(errno ? errno : EIO);
+        if (!MayFollowFinalLink(PathFromUtf8(name)))
+            error += std::string(" (") + kSharedLinkRefused + ")";
         return false;
     }
     return true;
@@ -67,6 +69,10 @@ bool WriteWholeFile(const std::string& name, const std::string& text, std::strin
 // A report that cannot be written is told before anything is sent.
 bool CanWrite(const std::string& name, std::string& error)
 {
+    if (!MayFollowFinalLink(PathFromUtf8(name))) {
+        error = name + ": " + std::strerror(EACCES) + " (" + kSharedLinkRefused + ")";
+        return false;
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "ab"), &std::fclose);
     if (!file)
         error = name + ": " + std::strerror(errno);
