@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_title.h"
+#include "window/app_title.h"
 #include "quav/version.h"
 #include "text/win32/wide_text.h"
 
@@ -31,7 +31,7 @@ void Answer(const std::string& text)
         }
         return;
     }
-    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(kAppTitle).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(window::kAppTitle).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
