@@ -163,8 +163,18 @@ TEST_F(FaultDrill, AStopWhileTheSettingsFileOpensIsCancelled)
         Child quav({"/bin/bash", "-c",
                     Prologue() + "mkfifo settings.toml; echo $$; exec \"$Q\" --json --config settings.toml "
                                  "-p file:out.bin init"});
-        ASSERT_TRUE(quav.OutLine());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto pid = quav.OutLine();
+        ASSERT_TRUE(pid);
+        // The signal must come once quav runs and waits in the open, however
+        // slowly it starts (under the sanitizers, seconds).
+        const std::filesystem::path exe = "/proc/" + *pid + "/exe";
+        for (int tries = 0; tries < 200; ++tries) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(exe, ec).filename() == std::filesystem::path(QUAV_BIN).filename())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         quav.Signal(signal);
         const auto run = quav.Wait();
         EXPECT_EQ(run.exitCode, 1) << run.err;
