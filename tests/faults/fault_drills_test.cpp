@@ -98,6 +98,21 @@ TEST_F(FaultDrill, AReaderThatGoesAwayNeverStopsASend)
     EXPECT_TRUE(Has(printer.err, "as the status bar shows")) << printer.err;
 }
 
+// Waits until the process `pid` runs quav itself (the script has exec'd it),
+// however slowly it starts (under the sanitizers, seconds), then lets it
+// reach the stage it is to be stopped at.
+void WaitUntilQuavRuns(const std::string& pid, std::chrono::milliseconds settle)
+{
+    const std::filesystem::path exe = "/proc/" + pid + "/exe";
+    for (int tries = 0; tries < 400; ++tries) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(exe, ec).filename() == std::filesystem::path(QUAV_BIN).filename())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(settle);
+}
+
 // A send held at one stage: the script prints quav's process id, then
 // becomes quav.
 struct Stage {
@@ -124,7 +139,7 @@ TEST_F(FaultDrill, SignalsStopEveryStage)
             Child quav({"/bin/bash", "-c", Prologue() + stage.setUp + " echo $$; exec \"$Q\" " + stage.command});
             const auto pid = quav.OutLine();
             ASSERT_TRUE(pid) << stage.name;
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            WaitUntilQuavRuns(*pid, std::chrono::milliseconds(1500));
             if (stage.portOpened) {
                 // Every descriptor the program opened (those on the files of
                 // this test; others were handed down) stays out of programs it
@@ -165,16 +180,7 @@ TEST_F(FaultDrill, AStopWhileTheSettingsFileOpensIsCancelled)
                                  "-p file:out.bin init"});
         const auto pid = quav.OutLine();
         ASSERT_TRUE(pid);
-        // The signal must come once quav runs and waits in the open, however
-        // slowly it starts (under the sanitizers, seconds).
-        const std::filesystem::path exe = "/proc/" + *pid + "/exe";
-        for (int tries = 0; tries < 200; ++tries) {
-            std::error_code ec;
-            if (std::filesystem::read_symlink(exe, ec).filename() == std::filesystem::path(QUAV_BIN).filename())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        WaitUntilQuavRuns(*pid, std::chrono::milliseconds(1000));
         quav.Signal(signal);
         const auto run = quav.Wait();
         EXPECT_EQ(run.exitCode, 1) << run.err;
