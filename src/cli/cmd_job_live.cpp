@@ -1,4 +1,5 @@
 #include "cli/cmd_job_live.h"
+#include "cli/progress_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,18 +13,6 @@ namespace quav::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-
-std::string FormatRate(double bytesPerSecond)
-{
-    char text[32];
-    if (bytesPerSecond >= 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
-    else if (bytesPerSecond >= 1024)
-        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-    return text;
-}
 
 std::string FormatLeft(double seconds)
 {

@@ -21,6 +21,8 @@ std::string FormatDuration(double seconds)
     return text;
 }
 
+}  // namespace
+
 std::string FormatRate(double bytesPerSecond)
 {
     char text[32];
@@ -32,8 +34,6 @@ std::string FormatRate(double bytesPerSecond)
         std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
     return text;
 }
-
-}  // namespace
 
 std::string ProgressLineText(std::uint64_t fileBytes, std::uint64_t fileTotal, double elapsedSeconds)
 {
