@@ -1,9 +1,9 @@
 #include "cli/cmd_job_live.h"
-#include "cli/progress_line.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include "cli/cmd_job_output.h"
 #include "cli/terminal_host.h"
@@ -13,16 +13,6 @@ namespace quav::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-
-std::string FormatLeft(double seconds)
-{
-    if (seconds < 0 || seconds > 359999)
-        return "--:--";
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
-}
 
 // A name from a job file shown on a terminal: no escape sequences.
 std::string Printable(const std::string& text)
@@ -47,6 +37,7 @@ void ConsoleJobHost::StepStarted(const job::PrinterReport& printer, const job::P
     running.kind = std::string(job::StepKindKey(step.kind));
     running.sent = {};
     running.stepStart = std::chrono::steady_clock::now();
+    running.stall.Restart(running.stepStart);
     running.lastJsonPercent = -1;
 }
 
@@ -55,6 +46,7 @@ void ConsoleJobHost::StepProgress(const job::PrinterReport& printer, const job::
 {
     Running& running = running_[printer.name];
     running.sent = sent;
+    running.stall.Update(sent, std::chrono::steady_clock::now());
     const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(sent.fileBytes * 100 / sent.fileTotal);
     if (options_.json && percent != running.lastJsonPercent) {
         running.lastJsonPercent = percent;
@@ -84,7 +76,9 @@ void ConsoleJobHost::StepEnded(const job::PrinterReport& printer, const job::Ste
             event["detail"] = step.detail;
         run_.EmitJson(event);
     }
-    if (step.outcome == job::Outcome::Failed || step.outcome == job::Outcome::Cancelled) {
+    // On a terminal the printer's live line tells the outcome, the final
+    // table the message.
+    if (!options_.live && (step.outcome == job::Outcome::Failed || step.outcome == job::Outcome::Cancelled)) {
         std::string line = printer.name + ": step " + std::to_string(step.index + 1) + " (" +
                            std::string(job::StepKindKey(step.kind)) + ") " + std::string(job::OutcomeCode(step.outcome)) +
                            ", " + std::string(FailureReasonCode(step.reason)) + ": " + step.message;
@@ -96,15 +90,33 @@ void ConsoleJobHost::StepEnded(const job::PrinterReport& printer, const job::Ste
 
 void ConsoleJobHost::PrinterEnded(const job::PrinterReport& printer)
 {
-    running_.erase(printer.name);
-    if (printer.outcome == job::Outcome::Ok)
-        Say(printer.name + ": every step sent");
+    if (!options_.live) {
+        running_.erase(printer.name);
+        if (printer.outcome == job::Outcome::Ok)
+            Say(printer.name + ": every step sent");
+        return;
+    }
+    Running& running = running_[printer.name];
+    if (running.order == 0)
+        running.order = ++started_;
+    running.endedOrder = ++ended_;
+    running.outcome = std::string(job::OutcomeCode(printer.outcome));
+    if (printer.outcome == job::Outcome::Ok) {
+        running.outcome = "every step sent";
+    } else if (const job::StepReport* failed = printer.Failure()) {
+        running.outcome += " at step " + std::to_string(failed->index + 1) + "/" + std::to_string(options_.steps) +
+                           " " + std::string(job::StepKindKey(failed->kind)) + ": " +
+                           std::string(FailureReasonCode(failed->reason));
+    }
+    Draw();
 }
 
 void ConsoleJobHost::Notice(const job::PrinterReport& printer, const std::string& text)
 {
     if (options_.json)
         run_.EmitJson(Json{{"event", "notice"}, {"printer", printer.name}, {"text", text}});
+    else if (options_.live)
+        notices_.push_back(printer.name + ": note: " + text);
     else
         Say(printer.name + ": note: " + text);
 }
@@ -119,6 +131,10 @@ bool ConsoleJobHost::Tick()
 void ConsoleJobHost::Finish()
 {
     Clear();
+    for (const std::string& notice : notices_)
+        std::cerr << Printable(notice) << '\n';
+    std::cerr << std::flush;
+    notices_.clear();
 }
 
 void ConsoleJobHost::Say(const std::string& line)
@@ -146,19 +162,15 @@ void ConsoleJobHost::Clear()
 
 std::string ConsoleJobHost::LiveLine(const std::string& name, const Running& running) const
 {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - running.stepStart).count();
-    std::string line = Printable(name) + "  step " + std::to_string(running.step + 1) + "/" +
-                       std::to_string(options_.steps) + " " + running.kind;
+    const std::string who = Printable(name) + "  ";
+    if (!running.outcome.empty())
+        return who + running.outcome;
+    std::string line = who + "step " + std::to_string(running.step + 1) + "/" + std::to_string(options_.steps) + " " +
+                       running.kind;
     if (running.sent.fileTotal > 0) {
-        const double bytes = static_cast<double>(running.sent.fileBytes);
-        const double rate = elapsed > 0.05 ? bytes / elapsed : 0;
-        const double left = rate > 0 ? (static_cast<double>(running.sent.fileTotal) - bytes) / rate : -1;
-        char numbers[96];
-        std::snprintf(numbers, sizeof numbers, "  %3d%%  %s  %s left",
-                      static_cast<int>(running.sent.fileBytes * 100 / running.sent.fileTotal),
-                      FormatRate(rate).c_str(), FormatLeft(left).c_str());
-        line += numbers;
+        const auto now = std::chrono::steady_clock::now();
+        line += "  " + JobProgressText(running.sent, std::chrono::duration<double>(now - running.stepStart).count(),
+                                       running.stall.Seconds(now));
     }
     return line;
 }
@@ -172,6 +184,20 @@ void ConsoleJobHost::Draw()
         order.emplace_back(running.order, &name);
     std::sort(order.begin(), order.end());
     const std::size_t room = static_cast<std::size_t>(std::max(2, StderrTerminalRows() - 2));
+    // Printers that ended give up their lines to running ones, the longest
+    // ended first.
+    if (order.size() > room) {
+        std::vector<std::pair<std::uint64_t, const std::string*>> ended;
+        for (const auto& entry : order)
+            if (const Running& running = running_.at(*entry.second); running.endedOrder > 0)
+                ended.emplace_back(running.endedOrder, entry.second);
+        std::sort(ended.begin(), ended.end());
+        ended.resize(std::min(ended.size(), order.size() - room));
+        std::set<const std::string*> dropped;
+        for (const auto& entry : ended)
+            dropped.insert(entry.second);
+        std::erase_if(order, [&](const auto& entry) { return dropped.count(entry.second) > 0; });
+    }
     const std::size_t shown = order.size() <= room ? order.size() : room - 1;
     std::string text;
     for (std::size_t i = 0; i < shown; ++i)

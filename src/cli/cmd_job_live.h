@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/progress_line.h"
 #include "job/job_host.h"
 
 namespace quav::cli {
 
 // Shows a running job: with --json a JSON line per progress step, step and
-// notice, each naming its printer; on a terminal one live line per running
-// printer (name, step, percent, rate, time left), as many as the terminal has
-// rows, then "N more"; finished printers and notices are printed above them.
+// notice, each naming its printer. On a terminal, nothing but the live block:
+// one line per printer (name, step, percent, rate, time left), as many as the
+// terminal has rows, then "N more"; a printer that ends keeps its line, turned
+// into its outcome, while there is room; notices wait until the block is gone.
+// Otherwise a line per failed step, finished printer and notice as they come.
 class ConsoleJobHost : public job::JobHost {
 public:
     struct Options {
@@ -31,7 +34,8 @@ public:
     void Notice(const job::PrinterReport& printer, const std::string& text) override;
     bool Tick() override;
 
-    // Clears the live lines, before the final table.
+    // Clears the live lines and tells the notices they held back, before
+    // the final table.
     void Finish();
 
 private:
@@ -40,8 +44,12 @@ private:
         std::string kind;
         BytesSent sent;
         std::chrono::steady_clock::time_point stepStart;
+        StallClock stall;
         int lastJsonPercent = -1;
         std::uint64_t order = 0;
+        // Once the printer has ended: its outcome, as its line now reads.
+        std::string outcome;
+        std::uint64_t endedOrder = 0;
     };
 
     // A line printed above the live lines.
@@ -53,7 +61,9 @@ private:
     CliRun& run_;
     Options options_;
     std::map<std::string, Running> running_;
+    std::vector<std::string> notices_;  // held back until the live block is gone
     std::uint64_t started_ = 0;
+    std::uint64_t ended_ = 0;
     int drawn_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
 };

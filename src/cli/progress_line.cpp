@@ -1,5 +1,6 @@
 #include "cli/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quav::cli {
@@ -7,6 +8,49 @@ namespace {
 
 // Too soon for a rate that means anything, while the send runs.
 constexpr double kFirstRateAfter = 0.05;
+// Shorter pauses are the printer's rhythm, not a stall worth telling.
+constexpr double kStallShownAfter = 2.0;
+
+std::string WaitingText(const BytesSent& sent, double stalledSeconds)
+{
+    const std::string seconds = std::to_string(static_cast<long long>(stalledSeconds)) + " s";
+    const bool stalled = stalledSeconds >= kStallShownAfter;
+    // Bytes the system holds and the printer does not take: a stall for sure.
+    if (sent.queued && *sent.queued > 0)
+        return "printer yet to take " + std::to_string(*sent.queued) + " bytes" + (stalled ? ", stalled " + seconds : "");
+    // Where the system holds nothing or cannot tell, the printer may still be
+    // reading what it took: only the wait is told.
+    return stalled ? "waiting " + seconds + " for the printer" : "waiting for the printer";
+}
+
+}  // namespace
+
+ProgressFigures FiguresOf(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
+{
+    ProgressFigures figures;
+    if (sent.complete) {
+        figures.percent = 100;
+        figures.taken = sent.fileBytes;
+        figures.rate = elapsedSeconds > 0 ? static_cast<double>(sent.fileBytes) / elapsedSeconds : 0;
+        figures.secondsLeft = 0;
+        return figures;
+    }
+    // Of the file, what the system still holds is not yet the printer's.
+    const std::uint64_t taken =
+        std::min(sent.fileBytes - std::min(sent.queued.value_or(0), sent.fileBytes), sent.fileTotal);
+    figures.taken = taken;
+    const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(taken * 100 / sent.fileTotal);
+    if (sent.waitingForDevice || (sent.fileTotal > 0 && sent.fileBytes >= sent.fileTotal)) {
+        figures.percent = std::min(percent, 99);
+        figures.waitingForPrinter = true;
+        figures.waiting = WaitingText(sent, stalledSeconds);
+        return figures;
+    }
+    figures.percent = percent;
+    figures.rate = elapsedSeconds > kFirstRateAfter ? static_cast<double>(taken) / elapsedSeconds : 0;
+    figures.secondsLeft = figures.rate > 0 ? static_cast<double>(sent.fileTotal - taken) / figures.rate : -1;
+    return figures;
+}
 
 std::string FormatDuration(double seconds)
 {
@@ -21,8 +65,6 @@ std::string FormatDuration(double seconds)
     return text;
 }
 
-}  // namespace
-
 std::string FormatRate(double bytesPerSecond)
 {
     char text[32];
@@ -35,25 +77,56 @@ std::string FormatRate(double bytesPerSecond)
     return text;
 }
 
-std::string ProgressLineText(std::uint64_t fileBytes, std::uint64_t fileTotal, double elapsedSeconds)
+std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
 {
-    const bool done = fileTotal > 0 && fileBytes >= fileTotal;
-    const int percent = done ? 100 : fileTotal == 0 ? 0 : static_cast<int>(fileBytes * 100 / fileTotal);
-    const double bytes = static_cast<double>(fileBytes);
-    const bool rateKnown = elapsedSeconds > 0 && (done || elapsedSeconds > kFirstRateAfter);
-    const double rate = rateKnown ? bytes / elapsedSeconds : 0;
-    const double left = done ? 0 : rate > 0 ? (static_cast<double>(fileTotal) - bytes) / rate : -1;
+    const ProgressFigures figures = FiguresOf(sent, elapsedSeconds, stalledSeconds);
 
     // Narrow enough that the whole line fits 80 columns for files up to 100 MB.
     constexpr int kWidth = 20;
-    const int filled = percent * kWidth / 100;
+    const int filled = figures.percent * kWidth / 100;
     std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", percent,
-                  static_cast<unsigned long long>(fileBytes), static_cast<unsigned long long>(fileTotal),
-                  FormatRate(rate).c_str(), FormatDuration(left).c_str());
+    if (figures.waitingForPrinter)
+        std::snprintf(numbers, sizeof numbers, "%3d%%  %s", figures.percent, figures.waiting.c_str());
+    else
+        std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", figures.percent,
+                      static_cast<unsigned long long>(figures.taken), static_cast<unsigned long long>(sent.fileTotal),
+                      FormatRate(figures.rate).c_str(), FormatDuration(figures.secondsLeft).c_str());
     return line + numbers;
+}
+
+std::string JobProgressText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
+{
+    const ProgressFigures figures = FiguresOf(sent, elapsedSeconds, stalledSeconds);
+    char numbers[160];
+    if (figures.waitingForPrinter)
+        std::snprintf(numbers, sizeof numbers, "%3d%%  %s", figures.percent, figures.waiting.c_str());
+    else
+        std::snprintf(numbers, sizeof numbers, "%3d%%  %s  %s left", figures.percent, FormatRate(figures.rate).c_str(),
+                      FormatDuration(figures.secondsLeft).c_str());
+    return numbers;
+}
+
+void StallClock::Restart(Clock::time_point now)
+{
+    lastMove_ = now;
+    known_ = false;
+}
+
+void StallClock::Update(const BytesSent& sent, Clock::time_point now)
+{
+    const std::uint64_t queued = sent.queued.value_or(0);
+    if (!known_ || sent.wireBytes != wire_ || queued != queued_)
+        lastMove_ = now;
+    known_ = true;
+    wire_ = sent.wireBytes;
+    queued_ = queued;
+}
+
+double StallClock::Seconds(Clock::time_point now) const
+{
+    return std::chrono::duration<double>(now - lastMove_).count();
 }
 
 }  // namespace quav::cli

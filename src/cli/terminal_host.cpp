@@ -17,15 +17,15 @@ std::atomic<int> TerminalHost::interruptSignal{0};
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
-// The port asks its question once the line has been held off this long.
-constexpr auto kQuestionDelay = std::chrono::seconds(2);
 
-// Seconds as the user gave them: 0.5, not 0.
-std::string SecondsText(double seconds)
+// Without a terminal nobody answers: the time limits answer for them.
+UnattendedLimits::Limits LimitsOf(const TerminalHost::Options& options)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
+    UnattendedLimits::Limits limits;
+    limits.clearToSend = options.clearToSendTimeout;
+    if (!options.interactive)
+        limits.stall = options.stallTimeout;
+    return limits;
 }
 
 const char* SignalName(int signal)
@@ -45,7 +45,7 @@ const char* SignalName(int signal)
 }  // namespace
 
 TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options) :
-    run_(run), file_(std::move(file)), options_(options)
+    run_(run), file_(std::move(file)), options_(options), limits_(LimitsOf(options), options.device)
 {
     // The gauge goes through set-up values (the last maximum, colour first)
     // before a send starts; what it shows is drawn when the send yields.
@@ -91,7 +91,15 @@ void TerminalHost::ShowProgress()
     if (!progressShown_) {
         progressShown_ = true;
         progressStart_ = std::chrono::steady_clock::now();
+        stall_.Restart(progressStart_);
     }
+    dirty_ = true;
+}
+
+void TerminalHost::ShowBytesSent(const BytesSent& sent)
+{
+    sent_ = sent;
+    stall_.Update(sent, std::chrono::steady_clock::now());
     dirty_ = true;
 }
 
@@ -104,9 +112,9 @@ void TerminalHost::EndProgress()
 {
     if (progressShown_)
         Refresh(true);
-    // A send that got the whole file out and met no failure keeps its last
-    // line, with the rate over the whole send; any other is taken away.
-    if (barDrawn_ && !failureShown_ && sent_.fileTotal > 0 && sent_.fileBytes >= sent_.fileTotal) {
+    // A send that got the whole file through and met no failure keeps its
+    // last line, with the rate over the whole send; any other is taken away.
+    if (barDrawn_ && !failureShown_ && sent_.complete) {
         std::cerr << '\n' << std::flush;
         barDrawn_ = false;
     }
@@ -139,7 +147,7 @@ void TerminalHost::Refresh(bool force)
     dirty_ = false;
 
     const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
-    DrawProgressLine(ProgressLineText(sent_.fileBytes, sent_.fileTotal, elapsed));
+    DrawProgressLine(ProgressLineText(sent_, elapsed, stall_.Seconds(now)));
     barDrawn_ = true;
 }
 
@@ -163,8 +171,7 @@ bool TerminalHost::StillGoing()
 
 bool TerminalHost::Yield()
 {
-    holdStart_.reset();
-    stallStart_.reset();
+    limits_.SendMoved();
     Refresh(false);
     return StillGoing();
 }
@@ -175,18 +182,17 @@ bool TerminalHost::KeepWaiting()
     Refresh(false);
     if (!StillGoing())
         return false;
-    if (options_.interactive || !options_.stallTimeout)
+    if (limits_.KeepWaiting())
         return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (!stallStart_)
-        stallStart_ = now;
-    if (now - *stallStart_ < *options_.stallTimeout)
-        return true;
-    stopCause_ = StopCause::Stalled;
-    stopCode_ = FailureReason::Stalled;
-    stopReason_ = options_.device + " took no data for " +
-                  SecondsText(std::chrono::duration<double>(*options_.stallTimeout).count()) + " s (--stall-timeout).";
+    LimitReached();
     return false;
+}
+
+void TerminalHost::LimitReached()
+{
+    stopCause_ = limits_.cause();
+    stopCode_ = limits_.reason();
+    stopReason_ = limits_.text();
 }
 
 void TerminalHost::Pause(std::chrono::milliseconds duration)
@@ -196,19 +202,11 @@ void TerminalHost::Pause(std::chrono::milliseconds duration)
 
 bool TerminalHost::AskRetryAfterTimeout()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!holdStart_)
-        holdStart_ = now - kQuestionDelay;
-    // A printer that holds clear-to-send off is governed by its own limit.
-    stallStart_.reset();
+    const bool mayHoldOff = limits_.KeepHoldingOff();
     if (!options_.interactive) {
-        if (now - *holdStart_ < options_.clearToSendTimeout)
+        if (mayHoldOff)
             return true;
-        stopCause_ = StopCause::ClearToSendTimeout;
-        stopCode_ = FailureReason::CtsTimeout;
-        stopReason_ = options_.device + " held clear-to-send off for " +
-                      SecondsText(std::chrono::duration<double>(options_.clearToSendTimeout).count()) +
-                      " s (--cts-timeout).";
+        LimitReached();
         return false;
     }
     ClearBar();

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "download/download_host.h"
+#include "cli/progress_line.h"
 #include "download/failure_reason.h"
+#include "download/unattended_limits.h"
 
 namespace quav::cli {
 
@@ -43,11 +45,7 @@ public:
     void Pause(std::chrono::milliseconds duration) override;
     // The window's red countdown has no place on a terminal: the send is over.
     void StartCountdownTimer() override { EndProgress(); }
-    void ShowBytesSent(const BytesSent& sent) override
-    {
-        sent_ = sent;
-        dirty_ = true;
-    }
+    void ShowBytesSent(const BytesSent& sent) override;
 
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
@@ -60,8 +58,8 @@ public:
         return options_.interactive ? std::nullopt : options_.stallTimeout;
     }
     // A printer that takes data, however slowly, has not stalled.
-    void BytesTaken(std::size_t) override { stallStart_.reset(); }
-    void DeviceProgressing() override { stallStart_.reset(); }
+    void BytesTaken(std::size_t) override { limits_.DataMoved(); }
+    void DeviceProgressing() override { limits_.DataMoved(); }
     StopCause WhyStopped() const override { return stopCause_; }
 
     const std::string& status() const { return status_; }
@@ -79,6 +77,8 @@ private:
     void EndProgress();
     void ClearBar();
     bool StillGoing();
+    // Takes over why the time limits ended the send.
+    void LimitReached();
 
     CliRun& run_;
     std::optional<std::filesystem::path> file_;
@@ -88,15 +88,15 @@ private:
     std::string stopReason_;
     StopCause stopCause_ = StopCause::User;
     FailureReason stopCode_ = FailureReason::None;
-    std::optional<std::chrono::steady_clock::time_point> stallStart_;
+    UnattendedLimits limits_;
     BytesSent sent_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
     bool failureShown_ = false;
     bool dirty_ = false;
     std::chrono::steady_clock::time_point progressStart_;
+    StallClock stall_;
     std::chrono::steady_clock::time_point lastDraw_;
-    std::optional<std::chrono::steady_clock::time_point> holdStart_;
     int lastJsonPercent_ = -1;
 };
 

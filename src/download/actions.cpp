@@ -72,8 +72,9 @@ class Session {
 public:
     Session(ActionContext& context) :
         context_(context),
+        watch_(*this),
         device_(context.port.makeDevice()),
-        com_(*device_, context.host, context.port.findUsbPrinter, context.port.timing)
+        com_(*device_, watch_, context.port.findUsbPrinter, context.port.timing)
     {
         com_.SetObserver(context.port.observer);
     }
@@ -141,8 +142,22 @@ public:
     }
 
     // Waits for the device to pass on the last bytes; a printer driver may
-    // drop what is still in flight when its node is closed.
-    bool Flush() { return Check(com_.Flush()); }
+    // drop what is still in flight when its node is closed. Until it has,
+    // the front end is told the file is not through, however much was handed over.
+    bool Flush()
+    {
+        draining_ = true;
+        const bool flushed = com_.Flush();
+        draining_ = false;
+        if (!Check(flushed))
+            return false;
+        if (fileSize_) {
+            BytesSent sent = Sent();
+            sent.complete = true;
+            context_.host.ShowBytesSent(sent);
+        }
+        return true;
+    }
 
     // Closes the port and hides the progress window.
     ActionResult Finish()
@@ -169,7 +184,20 @@ public:
         const std::uint64_t wire = com_.BytesSent();
         const std::uint64_t total = fileSize_.value_or(0);
         const std::uint64_t file = imageStart_ && wire > *imageStart_ ? std::min(wire - *imageStart_, total) : 0;
-        return {file, total, wire};
+        BytesSent sent;
+        sent.fileBytes = file;
+        sent.fileTotal = total;
+        sent.wireBytes = wire;
+        return sent;
+    }
+
+    // How far the send got, with what the system still holds of it: the
+    // printer has not taken those yet.
+    BytesSent Progress() const
+    {
+        BytesSent sent = Sent();
+        sent.queued = com_.QueuedBytes();
+        return sent;
     }
 
     // The file could not give the bytes the printer was promised.
@@ -186,6 +214,35 @@ public:
     void ImageStarts() { imageStart_ = com_.BytesSent(); }
 
 private:
+    // The front end, as the port sees it; while the last bytes are waited
+    // for, each wait also tells it how many the system still holds.
+    class DrainWatch : public PortUser {
+    public:
+        explicit DrainWatch(Session& session) : session_(session) {}
+
+        bool AskRetryAfterTimeout() override { return host().AskRetryAfterTimeout(); }
+        void ShowUsbNotReady() override { host().ShowUsbNotReady(); }
+        bool KeepWaiting() override
+        {
+            if (session_.draining_ && session_.fileSize_) {
+                BytesSent sent = session_.Progress();
+                sent.waitingForDevice = true;
+                host().ShowBytesSent(sent);
+            }
+            return host().KeepWaiting();
+        }
+        void Notice(const std::string& text) override { host().Notice(text); }
+        bool StopRequested() const override { return session_.context_.host.StopRequested(); }
+        StopCause WhyStopped() const override { return session_.context_.host.WhyStopped(); }
+        void PortOpening(const std::string& name) override { host().PortOpening(name); }
+        void BytesTaken(std::size_t count) override { host().BytesTaken(count); }
+        void DeviceProgressing() override { host().DeviceProgressing(); }
+
+    private:
+        DownloadHost& host() { return session_.context_.host; }
+        Session& session_;
+    };
+
     bool Check(bool written)
     {
         if (written)
@@ -276,8 +333,10 @@ private:
     }
 
     ActionContext& context_;
+    DrainWatch watch_;
     std::unique_ptr<OsDevice> device_;
     PrinterPort com_;
+    bool draining_ = false;
     ActionResult result_;
     std::optional<std::uint64_t> fileSize_;
     std::optional<std::uint64_t> imageStart_;
@@ -320,7 +379,7 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         if (const std::string mismatch = PinMismatch(*session.pin(), *pinHash); !mismatch.empty())
             return session.FileFailed(mismatch);
     }
-    session.host().ShowBytesSent(session.Sent());
+    session.host().ShowBytesSent(session.Progress());
     while (sent < size) {
         const bool inPackages = sent < wholePackages;
         const std::span<const std::uint8_t> next = image.Next(inPackages ? loop.packageSize : 1);
@@ -362,7 +421,7 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         gauge.SetProgress(static_cast<std::int64_t>(sent + 1));
         session.state().byteCountText = std::to_string(gauge.Progress()) + " Bytes";
         session.host().SetStatusText(session.state().byteCountText);
-        session.host().ShowBytesSent(session.Sent());
+        session.host().ShowBytesSent(session.Progress());
         if (loop.yieldAfterProgress && !session.Yield())
             return false;
     }

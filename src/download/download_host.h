@@ -16,6 +16,14 @@ struct BytesSent {
     std::uint64_t fileBytes = 0;  // of the file or font
     std::uint64_t fileTotal = 0;
     std::uint64_t wireBytes = 0;  // everything, commands included
+    // Of wireBytes, those the system still holds, not yet passed on to the
+    // device; empty where it cannot tell.
+    std::optional<std::uint64_t> queued;
+    // Every byte has been handed over and the send waits for the device to
+    // pass them on.
+    bool waitingForDevice = false;
+    // The device passed on every byte: the send got through.
+    bool complete = false;
 };
 
 // What the open-file dialog is asked to show.

@@ -182,7 +182,10 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
     for (const JobPrinter& printer : job.printers) {
         if (!only.empty() && std::find(only.begin(), only.end(), printer.name) == only.end())
             continue;
-        ResolvedPort port = sources.resolvePort(printer.port, [cancelled] { return !*cancelled; });
+        PlannedPrinter planned{printer.name, printer.port, {}};
+        ResolvedPort port = sources.resolvePort(printer.port, [cancelled, deadline = planned.attemptDeadline] {
+            return !*cancelled && std::chrono::steady_clock::now() < deadline->load();
+        });
         if (!port.error.empty()) {
             problems.push_back({FailureReason::JobInvalid,
                                 Where(job, printer.line) + ": printer \"" + printer.name + "\": " + port.error});
@@ -195,7 +198,8 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
                                                                port.device + "; two sends to one device ruin both"});
             continue;
         }
-        plan.printers.push_back({printer.name, printer.port, std::move(port)});
+        planned.connection = std::move(port);
+        plan.printers.push_back(std::move(planned));
     }
 
     plan.job = std::move(job);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ struct FoundFont {
 };
 
 // What building a plan needs from the system: every printer's connection and
-// the installed fonts. `keepWaiting` is false once the job is cancelled.
+// the installed fonts. `keepWaiting` is false once the job is cancelled or
+// the printer's attempt deadline has passed.
 struct PlanSources {
     std::function<ResolvedPort(const std::string& port, std::function<bool()> keepWaiting)> resolvePort;
     std::function<FoundFont(const std::string& name)> findFont;
@@ -63,6 +65,11 @@ struct PlannedPrinter {
     std::string name;
     std::string port;
     ResolvedPort connection;
+    // A connection attempt to this printer is given up at this time; a step
+    // with a time limit of its own sets it, so the attempt ends with the step.
+    std::shared_ptr<std::atomic<std::chrono::steady_clock::time_point>> attemptDeadline =
+        std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>(
+            std::chrono::steady_clock::time_point::max());
 };
 
 // Everything a run needs, checked before anything is sent.

@@ -282,9 +282,19 @@ private:
         result.kind = step.kind;
         const auto deadline =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(step.seconds));
+        // No attempt outlasts the step: a connection that gets no answer is
+        // given up at its deadline, not after the whole --net-timeout, and
+        // a node that is not ready yet is waited for no longer.
+        printer.attemptDeadline->store(deadline);
+        struct Restore {
+            const PlannedPrinter& printer;
+            ~Restore() { printer.attemptDeadline->store(Clock::time_point::max()); }
+        } restore{printer};
         for (;;) {
             const auto attempt = Clock::now();
-            StepHost host(cancelled_, options_.limits, printer.connection.label, std::nullopt, HooksFor(report, step));
+            SendLimits limits = options_.limits;
+            limits.stall = std::min(limits.stall, std::chrono::ceil<std::chrono::milliseconds>(deadline - attempt));
+            StepHost host(cancelled_, limits, printer.connection.label, std::nullopt, HooksFor(report, step));
             const PortSetup& setup = printer.connection.setup;
             const auto device = setup.makeDevice();
             PrinterPort port(*device, host, setup.findUsbPrinter, setup.timing);
@@ -301,7 +311,9 @@ private:
                 result.outcome = Outcome::Ok;
                 return result;
             }
-            if (!port.LastFailure().detail.empty())
+            // An attempt cut short at the deadline says nothing of the printer:
+            // the last attempt that ended on its own does.
+            if (!port.LastFailure().detail.empty() && (Clock::now() < deadline || result.detail.empty()))
                 result.detail = port.LastFailure().detail;
             if (cancelled_) {
                 result.outcome = Outcome::Cancelled;

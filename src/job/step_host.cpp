@@ -1,36 +1,30 @@
 #include "job/step_host.h"
 
-#include <cstdio>
 #include <thread>
 
 namespace quav::job {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
-// The port asks whether to go on once the line has been held off this long.
-constexpr auto kQuestionDelay = std::chrono::seconds(2);
 // A pause is slept in slices this long, so that a cancel ends it soon.
 constexpr auto kPauseSlice = std::chrono::milliseconds(20);
-
-std::string SecondsText(std::chrono::milliseconds duration)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
-    return text;
-}
 
 }  // namespace
 
 StepHost::StepHost(const std::atomic<bool>& cancelled, SendLimits limits, std::string device,
                    std::optional<std::filesystem::path> file, Hooks hooks) :
-    cancelled_(cancelled), limits_(limits), device_(std::move(device)), file_(std::move(file)), hooks_(std::move(hooks))
+    cancelled_(cancelled),
+    limits_({limits.clearToSend, limits.stall}, device),
+    device_(std::move(device)),
+    file_(std::move(file)),
+    hooks_(std::move(hooks))
 {}
 
 void StepHost::ShowMessage(const std::string& text, const std::string& detail)
 {
     std::string full = detail;
-    if (!stopReason_.empty())
-        full = stopReason_ + (full.empty() ? "" : "\n" + full);
+    if (limits_.reached())
+        full = limits_.text() + (full.empty() ? "" : "\n" + full);
     if (message_.empty()) {
         message_ = text;
         detail_ = full;
@@ -41,8 +35,7 @@ void StepHost::ShowMessage(const std::string& text, const std::string& detail)
 
 bool StepHost::Yield()
 {
-    holdStart_.reset();
-    stallStart_.reset();
+    limits_.SendMoved();
     return StillGoing();
 }
 
@@ -59,11 +52,13 @@ void StepHost::Pause(std::chrono::milliseconds duration)
 
 void StepHost::ShowBytesSent(const BytesSent& sent)
 {
+    limits_.Held(sent.queued);
     if (!hooks_.progress)
         return;
     const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(sent.fileBytes * 100 / sent.fileTotal);
     const auto now = std::chrono::steady_clock::now();
-    if (percent == lastPercent_ && now - lastProgress_ < kProgressInterval)
+    // How the send ended is always told; counts only a few times a second.
+    if (!sent.complete && percent == lastPercent_ && now - lastProgress_ < kProgressInterval)
         return;
     lastPercent_ = percent;
     lastProgress_ = now;
@@ -72,34 +67,14 @@ void StepHost::ShowBytesSent(const BytesSent& sent)
 
 bool StepHost::KeepWaiting()
 {
-    if (!StillGoing())
-        return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!stallStart_)
-        stallStart_ = now;
-    if (now - *stallStart_ < limits_.stall)
-        return true;
-    stopped_ = true;
-    stopCause_ = StopCause::Stalled;
-    stopReason_ = device_ + " took no data for " + SecondsText(limits_.stall) + " s (--stall-timeout).";
-    return false;
+    return StillGoing() && limits_.KeepWaiting();
 }
 
 bool StepHost::AskRetryAfterTimeout()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!holdStart_)
-        holdStart_ = now - kQuestionDelay;
-    // A printer that holds clear-to-send off is governed by its own limit.
-    stallStart_.reset();
     if (cancelled_)
         return false;
-    if (now - *holdStart_ < limits_.clearToSend)
-        return true;
-    stopped_ = true;
-    stopCause_ = StopCause::ClearToSendTimeout;
-    stopReason_ = device_ + " held clear-to-send off for " + SecondsText(limits_.clearToSend) + " s (--cts-timeout).";
-    return false;
+    return limits_.KeepHoldingOff();
 }
 
 void StepHost::Notice(const std::string& text)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "download/download_host.h"
+#include "download/unattended_limits.h"
 
 namespace quav::job {
 
@@ -49,7 +50,10 @@ public:
     bool KeepWaiting() override;
     void Notice(const std::string& text) override;
     bool StopRequested() const override { return cancelled_; }
-    StopCause WhyStopped() const override { return stopCause_; }
+    StopCause WhyStopped() const override { return limits_.cause(); }
+    // A printer that takes data, however slowly, has not stalled; that it
+    // passed on some of what the system held shows in ShowBytesSent.
+    void BytesTaken(std::size_t) override { limits_.DataMoved(); }
 
     // The first message a person would have seen, and what lay behind it
     // and every later one.
@@ -58,10 +62,10 @@ public:
     const std::string& status() const { return status_; }
 
 private:
-    bool StillGoing() const { return !cancelled_ && !stopped_; }
+    bool StillGoing() const { return !cancelled_ && !limits_.reached(); }
 
     const std::atomic<bool>& cancelled_;
-    SendLimits limits_;
+    UnattendedLimits limits_;
     std::string device_;
     std::optional<std::filesystem::path> file_;
     Hooks hooks_;
@@ -69,11 +73,6 @@ private:
     std::string message_;
     std::string detail_;
     std::string status_;
-    std::string stopReason_;
-    bool stopped_ = false;
-    StopCause stopCause_ = StopCause::User;
-    std::optional<std::chrono::steady_clock::time_point> stallStart_;
-    std::optional<std::chrono::steady_clock::time_point> holdStart_;
     std::chrono::steady_clock::time_point lastProgress_{};
     int lastPercent_ = -1;
 };

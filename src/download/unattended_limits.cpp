@@ -1,0 +1,62 @@
+#include "download/unattended_limits.h"
+
+#include <cstdio>
+
+namespace quav {
+namespace {
+
+// The port asks whether to go on once the line has been held off this long.
+constexpr auto kQuestionDelay = std::chrono::seconds(2);
+
+// Seconds as the user gave them: 0.5, not 0.
+std::string SecondsText(std::chrono::milliseconds duration)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
+    return text;
+}
+
+}  // namespace
+
+UnattendedLimits::UnattendedLimits(Limits limits, std::string device) : limits_(limits), device_(std::move(device)) {}
+
+bool UnattendedLimits::KeepWaiting(Clock::time_point now)
+{
+    if (!limits_.stall)
+        return true;
+    if (!stallStart_)
+        stallStart_ = now;
+    if (now - *stallStart_ < *limits_.stall)
+        return true;
+    cause_ = StopCause::Stalled;
+    text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " s (--stall-timeout).";
+    return false;
+}
+
+bool UnattendedLimits::KeepHoldingOff(Clock::time_point now)
+{
+    if (!holdStart_)
+        holdStart_ = now - kQuestionDelay;
+    // A printer that holds clear-to-send off is governed by its own limit.
+    stallStart_.reset();
+    if (now - *holdStart_ < limits_.clearToSend)
+        return true;
+    cause_ = StopCause::ClearToSendTimeout;
+    text_ = device_ + " held clear-to-send off for " + SecondsText(limits_.clearToSend) + " s (--cts-timeout).";
+    return false;
+}
+
+FailureReason UnattendedLimits::reason() const
+{
+    switch (cause_) {
+    case StopCause::Stalled:
+        return FailureReason::Stalled;
+    case StopCause::ClearToSendTimeout:
+        return FailureReason::CtsTimeout;
+    case StopCause::User:
+        break;
+    }
+    return FailureReason::None;
+}
+
+}  // namespace quav
