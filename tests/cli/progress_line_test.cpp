@@ -5,32 +5,77 @@
 namespace quav::cli {
 namespace {
 
+BytesSent Sent(std::uint64_t bytes, std::uint64_t total, std::optional<std::uint64_t> queued = std::nullopt,
+               bool waiting = false, bool complete = false)
+{
+    BytesSent sent;
+    sent.fileBytes = bytes;
+    sent.fileTotal = total;
+    sent.wireBytes = bytes;
+    sent.queued = queued;
+    sent.waitingForDevice = waiting;
+    sent.complete = complete;
+    return sent;
+}
+
 TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
 {
     const struct {
-        std::uint64_t bytes;
-        std::uint64_t total;
+        BytesSent sent;
         double elapsed;
+        double stalled;
         const char* numbers;
     } cases[] = {
-        {0, 70000, 0.0, "  0%  0/70000 bytes  0 B/s  --:-- left"},
+        {Sent(0, 70000), 0.0, 0, "  0%  0/70000 bytes  0 B/s  --:-- left"},
         // The first moments give no rate: it would be wild.
-        {7000, 70000, 0.01, " 10%  7000/70000 bytes  0 B/s  --:-- left"},
-        {35000, 70000, 1.0, " 50%  35000/70000 bytes  34.2 KiB/s  0:01 left"},
-        {1024 * 1024, 3 * 1024 * 1024, 0.5, " 33%  1048576/3145728 bytes  2.0 MiB/s  0:01 left"},
-        {100, 1000000, 10.0, "  0%  100/1000000 bytes  10 B/s  27:46:30 left"},
-        // A fast send ends with its rate over the whole send, not none.
-        {70000, 70000, 0.002, "100%  70000/70000 bytes  33.4 MiB/s  0:00 left"},
-        {70000, 70000, 7.0, "100%  70000/70000 bytes  9.8 KiB/s  0:00 left"},
-        {0, 0, 0.5, "  0%  0/0 bytes  0 B/s  --:-- left"},
+        {Sent(7000, 70000), 0.01, 0, " 10%  7000/70000 bytes  0 B/s  --:-- left"},
+        {Sent(35000, 70000), 1.0, 0, " 50%  35000/70000 bytes  34.2 KiB/s  0:01 left"},
+        {Sent(1024 * 1024, 3 * 1024 * 1024), 0.5, 0, " 33%  1048576/3145728 bytes  2.0 MiB/s  0:01 left"},
+        {Sent(100, 1000000), 10.0, 0, "  0%  100/1000000 bytes  10 B/s  27:46:30 left"},
+        // What the system still holds is not the printer's yet.
+        {Sent(35000, 70000, 28000), 1.0, 0, " 10%  7000/70000 bytes  6.8 KiB/s  0:09 left"},
+        // Everything handed over, not all taken: no 100%, no time left.
+        {Sent(70000, 70000), 0.5, 0, " 99%  waiting for the printer"},
+        {Sent(70000, 70000, 7000, true), 3.0, 1.5, " 90%  printer yet to take 7000 bytes"},
+        {Sent(70000, 70000, 7000, true), 9.0, 7.4, " 90%  printer yet to take 7000 bytes, stalled 7 s"},
+        {Sent(70000, 70000, 0, true), 9.0, 4.0, " 99%  waiting 4 s for the printer"},
+        {Sent(70000, 70000, 70000, true), 9.0, 0, "  0%  printer yet to take 70000 bytes"},
+        // A send that got through ends with its rate over the whole send, however short.
+        {Sent(70000, 70000, std::nullopt, false, true), 0.002, 0, "100%  70000/70000 bytes  33.4 MiB/s  0:00 left"},
+        {Sent(70000, 70000, std::nullopt, false, true), 7.0, 0, "100%  70000/70000 bytes  9.8 KiB/s  0:00 left"},
+        {Sent(0, 0), 0.5, 0, "  0%  0/0 bytes  0 B/s  --:-- left"},
     };
     for (const auto& c : cases) {
-        const std::string line = ProgressLineText(c.bytes, c.total, c.elapsed);
+        const std::string line = ProgressLineText(c.sent, c.elapsed, c.stalled);
         EXPECT_EQ(line.substr(line.find("] ") + 2), c.numbers) << line;
     }
-    EXPECT_EQ(ProgressLineText(35000, 70000, 1.0).substr(0, 23), "[##########          ] ");
-    EXPECT_EQ(ProgressLineText(80000, 70000, 1.0).substr(0, 23), "[####################] ");
-    EXPECT_LE(ProgressLineText(99999999, 99999999, 1.0).size(), 79u);
+    EXPECT_EQ(ProgressLineText(Sent(35000, 70000), 1.0, 0).substr(0, 23), "[##########          ] ");
+    EXPECT_EQ(ProgressLineText(Sent(80000, 70000, std::nullopt, false, true), 1.0, 0).substr(0, 23),
+              "[####################] ");
+    EXPECT_LE(ProgressLineText(Sent(99999999, 99999999), 1.0, 0).size(), 79u);
+    EXPECT_LE(ProgressLineText(Sent(99999999, 99999999, 12345678, true), 99.0, 9999).size(), 79u);
+}
+
+// A job's live line follows the same rule.
+TEST(ProgressLine, JobLineNeverClaimsWhatThePrinterHasNotTaken)
+{
+    EXPECT_EQ(JobProgressText(Sent(35000, 70000), 1.0, 0), " 50%  34.2 KiB/s  0:01 left");
+    EXPECT_EQ(JobProgressText(Sent(70000, 70000, 7000, true), 9.0, 5.0),
+              " 90%  printer yet to take 7000 bytes, stalled 5 s");
+    EXPECT_EQ(JobProgressText(Sent(70000, 70000, std::nullopt, false, true), 7.0, 0), "100%  9.8 KiB/s  0:00 left");
+}
+
+TEST(ProgressLine, StallClockCountsFromTheLastMove)
+{
+    using Clock = StallClock::Clock;
+    const Clock::time_point start{};
+    StallClock clock;
+    clock.Restart(start);
+    clock.Update(Sent(70000, 70000, 7000, true), start + std::chrono::seconds(1));
+    clock.Update(Sent(70000, 70000, 7000, true), start + std::chrono::seconds(3));
+    EXPECT_DOUBLE_EQ(clock.Seconds(start + std::chrono::seconds(4)), 3.0);
+    clock.Update(Sent(70000, 70000, 6000, true), start + std::chrono::seconds(5));
+    EXPECT_DOUBLE_EQ(clock.Seconds(start + std::chrono::seconds(6)), 1.0);
 }
 
 }  // namespace

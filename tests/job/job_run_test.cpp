@@ -344,6 +344,36 @@ TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)
     const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
     EXPECT_EQ(step["reason"], "open-failed") << step;
     EXPECT_NE(step["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos) << step;
+
+    // A connection that gets no answer at all is given up with the step,
+    // not after the whole --net-timeout.
+    testing::FullListener silent;
+    if (!silent.ok())
+        GTEST_SKIP() << "this system answers a connection to a full listener";
+    WriteJob({{"silent", "tcp:127.0.0.1:" + std::to_string(silent.port())}}, "",
+             "[[step]]\nwait_reachable = 1.5\n[[step]]\ninit = true\n");
+    const auto silentStart = std::chrono::steady_clock::now();
+    const auto unanswered =
+        RunToEnd(Quav({"--net-timeout", "30", "job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    EXPECT_EQ(unanswered.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - silentStart, std::chrono::seconds(8));
+    const Json unansweredStep = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_NE(unansweredStep["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos)
+        << unansweredStep;
+}
+
+// A printer that takes the last bytes slowly, however long that takes, has
+// not stalled while the system sees it take them.
+TEST_F(JobRunTest, ASlowPrinterTakingTheLastBytesIsNotStalled)
+{
+    firmware_.assign(1024 * 1024, '\x5a');
+    scratch_.Write("images/fw.bin", firmware_);
+    ListeningPrinter slow({"--rate", "524288"});
+    const std::string job = WriteJob({{"slow", slow.address()}}, "", "[[step]]\nfirmware = \"fw24\"\n");
+    const auto run = RunToEnd(Quav({"--stall-timeout", "1", "job", "run", job}));
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+    const auto judged = slow.Stop();
+    EXPECT_EQ(Judged(judged.out), (std::vector<std::string>{"firmware"})) << judged.out;
 }
 
 // A signal mid-job stops every running send within a second or two; the
@@ -465,6 +495,14 @@ TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
     const std::string plain = std::regex_replace(run.err, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r"), "\n");
     EXPECT_TRUE(std::regex_search(plain, std::regex("\\n[0-9] more"))) << plain;
     EXPECT_NE(plain.find("step 1/4 firmware"), std::string::npos) << plain;
+    // The printers hold bytes they never take: no line claims they did.
+    EXPECT_NE(plain.find("printer yet to take"), std::string::npos) << plain;
+    // A failed printer's line turns into its outcome; the message is the
+    // table's alone, never printed among the live lines.
+    const std::string live = plain.substr(0, plain.find("PRINTER"));
+    EXPECT_NE(live.find("failed at step 1/4 firmware: stalled"), std::string::npos) << plain;
+    for (const char* never : {"100%", "0:00 left", "Send timed out", "took no data"})
+        EXPECT_EQ(live.find(never), std::string::npos) << never << "\n" << plain;
     std::istringstream lines(plain);
     std::string line;
     int tableRows = 0;

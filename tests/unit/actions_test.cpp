@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -36,6 +37,7 @@ protected:
         setup_.makeDevice = [this] {
             auto device = std::make_unique<FakeDevice>();
             device->failAfterBytes = failAfterBytes;
+            device->held = held;
             device->openResult = [this](const std::string&) { return portOpens; };
             devices.push_back(device.get());
             owned_.push_back(std::move(device));
@@ -95,6 +97,7 @@ protected:
     WriteLog log;
     std::vector<FakeDevice*> devices;
     int failAfterBytes = -1;
+    std::deque<std::uint64_t> held;  // what each device still holds, as FakeDevice::held
     bool portOpens = true;
 
 private:
@@ -314,6 +317,37 @@ TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
     // 58 bytes of preamble and command and the first package went a byte per
     // write; the second package failed part-way, and nothing followed it.
     EXPECT_EQ(devices.back()->CountCalls("write"), 58 + 512 + 1);
+}
+
+// The front end hears how much the system still holds while the printer
+// takes the last bytes, and that the send got through only once it has; a
+// send stopped meanwhile never says so.
+TEST_F(ActionTest, TheLastBytesAreWaitedForInTheOpen)
+{
+    ChooseFileOf(1000);
+    held = {900, 300, 300, 0};
+    auto context = Context();
+    ASSERT_TRUE(DownloadFirmware(context).ok());
+    std::vector<std::uint64_t> waiting;
+    for (const BytesSent& sent : host.shown) {
+        if (sent.waitingForDevice) {
+            waiting.push_back(sent.queued.value_or(12345));
+        } else if (!sent.complete) {
+            EXPECT_EQ(sent.queued, std::optional<std::uint64_t>(900));
+        }
+    }
+    EXPECT_EQ(waiting, (std::vector<std::uint64_t>{300, 300, 0}));
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_TRUE(host.shown.back().complete);
+    EXPECT_EQ(host.shown.back().fileBytes, 1000u);
+    EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(), [](const BytesSent& s) { return s.complete; }), 1);
+
+    host.shown.clear();
+    held = {900, 300, 300, 300, 300};
+    host.onKeepWaiting = [this] { host.yieldsBeforeCancel = 0; };
+    auto stopped = Context();
+    EXPECT_EQ(DownloadFirmware(stopped).outcome, ActionResult::Outcome::Cancelled);
+    EXPECT_TRUE(std::none_of(host.shown.begin(), host.shown.end(), [](const BytesSent& s) { return s.complete; }));
 }
 
 TEST_F(ActionTest, CancelStopsWithinOnePackage)

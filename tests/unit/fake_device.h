@@ -22,6 +22,9 @@ public:
     std::string received;             // every byte the device took
     std::function<bool(const std::string&)> openResult = [](const std::string&) { return true; };
     std::size_t acceptPerWrite = SIZE_MAX;  // the most one attempt takes
+    // What the device still holds of the bytes written: the first figure
+    // until it is first asked to pass them on, the next after each time.
+    std::deque<std::uint64_t> held;
     int failAfterBytes = -1;                // writes fail once this many bytes went in
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
@@ -61,7 +64,13 @@ public:
     DrainResult WaitWritten(std::chrono::milliseconds) override
     {
         calls.push_back("drain");
-        return DrainResult::Done;
+        if (!held.empty())
+            held.pop_front();
+        return held.empty() ? DrainResult::Done : DrainResult::Pending;
+    }
+    std::optional<std::uint64_t> QueuedBytes() const override
+    {
+        return held.empty() ? 0 : held.front();
     }
     bool GetLineSettings(LineSettings& settings) override
     {
@@ -111,6 +120,7 @@ public:
         return device_.WriteSome(data, count, wait);
     }
     DrainResult WaitWritten(std::chrono::milliseconds wait) override { return device_.WaitWritten(wait); }
+    std::optional<std::uint64_t> QueuedBytes() const override { return device_.QueuedBytes(); }
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return device_.ReadModemStatus(); }
@@ -185,6 +195,8 @@ public:
         return Tick();
     }
     void Notice(const std::string& text) override { events.push_back("notice " + text); }
+    void ShowBytesSent(const BytesSent& sent) override { shown.push_back(sent); }
+    std::vector<BytesSent> shown;
 
     bool Has(const std::string& prefix) const
     {
