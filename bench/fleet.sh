@@ -5,13 +5,17 @@
 # on loopback, each taking data no faster than RATE bytes a second, and every
 # one gets the same firmware. The clock stops when the last printer has taken
 # the last byte and closed its side. For the job it also shows processor time,
-# peak memory, and the most descriptors and threads it held at once; the ideal
-# is the image's size / RATE.
+# peak memory, and the most descriptors and threads it held at once; for xargs,
+# the processor time of all its sends. The ideal is the image's size / RATE.
 #
-#   bench/fleet.sh [BUILD_DIR] [RATE]      RATE in bytes a second, 1 MiB/s unless given
+#   bench/fleet.sh [BUILD_DIR] [RATE] [N:MiB ...]
+#   RATE in bytes a second, 1 MiB/s unless given; the printers and image sizes
+#   measured, 8:4 64:4 256:1 unless given
 set -euo pipefail
 build=${1:-build/default}
 rate=${2:-1048576}
+scenarios=("${@:3}")
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(8:4 64:4 256:1)
 quav=$(realpath "$build/src/cli/quav")
 sim=$(realpath "$build/tools/printer-sim/quav-printer-sim")
 work=$(mktemp -d)
@@ -100,7 +104,9 @@ run_job() {
 
 run_xargs() {
   local image=$1 n=$2 start; start=$(now)
-  xargs -P "$n" -I{} "$quav" -q --port {} firmware "$image" < "$work/ports" > /dev/null 2>&1
+  # Its processor time is that of every single send it waited for.
+  /usr/bin/time -f "%U %S" -o "$work/xargs-time" \
+    xargs -P "$n" -I{} "$quav" -q --port {} firmware "$image" < "$work/ports" > /dev/null 2>&1
   wait_printers || { echo "a printer got a stream that was not whole" >&2; exit 1; }
   stop_clock "$start"
 }
@@ -115,10 +121,10 @@ run_loop() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 printf 'rate %s B/s per printer\n' "$rate"
-printf '%5s %6s %8s %8s %8s %8s %9s %9s %9s %5s %7s %9s %9s %9s\n' \
-  N image ideal job xargs loop "job/xargs" "job/ideal+1" "loop/job" fds threads "cpu (s)" "peak MiB" "MiB/run"
-for scenario in "8 4" "64 4" "256 1"; do
-  read -r n mib <<< "$scenario"
+printf '%5s %6s %8s %8s %8s %8s %9s %9s %9s %5s %7s %9s %9s %9s %9s\n' \
+  N image ideal job xargs loop "job/xargs" "job/ideal+1" "loop/job" fds threads "cpu (s)" "xargs cpu" "peak MiB" "MiB/run"
+for scenario in "${scenarios[@]}"; do
+  n=${scenario%%:*} mib=${scenario##*:}
   image="$work/image-$mib.bin"
   [ -f "$image" ] || head -c $((mib * 1024 * 1024)) /dev/urandom > "$image"
   ideal=$(awk -v s=$((mib * 1024 * 1024)) -v r="$rate" 'BEGIN { printf "%.2f", s / r }')
@@ -129,14 +135,16 @@ for scenario in "8 4" "64 4" "256 1"; do
   read -r fds threads < "$work/sampled"
   start_printers "$n"
   run_xargs "$image" "$n"; xargs_time=$elapsed
+  read -r xuser xsys < "$work/xargs-time"
   loop="-"
   if [ "$n" -eq 8 ]; then start_printers "$n"; run_loop "$image"; loop=$elapsed; fi
 
-  printf '%5s %5sM %8s %8s %8s %8s %9s %9s %9s %5s %7s %9s %9s %9s\n' \
+  printf '%5s %5sM %8s %8s %8s %8s %9s %9s %9s %5s %7s %9s %9s %9s %9s\n' \
     "$n" "$mib" "$ideal" "$job" "$xargs_time" "$loop" "$(ratio "$job" "$xargs_time")" \
     "$(ratio "$job" "$(awk -v i="$ideal" 'BEGIN { print i + 1 }')")" \
     "$([ "$loop" = - ] && echo - || ratio "$loop" "$job")" "$fds" "$threads" \
     "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')" \
+    "$(awk -v u="$xuser" -v s="$xsys" 'BEGIN { printf "%.2f", u + s }')" \
     "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')" \
     "$(awk -v k="$peak" -v n="$n" 'BEGIN { printf "%.2f", (k / 1024 - 16) / n }')"
 done

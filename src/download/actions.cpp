@@ -16,6 +16,7 @@ constexpr int kOpenOption = kOpenOptionDefault;
 constexpr std::chrono::milliseconds kCommandPause{50};
 constexpr const char* kOpenPortFailed = "Open port failed";
 constexpr const char* kCantOpenPort = "Can't open port";
+constexpr std::chrono::milliseconds kQueuedAskEvery{100};
 
 using Outcome = ActionResult::Outcome;
 
@@ -192,11 +193,17 @@ public:
     }
 
     // How far the send got, with what the system still holds of it: the
-    // printer has not taken those yet.
-    BytesSent Progress() const
+    // printer has not taken those yet. The system is asked a few times a
+    // second, not for every package: a question costs as much as a write.
+    BytesSent Progress()
     {
+        const auto now = std::chrono::steady_clock::now();
+        if (!queuedAsked_ || now - *queuedAsked_ >= kQueuedAskEvery) {
+            queuedAsked_ = now;
+            lastQueued_ = com_.QueuedBytes();
+        }
         BytesSent sent = Sent();
-        sent.queued = com_.QueuedBytes();
+        sent.queued = lastQueued_;
         return sent;
     }
 
@@ -225,7 +232,8 @@ private:
         bool KeepWaiting() override
         {
             if (session_.draining_ && session_.fileSize_) {
-                BytesSent sent = session_.Progress();
+                BytesSent sent = session_.Sent();
+                sent.queued = session_.com_.QueuedBytes();
                 sent.waitingForDevice = true;
                 host().ShowBytesSent(sent);
             }
@@ -337,6 +345,8 @@ private:
     std::unique_ptr<OsDevice> device_;
     PrinterPort com_;
     bool draining_ = false;
+    std::optional<std::chrono::steady_clock::time_point> queuedAsked_;
+    std::optional<std::uint64_t> lastQueued_;
     ActionResult result_;
     std::optional<std::uint64_t> fileSize_;
     std::optional<std::uint64_t> imageStart_;
