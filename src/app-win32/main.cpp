@@ -8,8 +8,7 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "message_pump.h"
-#include "port/extra_connections.h"
-#include "port/serial_ports.h"
+#include "connection/system_connections.h"
 #include "settings/settings.h"
 #include "text/utf8_main.h"
 
@@ -51,7 +50,7 @@ int Utf8Main(int, char**)
     quav::win::MainWindow::Register(GetModuleHandleW(nullptr));
     quav::win::MainWindow window(settings, std::make_unique<quav::win::SystemDialogs>(ProgramFolder()));
     window.SetClosedHandler([] { PostQuitMessage(0); });
-    window.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
+    window.UseConnections(quav::SystemConnectionCatalog(settings, quav::DefaultSettingsPath()));
     window.Show(SW_SHOWDEFAULT);
     if (!settingsError.empty())
         window.dialogs().Message(window.hwnd(), "The settings file cannot be used; the defaults apply.", settingsError);

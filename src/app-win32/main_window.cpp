@@ -8,7 +8,7 @@
 #include "message_pump.h"
 #include "port/port_survey.h"
 #include "port/system_port.h"
-#include "port/usb_explanation.h"
+#include "connection/system_connections.h"
 #include "text/win32/wide_text.h"
 #include "window/list_choice.h"
 
@@ -91,19 +91,12 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<Dialogs> dialog
     fontNameEncoding_(settings.fontNameEncoding),
     dialogs_(std::move(dialogs)),
     desktop_(*dialogs_),
-    host_(model_, desktop_)
+    host_(model_, desktop_),
+    catalog_(settings, UndiscoveredSystemDevices(), DefaultSettingsPath())
 {
-    model_.SetPortNodes(settings.ports);
-    designedPorts_ = settings.ports;
-    makeDevice_ = SystemDevices(designedPorts_);
+    ShowConnections();
     const std::string vendor = settings.usbVendorId;
     findUsbPrinter_ = [vendor] { return FindSystemUsbPrinter(vendor); };
-    // A first use names the setting and the printers present; the window has
-    // no command line, so the environment is the way to try an id.
-    explainNoUsbPrinter_ = [settings] {
-        return ExplainNoUsbPrinter(settings, DefaultSettingsPath(), ListSystemUsbPrinters(settings.usbVendorId),
-                                   VendorOverrideHint::Environment);
-    };
 
     hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(kAppTitle).c_str(),
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -144,13 +137,25 @@ MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::s
     return [ports = std::move(ports), network] { return MakeSystemDevice(ports, network); };
 }
 
-void MainWindow::OfferConnections(const std::vector<ExtraConnection>& extras)
+void MainWindow::UseConnections(ConnectionCatalog catalog)
 {
-    model_.SetExtraConnections(extras);
-    const auto ports = WithExtraConnections(designedPorts_, extras);
-    model_.SetPortNodes(ports);
-    makeDevice_ = SystemDevices(ports);
-    FillList(kPortList, model_.ConnectionItems());
+    catalog_ = std::move(catalog);
+    ShowConnections();
+}
+
+void MainWindow::OfferConnections(const std::vector<Connection>& extras)
+{
+    for (const Connection& extra : extras)
+        catalog_.Append(extra);
+    ShowConnections();
+}
+
+void MainWindow::ShowConnections()
+{
+    model_.SetConnections(catalog_.List());
+    makeDevice_ = SystemDevices(catalog_.DeviceMap());
+    if (hwnd_)
+        FillList(kPortList, model_.ConnectionItems());
 }
 
 MainWindow::~MainWindow()

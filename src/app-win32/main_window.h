@@ -9,7 +9,7 @@
 
 #include "dialogs.h"
 #include "download/actions.h"
-#include "port/extra_connections.h"
+#include "connection/connection_catalog.h"
 #include "port/printer_port.h"
 #include "progress_window.h"
 #include "settings/settings.h"
@@ -72,9 +72,11 @@ public:
 
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
     void SetUsbFinder(PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
-    // Offers these connections after the ten designed ones; each opens its
-    // target through the system's devices.
-    void OfferConnections(const std::vector<ExtraConnection>& extras);
+    // Lists the catalog's connections; the list position maps to one of them.
+    void UseConnections(ConnectionCatalog catalog);
+    // Offers these connections after those listed; each opens its target
+    // through the system's devices.
+    void OfferConnections(const std::vector<Connection>& extras);
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
     // Called once the window is gone; the program ends its message loop there.
     void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
@@ -104,6 +106,7 @@ private:
     // The system's devices behind these connections; a network printer's
     // connect lets the window's messages through and stops on Cancel.
     DeviceFactory SystemDevices(std::map<std::string, std::string> ports);
+    void ShowConnections();
     void FillList(Control id, const std::vector<std::string>& items);
     void Layout();
     void OnCommand(int id, int code);
@@ -121,10 +124,9 @@ private:
     WindowDesktop desktop_;
     window::WindowHost host_;
     DownloadState state_;
-    std::map<std::string, std::string> designedPorts_;
+    ConnectionCatalog catalog_;
     DeviceFactory makeDevice_;
     PrinterPort::UsbFinder findUsbPrinter_;
-    std::function<std::string()> explainNoUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
     std::function<void()> closed_;
 

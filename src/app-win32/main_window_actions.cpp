@@ -67,10 +67,12 @@ ActionResult MainWindow::RunAction(Id id, const Action& action)
     PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
-    port.explainNoUsbPrinter = explainNoUsbPrinter_;
-    port.portIndex = [this] { return model_.PortIndex(); };
-    if (const ExtraConnection* extra = model_.ChosenExtraConnection())
-        port.devicePath = PortSetup::DevicePath{extra->label, extra->kind};
+    port.target = [this] { return model_.ChosenPort(); };
+    // A first use names the setting and the printers present; the window has
+    // no command line, so the environment is the way to try an id.
+    port.explainOpenFailure = [this](const PortTarget& target, const PortFailure& failure) {
+        return catalog_.ExplainOpenFailure(target, failure, VendorOverrideHint::Environment);
+    };
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitPumping;

@@ -9,8 +9,7 @@
 #include "display_check.h"
 #include "information_request.h"
 #include "qt_dialogs.h"
-#include "port/extra_connections.h"
-#include "port/serial_ports.h"
+#include "connection/system_connections.h"
 #include "settings/settings.h"
 #include "main_window.h"
 #include "process/process_start.h"
@@ -44,7 +43,7 @@ int Run(int argc, char** argv)
 
     auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
     MainWindow form(settings, std::move(dialogs));
-    form.OfferConnections(quav::ExtraConnections(settings, quav::ListSystemSerialPorts()));
+    form.UseConnections(quav::SystemConnectionCatalog(settings, settingsFile));
     form.show();
     if (!settingsError.empty()) {
         QTimer::singleShot(0, &form, [&form, settingsError] {

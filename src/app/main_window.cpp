@@ -21,7 +21,7 @@
 #include "font_dialog.h"
 #include "port/port_survey.h"
 #include "port/system_port.h"
-#include "port/usb_explanation.h"
+#include "connection/system_connections.h"
 
 namespace {
 
@@ -109,23 +109,15 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<Dialogs> 
     QMainWindow(parent),
     model_(settings.codeWords),
     fontNameEncoding_(settings.fontNameEncoding),
-    dialogs_(std::move(dialogs))
+    dialogs_(std::move(dialogs)),
+    catalog_(settings, quav::UndiscoveredSystemDevices(), quav::DefaultSettingsPath())
 {
     setObjectName(QStringLiteral("mainWindow"));
-    model_.SetPortNodes(settings.ports);
     BuildControls();
 
-    designedPorts_ = settings.ports;
-    makeDevice_ = SystemDevices(designedPorts_);
+    ShowConnections();
     const std::string vendor = settings.usbVendorId;
     findUsbPrinter_ = [vendor] { return quav::FindSystemUsbPrinter(vendor); };
-    // A first use names the setting and the printers present; the window has
-    // no command line, so the environment is the way to try an id.
-    explainNoUsbPrinter_ = [settings] {
-        return quav::ExplainNoUsbPrinter(settings, quav::DefaultSettingsPath(),
-                                         quav::ListSystemUsbPrinters(settings.usbVendorId),
-                                         quav::VendorOverrideHint::Environment);
-    };
     desktop_ = std::make_unique<GuiDesktop>(*this, *dialogs_);
     host_ = std::make_unique<quav::window::WindowHost>(model_, *desktop_);
 
@@ -160,12 +152,23 @@ MainWindow::DeviceFactory MainWindow::SystemDevices(std::map<std::string, std::s
     return [ports = std::move(ports), network] { return quav::MakeSystemDevice(ports, network); };
 }
 
-void MainWindow::OfferConnections(const std::vector<quav::ExtraConnection>& extras)
+void MainWindow::UseConnections(quav::ConnectionCatalog catalog)
 {
-    model_.SetExtraConnections(extras);
-    const auto ports = quav::WithExtraConnections(designedPorts_, extras);
-    model_.SetPortNodes(ports);
-    makeDevice_ = SystemDevices(ports);
+    catalog_ = std::move(catalog);
+    ShowConnections();
+}
+
+void MainWindow::OfferConnections(const std::vector<quav::Connection>& extras)
+{
+    for (const quav::Connection& extra : extras)
+        catalog_.Append(extra);
+    ShowConnections();
+}
+
+void MainWindow::ShowConnections()
+{
+    model_.SetConnections(catalog_.List());
+    makeDevice_ = SystemDevices(catalog_.DeviceMap());
 
     const QSignalBlocker quiet(portList);
     const QString text = portList->currentText();

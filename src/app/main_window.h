@@ -10,7 +10,7 @@
 
 #include "dialogs.h"
 #include "download/actions.h"
-#include "port/extra_connections.h"
+#include "connection/connection_catalog.h"
 #include "settings/settings.h"
 #include "progress_window.h"
 #include "window/main_window_model.h"
@@ -59,9 +59,11 @@ public:
     // Where the actions' ports come from; the system's devices unless replaced.
     void SetDeviceFactory(DeviceFactory factory) { makeDevice_ = std::move(factory); }
     void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { findUsbPrinter_ = std::move(finder); }
-    // Offers these connections after the ten designed ones; each opens its
-    // target through the system's devices.
-    void OfferConnections(const std::vector<quav::ExtraConnection>& extras);
+    // Lists the catalog's connections; the list position maps to one of them.
+    void UseConnections(quav::ConnectionCatalog catalog);
+    // Offers these connections after those listed; each opens its target
+    // through the system's devices.
+    void OfferConnections(const std::vector<quav::Connection>& extras);
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
 
@@ -103,6 +105,7 @@ private:
     // The system's devices behind these connections; a network printer's
     // connect lets the window's events through and stops on Cancel.
     DeviceFactory SystemDevices(std::map<std::string, std::string> ports);
+    void ShowConnections();
     void Render(quav::window::MainWindowModel::Part part);
     void RenderActions();
     void FollowCountdown();
@@ -114,9 +117,8 @@ private:
     std::unique_ptr<GuiDesktop> desktop_;
     std::unique_ptr<quav::window::WindowHost> host_;
     quav::DownloadState state_;
-    std::map<std::string, std::string> designedPorts_;
+    quav::ConnectionCatalog catalog_;
     DeviceFactory makeDevice_;
-    std::function<std::string()> explainNoUsbPrinter_;
     quav::PrinterPort::UsbFinder findUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
     QLabel* statusText_ = nullptr;

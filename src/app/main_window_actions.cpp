@@ -50,10 +50,12 @@ quav::ActionResult MainWindow::RunAction(Id id, const Action& action)
     quav::PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
-    port.explainNoUsbPrinter = explainNoUsbPrinter_;
-    port.portIndex = [this] { return model_.PortIndex(); };
-    if (const quav::ExtraConnection* extra = model_.ChosenExtraConnection())
-        port.devicePath = quav::PortSetup::DevicePath{extra->label, extra->kind};
+    port.target = [this] { return model_.ChosenPort(); };
+    // A first use names the setting and the printers present; the window has
+    // no command line, so the environment is the way to try an id.
+    port.explainOpenFailure = [this](const quav::PortTarget& target, const quav::PortFailure& failure) {
+        return catalog_.ExplainOpenFailure(target, failure, quav::VendorOverrideHint::Environment);
+    };
     if (portClock_)
         port.timing.now = portClock_;
     port.timing.sleep = WaitProcessingEvents;

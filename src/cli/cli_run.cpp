@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "cli/port_choice.h"
+#include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "port/port_survey.h"
 #include "registry/registry_view.h"
-#include "port/usb_explanation.h"
+#include "connection/usb_explanation.h"
 #include "port/trace_recorder.h"
 #include "text/utf8_path.h"
 
@@ -60,15 +61,13 @@ std::string EscapeControls(const std::string& text)
     return out;
 }
 
-// The device as the user named it; a mapped name with its node.
-std::string DeviceLabel(const std::string& port, const Settings& settings)
+// The connection as the user named it, with the device it reaches when that
+// is another name.
+std::string DeviceLabel(const Connection& connection)
 {
-    if (port.rfind("file:", 0) == 0)
-        return port.substr(5);
-    const auto mapped = settings.ports.find(port);
-    if (mapped != settings.ports.end())
-        return port + " (" + mapped->second + ")";
-    return port;
+    if (connection.target.empty() || connection.target == connection.Name())
+        return connection.Name();
+    return connection.Name() + " (" + connection.target + ")";
 }
 
 }  // namespace
@@ -207,11 +206,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     NetworkTimeouts network;
     network.connect = network.close =
         std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
-    PortChoice port = ResolvePort(options_.port, *loaded, network);
-    port.setup.explainNoUsbPrinter = [loaded, file = SettingsPath()] {
-        return ExplainNoUsbPrinter(*loaded, file, ListSystemUsbPrinters(loaded->usbVendorId),
-                                   VendorOverrideHint::CommandLine);
-    };
+    PortChoice port = ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), network);
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;
@@ -234,7 +229,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     hostOptions.clearToSendTimeout =
         std::chrono::milliseconds(static_cast<long long>(options_.ctsTimeoutSeconds * 1000));
     hostOptions.stallTimeout = std::chrono::milliseconds(static_cast<long long>(options_.stallTimeoutSeconds * 1000));
-    hostOptions.device = DeviceLabel(options_.port, *loaded);
+    hostOptions.device = DeviceLabel(*port.connection);
     TerminalHost host(*this, file, hostOptions);
 
     DownloadState state;
