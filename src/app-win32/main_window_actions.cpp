@@ -62,7 +62,7 @@ ActionResult MainWindow::RunAction(Id id, const Action& action)
     // afterwards so that the code words keep working on "Download Firmware".
     const HWND focused = GetFocus();
     if (!model_.BeginAction(id))
-        return {ActionResult::Outcome::Refused, 0};
+        return ActionResult{.outcome = ActionResult::Outcome::Refused};
 
     PortSetup port;
     port.makeDevice = makeDevice_;

@@ -45,7 +45,7 @@ quav::ActionResult MainWindow::RunAction(Id id, const Action& action)
     // afterwards so that the code words keep working on "Download Firmware".
     const QPointer<QWidget> focused = focusWidget();
     if (!model_.BeginAction(id))
-        return {quav::ActionResult::Outcome::Refused, 0};
+        return quav::ActionResult{.outcome = quav::ActionResult::Outcome::Refused};
 
     quav::PortSetup port;
     port.makeDevice = makeDevice_;

@@ -206,6 +206,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     NetworkTimeouts network;
     network.connect = network.close =
         std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
+    // Ctrl+C and the other stop signals end a connect or a name look-up at once.
+    network.keepWaiting = [] { return !TerminalHost::interrupted; };
     PortChoice port = ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), network);
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
@@ -264,6 +266,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     const bool ok = result.ok() && traceOk;
     actionFields_ = Json{
         {"outcome", OutcomeName(result.outcome)}, {"file_bytes", result.fileBytes}, {"wire_bytes", result.bytesSent}};
+    if (result.bytesQueued)
+        actionFields_["bytes_queued"] = *result.bytesQueued;
     // The window's status text holds only once everything went out.
     if (result.ok())
         actionFields_["status"] = host.status();

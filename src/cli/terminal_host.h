@@ -54,6 +54,14 @@ public:
     bool KeepWaiting() override;
     void Notice(const std::string& text) override;
     bool StopRequested() const override { return interrupted; }
+    // Input that tells no size is read until the stall limit, as a printer is waited for.
+    std::optional<std::chrono::milliseconds> ReadSilenceLimit() const override
+    {
+        return options_.interactive ? std::nullopt : options_.stallTimeout;
+    }
+    // A printer that takes data, however slowly, has not stalled.
+    void BytesTaken(std::size_t) override { stallStart_.reset(); }
+    void DeviceProgressing() override { stallStart_.reset(); }
     StopCause WhyStopped() const override { return stopCause_; }
 
     const std::string& status() const { return status_; }

@@ -146,6 +146,7 @@ public:
     {
         if (!Flush())
             return Result();
+        queued_ = com_.QueuedBytes();
         com_.Close();
         context_.host.HideProgress();
         return Counted();
@@ -207,7 +208,10 @@ private:
 
     bool Stop(Outcome outcome, const std::string& detail)
     {
-        com_.Close();
+        // What the system still holds never reaches the printer: it is
+        // counted, then dropped.
+        queued_ = com_.QueuedBytes();
+        com_.Abandon();
         context_.host.HideProgress();
         outcome = StopOutcome(outcome);
         result_.outcome = outcome;
@@ -232,28 +236,35 @@ private:
         const BytesSent sent = Sent();
         result_.bytesSent = sent.wireBytes;
         result_.fileBytes = sent.fileBytes;
+        result_.bytesQueued = queued_;
         return result_;
     }
 
-    // What went out, told once: the status bar counts the file's bytes, the
-    // wire also carried the printer command around them. The status bar is
-    // set to the same count, so the two never disagree.
+    // What went out, told once: the status bar counts the file's bytes
+    // handed to the system; of everything handed over, only an upper bound
+    // reached the printer. The status bar is set to the same count, so the
+    // two never disagree.
     std::string SentCounts()
     {
         const BytesSent sent = Sent();
         const std::uint64_t wire = sent.wireBytes;
-        const std::string wireText = std::to_string(wire) + (wire == 1 ? " byte" : " bytes");
+        const std::uint64_t queued = std::min(queued_.value_or(0), wire);
+        const std::uint64_t reached = wire - queued;
+        std::string dropped;
+        if (queued > 0)
+            dropped = " The other " + std::to_string(queued) + (queued == 1 ? " byte was" : " bytes were") +
+                      " still held by the system and " + (queued == 1 ? "was" : "were") + " dropped.";
+        const std::string reachedText =
+            "at most " + std::to_string(reached) + (reached == 1 ? " byte" : " bytes") + " reached the printer";
         if (!fileSize_)
-            return wireText + " went over the wire before it stopped.";
+            return "A" + reachedText.substr(1) + "." + dropped;
         const std::uint64_t fileBytes = sent.fileBytes;
         context_.state.byteCountText = std::to_string(fileBytes) + " Bytes";
         context_.host.SetStatusText(context_.state.byteCountText);
-        const std::string fileText =
-            std::to_string(fileBytes) + " of the file's " + std::to_string(*fileSize_) + " bytes";
-        if (fileBytes == wire)
-            return fileText + " went over the wire, as the status bar shows.";
-        return fileText + " were sent, as the status bar shows; with the printer command around them, " + wireText +
-               " went over the wire.";
+        const std::string fileText = std::to_string(fileBytes) + " of the file's " + std::to_string(*fileSize_) +
+                                     " bytes were handed to the system, as the status bar shows; ";
+        const std::string command = wire > fileBytes ? ", the printer command included" : "";
+        return fileText + reachedText + command + "." + dropped;
     }
 
     ActionContext& context_;
@@ -262,6 +273,7 @@ private:
     ActionResult result_;
     std::optional<std::uint64_t> fileSize_;
     std::optional<std::uint64_t> imageStart_;
+    std::optional<std::uint64_t> queued_;
 };
 
 // How a download steps through its image.
@@ -286,6 +298,10 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         const bool inPackages = sent < wholePackages;
         const std::span<const std::uint8_t> next = image.Next(inPackages ? loop.packageSize : 1);
         if (next.empty())
+            return session.FileFailed(image.error());
+        // The last bytes go out only while the file is still the version the
+        // send began with: a file changed part of the way is never finished.
+        if (sent + next.size() == size && !image.EndsHere())
             return session.FileFailed(image.error());
         if (loop.crc)
             *loop.crc = Crc16Update(*loop.crc, next);
@@ -316,9 +332,8 @@ bool SendPackages(Session& session, ImageSource& image, const PackageLoop& loop)
         if (loop.yieldAfterProgress && !session.Yield())
             return false;
     }
-    // A file that grew would leave the printer with a different image than the
-    // one on disk now; the closing bytes are not sent.
-    if (!image.EndsHere())
+    // An empty file has no last byte: it is checked before the closing bytes.
+    if (size == 0 && !image.EndsHere())
         return session.FileFailed(image.error());
     return true;
 }
@@ -335,21 +350,46 @@ std::string CrcByte(std::uint16_t crc, bool high)
     return std::string(1, static_cast<char>(high ? crc >> 8 : crc & 0xFF));
 }
 
+FailureReason ReasonOf(ImageFailure failure)
+{
+    switch (failure) {
+    case ImageFailure::TooLarge:
+        return FailureReason::FileTooLarge;
+    case ImageFailure::Stopped:
+        return FailureReason::Cancelled;
+    case ImageFailure::Changed:
+        return FailureReason::ReadFailed;
+    case ImageFailure::None:
+    case ImageFailure::Unreadable:
+        break;
+    }
+    return FailureReason::FileUnreadable;
+}
+
 // Opens a file to send; false (with the outcome set and the reason told) when
 // nothing is to be sent.
-bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageSource& image, ActionResult& result)
+bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageSource& image, ActionResult& result,
+               std::uint64_t largest = kLargestSendableFile)
 {
     DownloadHost& host = context.host;
-    if (image.Open(path, [&host] { return !host.StopRequested(); }))
+    ReadRules rules;
+    rules.largest = largest;
+    rules.keepGoing = [&host, &path] { return !host.StopRequested() && host.KeepReading(path); };
+    rules.silenceLimit = host.ReadSilenceLimit();
+    if (image.Open(path, rules))
         return true;
     result.outcome = image.cancelled() ? Outcome::Cancelled : Outcome::Refused;
-    result.reason = image.cancelled() ? FailureReason::Cancelled : FailureReason::FileUnreadable;
-    host.ShowMessage(image.cancelled() ? "Send cancelled" : image.error(), image.cancelled() ? image.error() : "");
+    result.reason = ReasonOf(image.failure());
+    if (image.failure() == ImageFailure::TooLarge && largest == kDlModeSizeLimit)
+        host.ShowMessage("DL MODE SHOW LESS THEN 128KByte", image.error());
+    else
+        host.ShowMessage(image.cancelled() ? "Send cancelled" : image.error(), image.cancelled() ? image.error() : "");
     return false;
 }
 
 // Picks and opens the file; false when nothing is to be sent.
-bool ChooseImage(ActionContext& context, const FileRequest& request, ImageSource& image, ActionResult& result)
+bool ChooseImage(ActionContext& context, const FileRequest& request, ImageSource& image, ActionResult& result,
+                 std::uint64_t largest = kLargestSendableFile)
 {
     const auto path = context.host.ChooseFile(request);
     if (!path) {
@@ -357,7 +397,7 @@ bool ChooseImage(ActionContext& context, const FileRequest& request, ImageSource
         result.reason = FailureReason::NothingChosen;
         return false;
     }
-    return OpenImage(context, *path, image, result);
+    return OpenImage(context, *path, image, result, largest);
 }
 
 ActionResult SendCommandLine(ActionContext& context, const std::string& command, const char* openFailure)
@@ -417,16 +457,8 @@ ActionResult DownloadDlFirmware(ActionContext& context)
 {
     ActionResult result;
     ImageSource image;
-    if (!ChooseImage(context, {"*.* |*.*|", true}, image, result))
+    if (!ChooseImage(context, {"*.* |*.*|", true}, image, result, kDlModeSizeLimit))
         return result;
-    if (image.size() > kDlModeSizeLimit) {
-        context.host.ShowMessage("DL MODE SHOW LESS THEN 128KByte",
-                                 "The file holds " + std::to_string(image.size()) + " bytes; at most " +
-                                     std::to_string(kDlModeSizeLimit) + " can be sent in DL mode.");
-        result.outcome = Outcome::Refused;
-        result.reason = FailureReason::FileTooLarge;
-        return result;
-    }
     const auto size = static_cast<std::uint32_t>(image.size());
     const std::string command = DlModeUpdateCommand(size);
 

@@ -33,6 +33,9 @@ struct DownloadState {
     std::string byteCountText;
 };
 
+// Counts of bytes are of bytes handed to the system: no system can tell what
+// the printer itself read, so after a failure or a stop only an upper bound
+// of what reached it is known.
 struct ActionResult {
     enum class Outcome {
         Done,                // everything went out
@@ -49,6 +52,9 @@ struct ActionResult {
     std::uint64_t bytesSent = 0;  // every byte the device took, commands included
     FailureReason reason = FailureReason::None;
     std::uint64_t fileBytes = 0;  // of those, the bytes of the file or font
+    // Of the bytes sent, those the system still held when the send ended
+    // (dropped after a failure or a stop); empty where it cannot tell.
+    std::optional<std::uint64_t> bytesQueued;
     bool ok() const { return outcome == Outcome::Done; }
 };
 

@@ -53,6 +53,14 @@ public:
     // already been set for it.
     virtual void StartCountdownTimer() = 0;
 
+    // Asked between reads of a file that tells no size (a pipe, a FIFO, a
+    // device), which may be slow to give its bytes: lets events through and
+    // may say what is being read. False stops the reading.
+    virtual bool KeepReading(const std::filesystem::path& /*file*/) { return !StopRequested(); }
+    // How long such a file may give nothing before the send is given up;
+    // none: until the user stops it.
+    virtual std::optional<std::chrono::milliseconds> ReadSilenceLimit() const { return std::nullopt; }
+
     // The bytes handed to the device so far, after each step of a download.
     // The window shows the gauge instead and need not listen.
     virtual void ShowBytesSent(const BytesSent&) {}

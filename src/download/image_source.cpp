@@ -11,11 +11,23 @@ namespace {
 
 // Reads of this size keep system calls few without holding much.
 constexpr std::size_t kReadSize = 256 * 1024;
+// Input that tells no size is waited for in slices this long, so that a stop
+// or the silence limit ends the wait soon.
+constexpr std::chrono::milliseconds kInputSlice{100};
 
-std::string TooLargeText(const std::string& name, std::uint64_t size)
+std::string TooLargeText(const std::string& name, const char* holds, std::uint64_t size, std::uint64_t largest)
 {
-    return "Can't send " + name + ": it holds " + std::to_string(size) +
-           " bytes, and files of 2 GiB or more cannot be sent";
+    const std::string limit = largest == kLargestSendableFile
+                                  ? "files of 2 GiB or more cannot be sent"
+                                  : "at most " + std::to_string(largest) + " bytes can be sent";
+    return "Can't send " + name + ": it holds " + holds + std::to_string(size) + " bytes, and " + limit;
+}
+
+std::string SecondsText(std::chrono::milliseconds duration)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(duration.count()) / 1000);
+    return text;
 }
 
 }  // namespace
@@ -26,85 +38,100 @@ ImageSource::~ImageSource()
         std::fclose(file_);
 }
 
-bool ImageSource::Fail(std::string text)
+bool ImageSource::Fail(ImageFailure failure, std::string text)
 {
-    if (error_.empty())
+    if (error_.empty()) {
         error_ = std::move(text);
+        failure_ = failure;
+    }
     return false;
 }
 
-bool ImageSource::Stopped()
+bool ImageSource::FailReading(int error)
 {
-    cancelled_ = true;
-    return Fail("Stopped while " + name_ + " was being read; nothing was sent");
+    return Fail(ImageFailure::Unreadable, "Can't read " + name_ + ": " + std::strerror(error ? error : EIO));
 }
 
 std::string ImageSource::ChangedText(const char* how) const
 {
     return "Can't send " + name_ + ": it " + how + " while it was being sent (it held " + std::to_string(size_) +
-           " bytes when the send began)";
+           " bytes when the send began); copy it where nothing changes it and send the copy";
 }
 
-bool ImageSource::Open(const std::filesystem::path& path, const std::function<bool()>& keepGoing)
+bool ImageSource::Open(const std::filesystem::path& path, const ReadRules& rules)
 {
     name_ = path.string();
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec)
-        return Fail("Can't read " + name_ + ": " + ec.message());
+        return Fail(ImageFailure::Unreadable, "Can't read " + name_ + ": " + ec.message());
     if (std::filesystem::is_directory(status))
-        return Fail("Can't send " + name_ + ": it is a folder, not a file");
+        return Fail(ImageFailure::Unreadable, "Can't send " + name_ + ": it is a folder, not a file");
 
-    // Opening a FIFO waits for its writer; a signal ends that wait.
+    if (!std::filesystem::is_regular_file(status))
+        return Spool(rules);
+
     while (!(file_ = OpenFile(path, "rb"))) {
         if (errno != EINTR)
-            return Fail("Can't read " + name_ + ": " + std::strerror(errno));
-        if (keepGoing && !keepGoing())
-            return Stopped();
+            return FailReading(errno);
+        if (rules.keepGoing && !rules.keepGoing())
+            return Fail(ImageFailure::Stopped, "Stopped while " + name_ + " was being opened; nothing was sent");
     }
     // Reads go straight into the buffer below; stdio's own would copy twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-
-    if (!std::filesystem::is_regular_file(status))
-        return ReadWhole(keepGoing);
-
-    size_ = std::filesystem::file_size(path, ec);
-    if (ec)
-        return Fail("Can't read " + name_ + ": " + ec.message());
-    if (size_ > kLargestSendableFile)
-        return Fail(TooLargeText(name_, size_));
+    version_ = ReadFileVersion(file_);
+    if (!version_)
+        return FailReading(errno);
+    size_ = version_->size;
+    if (size_ > rules.largest)
+        return Fail(ImageFailure::TooLarge, TooLargeText(name_, "", size_, rules.largest));
     buffer_.resize(kReadSize);
     return true;
 }
 
-bool ImageSource::ReadWhole(const std::function<bool()>& keepGoing)
+bool ImageSource::Spool(const ReadRules& rules)
 {
-    whole_ = true;
+    std::FILE* input = OpenInputWithoutWaiting(name_);
+    if (!input)
+        return FailReading(errno);
+    struct Closer {
+        std::FILE* file;
+        ~Closer() { std::fclose(file); }
+    } closer{input};
+
+    file_ = OpenTemporaryFile();
+    if (!file_)
+        return Fail(ImageFailure::Unreadable,
+                    "Can't read " + name_ + ": no room for a copy of it (" + std::strerror(errno ? errno : EIO) + ")");
+    buffer_.resize(kReadSize);
+    auto lastData = std::chrono::steady_clock::now();
     for (;;) {
-        if (keepGoing && !keepGoing())
-            return Stopped();
-        buffer_.resize(end_ + kReadSize);
-        errno = 0;
-        const std::size_t got = std::fread(buffer_.data() + end_, 1, kReadSize, file_);
-        end_ += got;
-        if (end_ > kLargestSendableFile)
-            return Fail(TooLargeText(name_, end_));
-        if (got == kReadSize)
+        if (rules.keepGoing && !rules.keepGoing())
+            return Fail(ImageFailure::Stopped, "Stopped while " + name_ + " was being read; nothing was sent");
+        const InputChunk chunk = ReadAvailable(input, buffer_.data(), buffer_.size(), kInputSlice);
+        if (chunk.error)
+            return FailReading(chunk.error);
+        if (chunk.end)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (chunk.got == 0) {
+            if (rules.silenceLimit && now - lastData >= *rules.silenceLimit)
+                return Fail(ImageFailure::Unreadable, "Can't read " + name_ + ": nothing came from it for " +
+                                                          SecondsText(*rules.silenceLimit) + " s");
             continue;
-        if (std::ferror(file_)) {
-            // A signal ends a read that waits; the loop asks whether to go on.
-            if (errno == EINTR) {
-                std::clearerr(file_);
-                continue;
-            }
-            return Fail("Can't read " + name_ + ": " + std::strerror(errno ? errno : EIO));
         }
-        break;
+        lastData = now;
+        size_ += chunk.got;
+        // Refused the moment it passes the limit: the rest is never read.
+        if (size_ > rules.largest)
+            return Fail(ImageFailure::TooLarge, TooLargeText(name_, "more than ", rules.largest, rules.largest));
+        if (std::fwrite(buffer_.data(), 1, chunk.got, file_) != chunk.got)
+            return Fail(ImageFailure::Unreadable, "Can't read " + name_ + ": no room for a copy of it (" +
+                                                      std::strerror(errno ? errno : EIO) + ")");
     }
-    buffer_.resize(end_);
-    buffer_.shrink_to_fit();
-    size_ = end_;
-    readFromFile_ = end_;
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+        return FailReading(errno);
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     return true;
 }
 
@@ -129,9 +156,9 @@ bool ImageSource::Refill(std::size_t count)
                 std::clearerr(file_);
                 continue;
             }
-            return Fail("Can't read " + name_ + ": " + std::strerror(errno ? errno : EIO));
+            return FailReading(errno);
         }
-        return Fail(ChangedText("got shorter"));
+        return Fail(ImageFailure::Changed, ChangedText("got shorter"));
     }
     return true;
 }
@@ -139,9 +166,9 @@ bool ImageSource::Refill(std::size_t count)
 std::span<const std::uint8_t> ImageSource::Next(std::size_t count)
 {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - handedOut_));
-    if (!error_.empty() || count > kReadSize)
+    if (!error_.empty() || count > kReadSize || !file_)
         return {};
-    if (end_ - begin_ < count && (whole_ || !Refill(count)))
+    if (end_ - begin_ < count && !Refill(count))
         return {};
     const std::span<const std::uint8_t> bytes(buffer_.data() + begin_, count);
     begin_ += count;
@@ -153,19 +180,25 @@ bool ImageSource::EndsHere()
 {
     if (!error_.empty())
         return false;
-    if (whole_)
-        return true;
+    if (!version_)
+        return true;  // our own copy: nothing else writes it
     std::uint8_t extra = 0;
     for (;;) {
         errno = 0;
         if (std::fread(&extra, 1, 1, file_) == 1)
-            return Fail(ChangedText("grew"));
+            return Fail(ImageFailure::Changed, ChangedText("grew"));
         if (!std::ferror(file_))
-            return true;
+            break;
         if (errno != EINTR)
-            return Fail("Can't read " + name_ + ": " + std::strerror(errno ? errno : EIO));
+            return FailReading(errno);
         std::clearerr(file_);
     }
+    const std::optional<FileVersion> now = ReadFileVersion(file_);
+    if (!now)
+        return FailReading(errno);
+    if (*now != *version_)
+        return Fail(ImageFailure::Changed, ChangedText("changed"));
+    return true;
 }
 
 }  // namespace quav

@@ -38,6 +38,9 @@ std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, 
     case NetworkError::HostNotFound:
         return who + "cannot find the host \"" + address.host + "\"" + InParentheses(systemText) +
                "; check the name or give the printer's address";
+    case NetworkError::LookupTimedOut:
+        return who + "cannot find the host \"" + address.host + "\": the name service gave no answer within " +
+               Seconds(timeout) + "; check the name or give the printer's address";
     case NetworkError::Refused:
         return who + "the connection was refused" + UnlessSaid(systemText, "refused") +
                "; nothing takes print data there: check the address, the port (raw printing is usually 9100) and "
@@ -49,7 +52,7 @@ std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, 
         return who + "the printer reset the connection" + UnlessSaid(systemText, "reset") +
                "; it may not have taken all the data";
     case NetworkError::ClosedEarly:
-        return who + "the printer closed the connection before it had all the data" + InParentheses(systemText);
+        return who + "the printer closed the connection before taking everything" + InParentheses(systemText);
     case NetworkError::NeverClosed:
         return who + "the printer did not close the connection within " + Seconds(timeout) +
                " after the last data; it may not have taken all of it";

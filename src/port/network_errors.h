@@ -10,6 +10,7 @@ namespace quav {
 // What went wrong with a network printer, as both systems' sockets tell it.
 enum class NetworkError {
     HostNotFound,     // the name did not resolve
+    LookupTimedOut,   // the name service gave no answer within the connect time-out
     Refused,          // nothing takes connections at the address
     ConnectTimedOut,  // no answer within the connect time-out
     Reset,            // the printer reset the connection

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quav {
@@ -40,8 +41,9 @@ const char* DeviceErrorName(DeviceError error);
 // nothing answers at the node (a serial port without its chip).
 DeviceError DeviceErrorFromErrno(int error);
 
-// Whether the device has passed on everything written so far.
-enum class DrainResult { Done, Pending, Failed };
+// Whether the device has passed on everything written so far. Progressing:
+// not yet, but it passed some on since it was last asked.
+enum class DrainResult { Done, Pending, Progressing, Failed };
 
 // One attempt to hand bytes to the device.
 struct WriteOutcome {
@@ -89,6 +91,13 @@ public:
     virtual std::string LastErrorDetail() const = 0;
 
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
+
+    // Bytes the system has taken but still holds, not yet passed on to the
+    // printer; empty where it cannot tell.
+    virtual std::optional<std::uint64_t> QueuedBytes() const { return std::nullopt; }
+    // Drops whatever the system still holds for the device, so that a send
+    // that failed or was stopped never reaches the printer later.
+    virtual void DiscardQueued() {}
 };
 
 }  // namespace quav

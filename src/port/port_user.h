@@ -44,6 +44,9 @@ public:
     virtual void PortOpening(const std::string& /*name*/) {}
     // The device took `count` more bytes.
     virtual void BytesTaken(std::size_t /*count*/) {}
+    // The device passed on some of what it had taken, while nothing new was
+    // offered: a printer still reading the last data is slow, not stalled.
+    virtual void DeviceProgressing() {}
 };
 
 // Sees every write the port object makes, as one call per write.

@@ -111,6 +111,19 @@ void PrinterPort::Close()
         device_.Close();
 }
 
+std::optional<std::uint64_t> PrinterPort::QueuedBytes() const
+{
+    return device_.IsOpen() ? device_.QueuedBytes() : std::nullopt;
+}
+
+void PrinterPort::Abandon()
+{
+    if (!device_.IsOpen())
+        return;
+    device_.DiscardQueued();
+    device_.Close();
+}
+
 bool PrinterPort::Flush()
 {
     for (;;) {
@@ -120,6 +133,9 @@ bool PrinterPort::Flush()
         case DrainResult::Failed:
             FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
+        case DrainResult::Progressing:
+            user_.DeviceProgressing();
+            break;
         case DrainResult::Pending:
             break;
         }

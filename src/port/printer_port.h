@@ -58,6 +58,11 @@ public:
     // (a USB printer path, a parallel port) or else those of the last port index.
     bool OpenByName(const std::string& name, int openOption);
     void Close();
+    // Closes after a send that failed or was stopped: what the system still
+    // holds for the device is dropped, never delivered later.
+    void Abandon();
+    // What the system still holds of the bytes sent; empty where it cannot tell.
+    std::optional<std::uint64_t> QueuedBytes() const;
     // Waits, staying responsive, until the device has passed on everything
     // written; false when it failed or the user cancelled.
     bool Flush();

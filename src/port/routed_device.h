@@ -31,6 +31,8 @@ public:
         return active_->WriteSome(data, count, wait);
     }
     DrainResult WaitWritten(std::chrono::milliseconds wait) override { return active_->WaitWritten(wait); }
+    std::optional<std::uint64_t> QueuedBytes() const override { return active_->QueuedBytes(); }
+    void DiscardQueued() override { active_->DiscardQueued(); }
     bool GetLineSettings(LineSettings& settings) override { return active_->GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return active_->SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return active_->ReadModemStatus(); }

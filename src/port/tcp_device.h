@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "port/network_address.h"
 #include "port/network_errors.h"
 #include "port/os_device.h"
+#include "port/socket_api.h"
 
 namespace quav {
 
@@ -14,12 +17,18 @@ namespace quav {
 // handed to the socket whole and sent at once (no coalescing of small
 // writes), so the printer sees the same stream and pauses as on a cable. The
 // end of the data is a half-close; the send has succeeded only once the
-// printer has closed its side too. A connection closed before that is reset,
-// so the printer can tell an unfinished stream from a whole one.
-// One implementation per system: POSIX sockets or Winsock.
+// printer has closed its side too, after ours. A printer that closes its side
+// before ours has not taken everything; a connection closed before the end is
+// reset, so the printer can tell an unfinished stream from a whole one.
+// The same rules on every system, over the system's socket calls.
 class TcpDevice : public OsDevice {
 public:
-    TcpDevice(NetworkAddress address, NetworkTimeouts timeouts);
+    // Finds the addresses of a name. The system's resolver by default; it runs
+    // on a thread of its own, so that the connect time-out and a stop end the
+    // wait even when the name service never answers.
+    using Resolver = std::function<socket_api::Resolution(const std::string& host, std::uint16_t port)>;
+
+    TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver = {});
     ~TcpDevice() override;
     TcpDevice(const TcpDevice&) = delete;
     TcpDevice& operator=(const TcpDevice&) = delete;
@@ -27,11 +36,12 @@ public:
     // Connects to the address given at construction; the name is not used.
     bool Open(const std::string& name) override;
     void Close() override;
-    bool IsOpen() const override { return socket_ != kNoSocket; }
+    bool IsOpen() const override { return socket_ != socket_api::kNoSocket; }
     void PrepareEventsAndTimeouts() override {}
     WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait) override;
     // Half-closes the connection once, then waits for the printer to close
-    // its side; Failed when it resets, or keeps it open past the close time-out.
+    // its side; Failed when it resets, or keeps it open past the close
+    // time-out counted from the last data it acknowledged.
     DrainResult WaitWritten(std::chrono::milliseconds wait) override;
     // A network connection has no serial line: there is nothing to set, and
     // TCP itself holds data back while the printer is not taking it.
@@ -41,25 +51,28 @@ public:
     bool IsUsbDevicePath(const std::string&) const override { return false; }
     std::string SystemErrorText() const override { return systemText_; }
     std::string LastErrorDetail() const override { return detail_; }
+    std::optional<std::uint64_t> QueuedBytes() const override;
 
     const NetworkAddress& Address() const { return address_; }
 
 private:
-    static constexpr std::intptr_t kNoSocket = -1;
+    enum class Peer { Open, Closed, Failed };
 
-    bool Fail(NetworkError error, int code, std::chrono::milliseconds timeout = {});
-    bool FailSend(int code);
-    // Bytes handed to the socket that the printer has not acknowledged yet;
-    // negative where the system cannot tell.
-    long long Unacknowledged() const;
+    bool Fail(NetworkError error, const socket_api::Error& cause = {}, std::chrono::milliseconds timeout = {});
+    bool FailSocket(const socket_api::Error& cause);
+    std::optional<socket_api::Resolution> Lookup();
+    bool Connect(const socket_api::Resolution& resolution);
+    // Reads (and drops) what the printer sent: whether it has closed its side.
+    Peer CheckPeer();
 
     NetworkAddress address_;
     NetworkTimeouts timeouts_;
-    std::intptr_t socket_ = kNoSocket;
+    Resolver resolver_;
+    socket_api::Handle socket_ = socket_api::kNoSocket;
     bool halfClosed_ = false;
     bool finished_ = false;
     std::chrono::steady_clock::time_point lastProgress_;
-    long long lastUnacknowledged_ = -1;
+    std::optional<std::uint64_t> lastUnacknowledged_;
     std::string systemText_;
     std::string detail_;
 };

@@ -84,6 +84,19 @@ bool WindowHost::KeepWaiting()
     return !Cancelled();
 }
 
+bool WindowHost::KeepReading(const std::filesystem::path&)
+{
+    // The read itself waits a short slice for input; between slices the
+    // window stays live and Cancel ends the reading.
+    desktop_.ProcessEvents();
+    return !Cancelled();
+}
+
+void WindowHost::DeviceProgressing()
+{
+    model_.PortTookData();
+}
+
 void WindowHost::Notice(const std::string& text)
 {
     desktop_.Message(text, {});

@@ -52,6 +52,8 @@ public:
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
     bool KeepWaiting() override;
+    bool KeepReading(const std::filesystem::path& file) override;
+    void DeviceProgressing() override;
     void Notice(const std::string& text) override;
     void PortOpening(const std::string& name) override;
     void BytesTaken(std::size_t count) override;

@@ -241,6 +241,60 @@ TEST_F(FaultDrill, TheLargestFileIsCountedToItsLastByte)
     EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
 }
 
+// Input that tells no size is copied in pieces, refused the moment it
+// passes the action's limit, and given up when it stays silent.
+TEST_F(FaultDrill, InputWithoutASizeIsReadWithinLimits)
+{
+    File("big.bin", 10000);
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* reason;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an endless device", "\"$Q\" --json -p file:out.bin dl-firmware /dev/zero", "file-too-large",
+         "holds more than 131072 bytes"},
+        {"a pipe past the DL-mode limit", "head -c 200000 /dev/zero | \"$Q\" --json -p file:out.bin dl-firmware /dev/stdin",
+         "file-too-large", "DL MODE SHOW LESS THEN 128KByte"},
+        {"a FIFO that stays silent", "mkfifo in; sleep 20 >in 2>/dev/null & \"$Q\" --json --stall-timeout 0.5 -p file:out.bin firmware in",
+         "file-unreadable", "nothing came from it for 0.5 s"},
+        {"a regular file past 2 GiB", "truncate -s 3G huge.bin; \"$Q\" --json -p file:out.bin firmware huge.bin",
+         "file-too-large", "files of 2 GiB or more cannot be sent"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("in"));
+        std::filesystem::remove(Path("out.bin"));
+        const auto run = Script(c.script);
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << c.name << "\n" << run.out << run.err;
+        const auto& result = lines.back();
+        EXPECT_EQ(result["reason"], c.reason) << c.name << "\n" << run.out;
+        EXPECT_TRUE(Has(result.dump(), c.says)) << c.name << "\n" << run.out;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bin"))) << c.name;
+    }
+    // A pipe within the limits arrives whole.
+    const auto piped = Script("head -c 5000 big.bin | \"$Q\" -p file:out.bin binary /dev/stdin");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(std::filesystem::file_size(Path("out.bin")), 5000u);
+}
+
+// A file rewritten in place while it is sent (same size, so only its times
+// tell) is never finished: the closing bytes stay back and the send fails.
+TEST_F(FaultDrill, AFileRewrittenWhileSentIsNeverFinished)
+{
+    File("fw.bin", 1 << 20);
+    const auto run = Script(
+        "mkfifo p; { dd bs=100 count=1 of=/dev/null 2>/dev/null; "
+        "printf new | dd of=fw.bin bs=1 seek=700000 conv=notrunc 2>/dev/null; cat >got.bin; } <p & "
+        "\"$Q\" --json -p file:p firmware fw.bin; wait");
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.out << run.err;
+    EXPECT_EQ(lines.back()["reason"], "read-failed") << run.out;
+    EXPECT_TRUE(Has(lines.back()["detail"], "fw.bin: it changed while it was being sent")) << run.out;
+    EXPECT_LT(lines.back()["file_bytes"].get<long long>(), 1 << 20) << run.out;
+}
+
 TEST_F(FaultDrill, WhatIsShownIsSafeAndAgreesWithTheExitCode)
 {
     // A name with a terminal escape sequence is shown escaped.

@@ -21,15 +21,15 @@ private slots:
 
 namespace {
 
-// The cancel message's counts: the file's bytes, as the status bar shows
-// them, and everything that went over the wire.
+// The cancel message's counts: the file's bytes handed to the system, as the
+// status bar shows them, and at most everything handed over reached the
+// printer (a file port holds nothing back).
 std::string SentCounts(std::uintmax_t fileBytes, std::uintmax_t fileSize, std::uintmax_t wire)
 {
-    const std::string file = std::to_string(fileBytes) + " of the file's " + std::to_string(fileSize) + " bytes";
-    if (fileBytes == wire)
-        return file + " went over the wire, as the status bar shows.";
-    return file + " were sent, as the status bar shows; with the printer command around them, " + std::to_string(wire) +
-           " bytes went over the wire.";
+    const std::string file = std::to_string(fileBytes) + " of the file's " + std::to_string(fileSize) +
+                             " bytes were handed to the system, as the status bar shows; at most " +
+                             std::to_string(wire) + " bytes reached the printer";
+    return file + (fileBytes == wire ? "." : ", the printer command included.");
 }
 
 // What a firmware download sends before the image's first byte.

@@ -82,4 +82,49 @@ bool HasIpv6Loopback()
     return ok;
 }
 
+ScriptedPrinter::ScriptedPrinter(std::function<long long(int socket)> serve)
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in any = Loopback(0);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 1) != 0)
+        return;
+    port_ = BoundPort(listener_);
+    thread_ = std::thread([this, serve = std::move(serve)] {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0)
+            return;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        read_ = serve(fd);
+        ::close(fd);
+    });
+}
+
+ScriptedPrinter::~ScriptedPrinter()
+{
+    if (thread_.joinable())
+        thread_.join();
+    ::close(listener_);
+}
+
+long long ScriptedPrinter::BytesRead()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return read_;
+}
+
+long long ReadToEnd(int socket)
+{
+    long long total = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return total;
+        total += n;
+    }
+}
+
 }  // namespace quav::testing

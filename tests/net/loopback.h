@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace quav::testing {
 
@@ -26,6 +28,30 @@ private:
     int waitingCount_ = 0;
     bool full_ = false;
 };
+
+// A printer on 127.0.0.1 that takes one connection and treats it as the
+// test says: `serve` gets the connected socket on a thread of its own and
+// returns how many bytes it read.
+class ScriptedPrinter {
+public:
+    explicit ScriptedPrinter(std::function<long long(int socket)> serve);
+    ~ScriptedPrinter();
+    ScriptedPrinter(const ScriptedPrinter&) = delete;
+    ScriptedPrinter& operator=(const ScriptedPrinter&) = delete;
+
+    std::string address() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    // Waits for the connection to end; the bytes `serve` read.
+    long long BytesRead();
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    long long read_ = -1;
+};
+
+// Reads from `socket` until the stream ends; the bytes read.
+long long ReadToEnd(int socket);
 
 // True when ::1 can be bound here (some containers have no IPv6).
 bool HasIpv6Loopback();

@@ -6,6 +6,10 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <future>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "json_lines.h"
@@ -115,16 +119,14 @@ protected:
         };
     }
 
-    // The bytes that went over the wire, as the stop message counts them:
-    // "N bytes went over the wire" or "N of the file's M bytes went over the
-    // wire" when the file was all that was sent.
+    // The bytes that may have reached the printer, as the stop message
+    // counts them: "at most N bytes reached the printer".
     static long long BytesSentBeforeStop(const std::string& err)
     {
         std::smatch match;
-        if (!std::regex_search(err, match,
-                               std::regex("(\\d+) bytes went over the wire|(\\d+) of the file's \\d+ bytes went over")))
+        if (!std::regex_search(err, match, std::regex("at most (\\d+) bytes? reached the printer")))
             return -1;
-        return std::stoll(match[1].matched ? match[1].str() : match[2].str());
+        return std::stoll(match[1].str());
     }
 
     static testing::TempDir* folder_;
@@ -303,6 +305,134 @@ TEST_F(NetworkPrinterTest, APrinterThatNeverClosesIsNoSuccess)
         << run.err;
     printer.Stop();
     printer.Wait();
+}
+
+// A printer that ends its side of the stream before ours has not taken
+// everything, whatever its buffers held: never a success.
+TEST_F(NetworkPrinterTest, APrinterThatClosesItsSideFirstHasNotTakenEverything)
+{
+    const std::string image = File("fw.bin", 300000);
+    for (long long readFirst : {0LL, 1000LL}) {
+        SCOPED_TRACE(readFirst);
+        testing::ScriptedPrinter printer([readFirst](int socket) {
+            long long got = 0;
+            char buffer[1000];
+            while (got < readFirst) {
+                const ssize_t n = ::recv(socket, buffer, static_cast<std::size_t>(readFirst - got), 0);
+                if (n <= 0)
+                    return got;
+                got += n;
+            }
+            ::shutdown(socket, SHUT_WR);
+            return got + testing::ReadToEnd(socket);
+        });
+        const auto run = RunQuav(printer.address(), {"--json", "firmware", image});
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        const auto result = testing::JsonLines(run.out).back();
+        EXPECT_EQ(result["reason"], "write-failed") << run.out;
+        EXPECT_NE(result["detail"].get<std::string>().find(
+                      printer.address() + ": the printer closed the connection before taking everything"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_LT(result["file_bytes"].get<long long>(), 300000) << run.out;
+        printer.BytesRead();
+    }
+}
+
+// The printer has every byte and reads it slowly before it closes: that is
+// progress, not a stall, however long the last bytes take.
+TEST_F(NetworkPrinterTest, APrinterStillReadingTheLastBytesHasNotStalled)
+{
+    const std::string image = File("raw.bin", 20000);
+    testing::ScriptedPrinter printer([](int socket) {
+        long long got = 0;
+        char buffer[500];
+        for (;;) {
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return got;
+            got += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 5 KB/s
+        }
+    });
+    const auto run = RunQuav(printer.address(), {"--stall-timeout", "1", "binary", image});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(printer.BytesRead(), 20000);
+}
+
+// After a stop, what the system still held is counted apart and dropped:
+// only what may have reached the printer is claimed.
+TEST_F(NetworkPrinterTest, AStoppedSendCountsWhatTheSystemStillHeld)
+{
+    ListeningPrinter printer("127.0.0.1", {"--count", "1", "--stall-after", "100000"});
+    const auto run = RunQuav(printer.address(), {"--json", "--stall-timeout", "1", "firmware", File("big.bin", kLargeImage)});
+    EXPECT_EQ(run.exitCode, 1);
+    const auto result = testing::JsonLines(run.out).back();
+    EXPECT_EQ(result["reason"], "stalled") << run.out;
+    ASSERT_TRUE(result.contains("bytes_queued")) << run.out;
+    const long long queued = result["bytes_queued"];
+    const long long wire = result["wire_bytes"];
+    EXPECT_GT(queued, 0) << run.out;
+    EXPECT_EQ(BytesSentBeforeStop(result["detail"]), wire - queued) << run.out;
+    EXPECT_GE(wire - queued, 100000) << run.out;
+    EXPECT_NE(result["detail"].get<std::string>().find("still held by the system and were dropped"),
+              std::string::npos)
+        << run.out;
+    printer.Wait();
+}
+
+// A name service that never answers: the connect time-out and a stop both
+// end the look-up at once, though the look-up itself cannot be interrupted.
+TEST_F(NetworkPrinterTest, ANameLookUpThatNeverAnswersEndsOnTimeOrWhenStopped)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const TcpDevice::Resolver neverAnswers = [released](const std::string&, std::uint16_t) {
+        released.wait();
+        return socket_api::Resolution{{}, "released"};
+    };
+    const NetworkAddress address{"printer.example", 9100};
+    {
+        NetworkTimeouts timeouts;
+        timeouts.connect = std::chrono::milliseconds(300);
+        TcpDevice device(address, timeouts, neverAnswers);
+        EXPECT_FALSE(device.Open("tcp"));
+        EXPECT_NE(device.LastErrorDetail().find("the name service gave no answer within 300 ms"), std::string::npos)
+            << device.LastErrorDetail();
+    }
+    {
+        NetworkTimeouts timeouts;
+        timeouts.connect = std::chrono::minutes(5);
+        int asked = 0;
+        timeouts.keepWaiting = [&asked] { return ++asked < 2; };
+        TcpDevice device(address, timeouts, neverAnswers);
+        EXPECT_FALSE(device.Open("tcp"));
+        EXPECT_EQ(asked, 2);
+        EXPECT_NE(device.LastErrorDetail().find("cancelled while connecting"), std::string::npos)
+            << device.LastErrorDetail();
+    }
+    release.set_value();
+}
+
+// A stop signal ends a connect that gets no answer at once, not when the
+// time-out runs out.
+TEST_F(NetworkPrinterTest, AStopSignalEndsAConnectAtOnce)
+{
+    testing::FullListener listener;
+    if (!listener.ok())
+        GTEST_SKIP() << "this system answers connections beyond the backlog";
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(listener.port());
+    for (int signal : {SIGINT, SIGTERM}) {
+        const auto start = std::chrono::steady_clock::now();
+        Child quav(Quav(address, {"--net-timeout", "120", "init"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        quav.Signal(signal);
+        const auto run = quav.Wait();
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("Send cancelled"), std::string::npos) << run.err;
+        // A guard against waiting out the time-out, not a measure of speed.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
 }
 
 }  // namespace

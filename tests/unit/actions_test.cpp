@@ -305,9 +305,9 @@ TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
     // 58 bytes of preamble and command went before the file's first byte.
     EXPECT_EQ(result.fileBytes, 642u);
     EXPECT_TRUE(
-        host.Has("message Send failed | fake-port: Input/output error\n642 of the file's 4096 bytes were sent, "
-                 "as the status bar shows; with the printer command around them, 700 bytes went over the "
-                 "wire."));
+        host.Has("message Send failed | fake-port: Input/output error\n642 of the file's 4096 bytes were handed "
+                 "to the system, as the status bar shows; at most 700 bytes reached the printer, the printer "
+                 "command included."));
     EXPECT_FALSE(host.progressVisible);
     EXPECT_FALSE(devices.back()->IsOpen());
     // 58 bytes of preamble and command and the first package went a byte per

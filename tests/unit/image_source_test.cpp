@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "download/image_source.h"
 #include "temp_dir.h"
@@ -14,12 +15,13 @@ TEST(ImageSource, AFileThatChangesWhileSentIsCaught)
 {
     struct Case {
         const char* name;
-        std::uintmax_t resizeTo;
+        std::uintmax_t resizeTo;  // 0: rewritten in place at the same size
         const char* error;
     };
     const Case cases[] = {
         {"shrinks", 1000, "got shorter while it was being sent (it held 300000 bytes"},
         {"grows", 300001, "grew while it was being sent (it held 300000 bytes"},
+        {"is rewritten in place", 0, "changed while it was being sent (it held 300000 bytes"},
     };
     for (const Case& c : cases) {
         testing::TempDir dir;
@@ -28,7 +30,13 @@ TEST(ImageSource, AFileThatChangesWhileSentIsCaught)
         ASSERT_TRUE(image.Open(path)) << image.error();
         EXPECT_EQ(image.size(), 300000u);
         ASSERT_EQ(image.Next(512).size(), 512u);
-        std::filesystem::resize_file(path, c.resizeTo);
+        if (c.resizeTo != 0) {
+            std::filesystem::resize_file(path, c.resizeTo);
+        } else {
+            std::fstream rewrite(path, std::ios::in | std::ios::out | std::ios::binary);
+            rewrite.seekp(299000);
+            rewrite << "new";
+        }
         std::uint64_t got = 512;
         while (got < image.size()) {
             const auto bytes = image.Next(512);

@@ -515,7 +515,8 @@ TEST_F(Win32Window, CancelOrEscStopsASendAndOtherActionsWait)
         ASSERT_EQ(dialogs->messages.size(), 1u);
         const std::string& message = dialogs->messages[0];
         EXPECT_EQ(message.rfind("Send cancelled | ", 0), 0u) << message;
-        EXPECT_NE(message.find(std::to_string(sent) + " bytes went over the wire"), std::string::npos) << message;
+        EXPECT_NE(message.find("at most " + std::to_string(sent) + " bytes reached the printer"), std::string::npos)
+            << message;
         EXPECT_FALSE(progress.Visible());
         EXPECT_TRUE(IsWindowEnabled(Item(MainWindow::kFirmwareButton)));
         EXPECT_EQ(ReadAll(lpt1).find("~~INTERNALCOMMANDCA"), std::string::npos);
