@@ -22,6 +22,11 @@ std::string NetworkIdentity(const std::string& target)
     return address ? address->Text() : target;
 }
 
+const std::string& SystemNodeOf(const SerialPortInfo& port)
+{
+    return port.systemNode.empty() ? port.node : port.systemNode;
+}
+
 ConnectionType TypeOfDevice(DeviceKind kind)
 {
     switch (kind) {
@@ -85,8 +90,9 @@ ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices sys
 
 Connection ConnectionCatalog::FoundSerial(const SerialPortInfo& port) const
 {
-    // Opened by the name people know ("ttyUSB0", "COM12"), at its stable path.
-    return {port.name + " 115200", port.node, ConnectionType::Serial, LineRules::Serial115200, port.name, {}};
+    // Opened by the name people know ("ttyUSB0", "COM12") at the system's own
+    // node: found just now, it is the device its stable path leads to.
+    return {port.name + " 115200", SystemNodeOf(port), ConnectionType::Serial, LineRules::Serial115200, port.name, {}};
 }
 
 std::vector<std::string> ConnectionCatalog::Labels() const
@@ -219,7 +225,7 @@ std::map<std::string, std::string> ConnectionCatalog::DeviceMap() const
     std::map<std::string, std::string> map;
     // Every port found, listed or not, so that each opens by its name.
     for (const SerialPortInfo& port : system_.serialPorts)
-        map[port.name] = port.node;
+        map[port.name] = SystemNodeOf(port);
     for (const Connection& connection : list_)
         if (!connection.target.empty())
             map[connection.Name()] = connection.target;

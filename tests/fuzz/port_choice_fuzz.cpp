@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         port = folder.path().string() + "/" + port;
 
     const quav::ResolvedConnection resolved = catalog.Resolve(port);
-    if (resolved.ok() == resolved.error.empty())
+    if (resolved.ok() != resolved.error.empty())
         std::abort();  // one connection, or why there is none
     if (!resolved.ok())
         return 0;

@@ -51,9 +51,9 @@ TEST(ConnectionCatalog, ListsTheDesignedItemsThenPortsFoundThenNetworkPrinters)
     EXPECT_EQ(list[1].type, ConnectionType::Network);  // LPT1 = "tcp:..."
     EXPECT_EQ(list[1].target, "tcp:10.0.0.7:9100");
     EXPECT_EQ(list[8].line, LineRules::AsTheSystemHasThem);
-    EXPECT_EQ(list[11].target, kById);
+    EXPECT_EQ(list[11].target, "/dev/ttyUSB0");
     EXPECT_EQ(list[12].settingsKey, "network.Shipping desk");
-    EXPECT_EQ(catalog.DeviceMap().at("ttyUSB0"), kById);
+    EXPECT_EQ(catalog.DeviceMap().at("ttyUSB0"), "/dev/ttyUSB0");
     EXPECT_EQ(catalog.DeviceMap().at("Shipping desk"), "tcp:10.0.0.5:9100");
     EXPECT_EQ(catalog.DeviceMap().at("COM1"), "/dev/ttyS0");
 }
