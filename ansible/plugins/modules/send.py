@@ -352,7 +352,7 @@ def main():
                  if module.params[name] is not None and action not in allowed]
     if misplaced:
         module.fail_json(msg='%s: not used by action %s' % (', '.join(misplaced), action), reason='usage',
-                         outcome='failed', changed=False, file_bytes=0, wire_bytes=0,
+                         outcome='refused', changed=False, file_bytes=0, wire_bytes=0,
                          message='Usage error', detail='')
 
     folder = tempfile.mkdtemp(prefix='quav-send-')
