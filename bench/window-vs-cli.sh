@@ -12,7 +12,7 @@
 set -euo pipefail
 build=$(realpath "${1:-build/default}")
 runs=${2:-3}
-app=$build/src/app/quav-download-tool
+app=$build/src/app-qt/quav-download-tool
 quav=$build/src/cli/quav
 
 if [ "${QUAV_BENCH_ON_DISPLAY:-}" != 1 ]; then

@@ -14,5 +14,5 @@ say "configuring build/default (log: build/logs/run-gui-configure.log)"
 step run-gui-configure cmake --preset default
 say "building quav-download-tool and quav; [done/total] counts the steps"
 cmake --build --preset default --target quav-download-tool quav
-say "starting build/default/src/app/quav-download-tool"
-exec ./build/default/src/app/quav-download-tool "$@"
+say "starting build/default/src/app-qt/quav-download-tool"
+exec ./build/default/src/app-qt/quav-download-tool "$@"

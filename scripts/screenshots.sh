@@ -9,7 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-app=${1:-$root/build/default/src/app/quav-download-tool}
+app=${1:-$root/build/default/src/app-qt/quav-download-tool}
 out=${2:-$root/docs}
 app=$(realpath "$app")
 mkdir -p "$out"

@@ -149,6 +149,14 @@ reinstalled() {
 }
 check "an install over an installed copy replaces it and uninstalls cleanly" reinstalled
 
+# The installer's pages, clicked through on a virtual display: pictures in
+# build/package-windows/pages, Run on the finish page, and Cancel after the old
+# copy was removed leaving nothing behind (in a prefix of its own).
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null; then
+  check "the installer's pages: Run on the finish page starts the window; Cancel after removing the old copy leaves nothing" \
+    scripts/screenshots-installer.sh "$installer" "$out/pages"
+fi
+
 unzipped() {
   rm -rf "$out/zip"
   unzip -q "$zip" -d "$out/zip"

@@ -9,7 +9,7 @@
 
 #include "download/actions.h"
 #include "message_pump.h"
-#include "port/extra_connections.h"
+#include "connection/connection.h"
 #include "port/printer_port.h"
 #include "progress_window.h"
 #include "settings/settings.h"
@@ -73,9 +73,9 @@ public:
 
     void SetDeviceFactory(DeviceFactory factory) { actions_.Connections().SetDeviceFactory(std::move(factory)); }
     void SetUsbFinder(PrinterPort::UsbFinder finder) { actions_.Connections().SetUsbFinder(std::move(finder)); }
-    // Offers these connections after the ten designed ones; each opens its
-    // target through the system's devices.
-    void OfferConnections(const std::vector<ExtraConnection>& extras) { actions_.Connections().Offer(extras); }
+    // Offers these connections after those listed; each opens its target
+    // through the system's devices.
+    void OfferConnections(const std::vector<Connection>& extras) { actions_.Connections().Offer(extras); }
     // The serial ports found here and the settings' network printers.
     void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)

@@ -8,11 +8,12 @@
 
 #include "cli/listing_text.h"
 #include "cli/port_choice.h"
+#include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "port/port_survey.h"
 #include "registry/registry_view.h"
-#include "port/usb_explanation.h"
+#include "connection/usb_explanation.h"
 #include "port/trace_recorder.h"
 #include "text/utf8_path.h"
 
@@ -44,15 +45,13 @@ const char* OutcomeName(ActionResult::Outcome outcome)
     return "failed";
 }
 
-// The device as the user named it; a mapped name with its node.
-std::string DeviceLabel(const std::string& port, const Settings& settings)
+// The connection as the user named it, with the device it reaches when that
+// is another name.
+std::string DeviceLabel(const Connection& connection)
 {
-    if (port.rfind("file:", 0) == 0)
-        return port.substr(5);
-    const auto mapped = settings.ports.find(port);
-    if (mapped != settings.ports.end())
-        return port + " (" + mapped->second + ")";
-    return port;
+    if (connection.target.empty() || connection.target == connection.Name())
+        return connection.Name();
+    return connection.Name() + " (" + connection.target + ")";
 }
 
 }  // namespace
@@ -206,11 +205,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
     // Ctrl+C and the other stop signals end a connect or a name look-up at once.
     network.keepWaiting = [] { return !TerminalHost::interrupted; };
-    PortChoice port = ResolvePort(options_.port, *loaded, network);
-    port.setup.explainNoUsbPrinter = [loaded, file = SettingsPath()] {
-        return ExplainNoUsbPrinter(*loaded, file, ListSystemUsbPrinters(loaded->usbVendorId),
-                                   VendorOverrideHint::CommandLine);
-    };
+    PortChoice port = ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), network);
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;
@@ -233,7 +228,7 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     hostOptions.clearToSendTimeout =
         std::chrono::milliseconds(static_cast<long long>(options_.ctsTimeoutSeconds * 1000));
     hostOptions.stallTimeout = std::chrono::milliseconds(static_cast<long long>(options_.stallTimeoutSeconds * 1000));
-    hostOptions.device = DeviceLabel(options_.port, *loaded);
+    hostOptions.device = DeviceLabel(*port.connection);
     TerminalHost host(*this, file, hostOptions);
 
     DownloadState state;

@@ -10,6 +10,7 @@
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
+#include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "job/job_runner.h"
@@ -104,10 +105,12 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     NetworkTimeouts network;
     network.connect = network.close = Milliseconds(options.netTimeoutSeconds);
     job::PlanSources sources;
-    sources.resolvePort = [settings, network](const std::string& port, std::function<bool()> keepWaiting) {
+    // Every printer is resolved against one look at the system's ports.
+    auto catalog = std::make_shared<const ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
+    sources.resolvePort = [catalog, network](const std::string& port, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
         timeouts.keepWaiting = [keepWaiting] { return keepWaiting() && !TerminalHost::interrupted; };
-        return ResolveJobPrinter(port, *settings, timeouts);
+        return ResolveJobPrinter(port, *catalog, timeouts);
     };
     sources.findFont = JobFontFinder(*settings);
     sources.keepGoing = [] { return !TerminalHost::interrupted; };

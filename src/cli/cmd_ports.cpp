@@ -7,9 +7,10 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/listing_text.h"
+#include "connection/system_connections.h"
+#include "connection/usb_explanation.h"
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
-#include "port/usb_explanation.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
@@ -19,28 +20,30 @@ struct ConnectionRow {
     std::string name;
     std::string node;
     PortProbe probe;
+    const Connection* connection = nullptr;
 };
 
-std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std::vector<UsbPrinterListing>& usb)
+// Every connection in the order the window lists them; USB reaches the
+// printer it would open now.
+std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
+                                             const std::vector<UsbPrinterListing>& usb, NetworkTimeouts network)
 {
     std::vector<ConnectionRow> rows;
-    const auto chosen = std::find_if(usb.begin(), usb.end(), [](const UsbPrinterListing& p) { return p.chosen; });
-    if (chosen != usb.end())
-        rows.push_back({"USB", chosen->node, ProbeSystemPort(chosen->node)});
-    else
-        rows.push_back({"USB",
-                        "",
-                        {PortState::Missing, "no USB printer of vendor " + settings.usbVendorId +
-                                                 ", product 0001 is "
-                                                 "present"}});
-
-    std::vector<std::string> names{"LPT1"};
-    for (int n = 1; n <= 8; ++n)
-        names.push_back("COM" + std::to_string(n));
-    for (const std::string& name : names) {
-        const auto it = settings.ports.find(name);
-        const std::string node = it != settings.ports.end() ? it->second : std::string();
-        rows.push_back({name, node, ProbeSystemPort(node)});
+    for (const Connection& connection : catalog.List()) {
+        if (connection.type == ConnectionType::Usb && connection.target.empty()) {
+            const auto chosen =
+                std::find_if(usb.begin(), usb.end(), [](const UsbPrinterListing& p) { return p.chosen; });
+            if (chosen != usb.end())
+                rows.push_back({connection.Name(), chosen->node, ProbeSystemPort(chosen->node), &connection});
+            else
+                rows.push_back({connection.Name(),
+                                "",
+                                {PortState::Missing, "no USB printer of vendor " + catalog.settings().usbVendorId +
+                                                         ", product 0001 is present"},
+                                &connection});
+            continue;
+        }
+        rows.push_back({connection.Name(), connection.target, ProbeConnection(connection, network), &connection});
     }
     return rows;
 }
@@ -48,17 +51,16 @@ std::vector<ConnectionRow> SurveyConnections(const Settings& settings, const std
 struct SerialRow {
     SerialPortInfo port;
     PortProbe probe;
-    std::string connection;  // the designed connection on the same node, if any
+    std::string connection;  // the designed connection on the same device, if any
 };
 
-std::vector<SerialRow> SurveySerialPorts(const Settings& settings)
+std::vector<SerialRow> SurveySerialPorts(const ConnectionCatalog& catalog)
 {
     std::vector<SerialRow> rows;
-    for (SerialPortInfo& port : ListSystemSerialPorts()) {
+    for (const SerialPortInfo& port : catalog.System().serialPorts) {
         SerialRow row{port, ProbeSystemPort(port.node), {}};
-        for (const auto& [name, node] : settings.ports)
-            if (node == port.systemNode || node == port.node)
-                row.connection = name;
+        if (const Connection* reached = catalog.ConnectionOf(port); reached && reached->IsDesigned())
+            row.connection = reached->Name();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -84,7 +86,9 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
                           {"name", row.name},
                           {"node", row.node},
                           {"state", PortStateName(row.probe.state)},
-                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail}});
+                          {"detail", row.probe.state == PortState::Ok ? "" : row.probe.detail},
+                          {"type", ConnectionTypeName(row.connection->type)},
+                          {"target", row.node}});
     for (const UsbPrinterListing& printer : usb)
         run.EmitJson(Json{{"kind", "usb_printer"},
                           {"node", printer.node},
@@ -149,9 +153,12 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
 {
     std::size_t nodeWidth = 0;
     for (const ConnectionRow& row : connections)
-        nodeWidth = std::max(nodeWidth, DisplayWidth(row.node));
+        if (row.connection->IsDesigned())
+            nodeWidth = std::max(nodeWidth, DisplayWidth(row.node));
     std::cout << "Connections:\n";
     for (const ConnectionRow& row : connections) {
+        if (!row.connection->IsDesigned())
+            continue;  // listed below, with what the system says of them
         std::cout << "  " << Column(row.name, 4) << Column(row.node.empty() ? "-" : row.node, nodeWidth)
                   << PortStateName(row.probe.state);
         if (row.probe.state != PortState::Ok)
@@ -186,9 +193,13 @@ int ListPorts(CliRun& run)
     const Settings* settings = run.settings();
     if (!settings)
         return 1;
+    const ConnectionCatalog catalog = SystemConnectionCatalog(*settings, run.SettingsPath());
+    NetworkTimeouts network;
+    network.connect = network.close =
+        std::chrono::milliseconds(static_cast<long long>(run.options().netTimeoutSeconds * 1000));
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
-    const std::vector<ConnectionRow> connections = SurveyConnections(*settings, usb);
-    const std::vector<SerialRow> serial = SurveySerialPorts(*settings);
+    const std::vector<ConnectionRow> connections = SurveyConnections(catalog, usb, network);
+    const std::vector<SerialRow> serial = SurveySerialPorts(catalog);
     const std::string placeholder =
         PlaceholderVendorText(*settings, run.SettingsPath(), VendorOverrideHint::CommandLine);
     if (run.options().json) {

@@ -2,22 +2,24 @@
 
 #include <string>
 
+#include "connection/connection_catalog.h"
 #include "download/actions.h"
 #include "port/network_address.h"
-#include "settings/settings.h"
 
 namespace quav::cli {
 
-// How --port resolves: a connection name the window offers, a network
-// printer (tcp:HOST[:PORT] or a [network] name), a device path, or file:PATH
-// for a dry run. Only a --port that is no name or path at all is refused
-// here; a device that cannot be used is told by the action.
+// How --port resolves, through the connection catalog: a connection the
+// window offers, a network printer (tcp:HOST[:PORT] or a [network] name), a
+// serial port found on the system, a device path, or file:PATH for a dry run.
+// Only a --port that is no name or path at all is refused here; a device that
+// cannot be used is told by the action.
 struct PortChoice {
     PortSetup setup;
+    std::optional<Connection> connection;
     std::string error;  // a usage error; empty when the choice can be used
     bool ok() const { return error.empty(); }
 };
 
-PortChoice ResolvePort(const std::string& port, const Settings& settings, NetworkTimeouts network = {});
+PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network = {});
 
 }  // namespace quav::cli

@@ -80,10 +80,8 @@ public:
 
     bool Open(const char* failureMessage)
     {
-        const auto& direct = context_.port.devicePath;
-        const int index = context_.port.portIndex ? context_.port.portIndex() : -1;
-        if (!context_.host.StopRequested() &&
-            (direct ? com_.OpenPath(direct->path, direct->kind, kOpenOption) : com_.Open(index, kOpenOption)))
+        const PortTarget target = context_.port.target ? context_.port.target() : PortTargetOfIndex(kPortIndexNone);
+        if (!context_.host.StopRequested() && com_.Open(target, kOpenOption))
             return true;
         if (context_.host.StopRequested() && !com_.Cancelled()) {
             // The user stopped before the port was open, or a signal ended
@@ -103,8 +101,9 @@ public:
             result_.outcome = Outcome::OpenFailed;
         result_.reason = ReasonOf(com_.LastFailure());
         std::string detail = com_.LastFailure().detail;
-        if (index == kPortIndexUsb && !direct && com_.PortName().empty() && context_.port.explainNoUsbPrinter)
-            detail += "\n" + context_.port.explainNoUsbPrinter();
+        if (context_.port.explainOpenFailure)
+            if (const std::string more = context_.port.explainOpenFailure(target, com_.LastFailure()); !more.empty())
+                detail += "\n" + more;
         context_.host.ShowMessage(failureMessage, detail);
         return false;
     }

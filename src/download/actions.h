@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "download/content_pin.h"
@@ -16,23 +15,18 @@
 namespace quav {
 
 // How an action reaches the printer: a fresh device per action, how USB
-// printers are found, and the port index chosen at the moment of opening.
+// printers are found, and the connection chosen at the moment of opening.
 struct PortSetup {
     std::function<std::unique_ptr<OsDevice>()> makeDevice;
     PrinterPort::UsbFinder findUsbPrinter;
-    std::function<int()> portIndex;
-    // Why no USB printer was found, for the open failure's detail; empty
-    // when there is nothing to add.
-    std::function<std::string()> explainNoUsbPrinter;
+    // Empty, or giving a target without a name: no connection is chosen.
+    std::function<PortTarget()> target;
+    // What a person can do about a failed open beyond the device's own words
+    // (the setting that maps the connection, why no USB printer was taken);
+    // empty when there is nothing to add.
+    std::function<std::string(const PortTarget&, const PortFailure&)> explainOpenFailure;
     PortTiming timing;
     WireObserver* observer = nullptr;
-    // A device the user gave by its path: opened under that name and by the
-    // rules of its kind, in place of the port index.
-    struct DevicePath {
-        std::string path;
-        DeviceKind kind = DeviceKind::Unknown;
-    };
-    std::optional<DevicePath> devicePath;
 };
 
 // State the actions share across the run: the last byte count shown.

@@ -290,9 +290,7 @@ private:
             PrinterPort port(*device, host, setup.findUsbPrinter, setup.timing);
             bool open = false;
             try {
-                open = setup.devicePath
-                           ? port.OpenPath(setup.devicePath->path, setup.devicePath->kind, kOpenOptionDefault)
-                           : port.Open(setup.portIndex ? setup.portIndex() : -1, kOpenOptionDefault);
+                open = port.Open(setup.target ? setup.target() : PortTargetOfIndex(kPortIndexNone), kOpenOptionDefault);
             } catch (const std::exception& error) {
                 result.detail = error.what();
             }

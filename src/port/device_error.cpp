@@ -13,6 +13,7 @@ DeviceError DeviceErrorFromErrno(int error)
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
+    case EIO:
         return DeviceError::Missing;
     case EBUSY:
     case EWOULDBLOCK:
@@ -24,6 +25,27 @@ DeviceError DeviceErrorFromErrno(int error)
     default:
         return DeviceError::Other;
     }
+}
+
+const char* DeviceErrorName(DeviceError error)
+{
+    switch (error) {
+    case DeviceError::None:
+        return "ok";
+    case DeviceError::Missing:
+        return "missing";
+    case DeviceError::Busy:
+        return "busy";
+    case DeviceError::PermissionDenied:
+        return "permission denied";
+    case DeviceError::NotAPort:
+        return "not a port";
+    case DeviceError::NotReady:
+        return "not ready";
+    case DeviceError::Other:
+        break;
+    }
+    return "failed";
 }
 
 }  // namespace quav

@@ -1,5 +1,9 @@
 #include "port/network_errors.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace quav {
 namespace {
 
@@ -12,6 +16,16 @@ std::string Seconds(std::chrono::milliseconds timeout)
 std::string InParentheses(const std::string& systemText)
 {
     return systemText.empty() ? std::string() : " (" + systemText + ")";
+}
+
+// The system's text, unless it only says again what the sentence says.
+std::string UnlessSaid(const std::string& systemText, std::string_view word)
+{
+    std::string lower = systemText;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool onlyThat = lower.find(word) != std::string::npos && lower.size() < word.size() + 16;
+    return onlyThat ? std::string() : InParentheses(systemText);
 }
 
 }  // namespace
@@ -28,14 +42,14 @@ std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, 
         return who + "cannot find the host \"" + address.host + "\": the name service gave no answer within " +
                Seconds(timeout) + "; check the name or give the printer's address";
     case NetworkError::Refused:
-        return who + "the connection was refused" + InParentheses(systemText) +
+        return who + "the connection was refused" + UnlessSaid(systemText, "refused") +
                "; nothing takes print data there: check the address, the port (raw printing is usually 9100) and "
                "that the printer is on";
     case NetworkError::ConnectTimedOut:
         return who + "no answer within " + Seconds(timeout) + InParentheses(systemText) +
                "; check that the printer is on and reachable, or that its connection is free";
     case NetworkError::Reset:
-        return who + "the printer reset the connection" + InParentheses(systemText) +
+        return who + "the printer reset the connection" + UnlessSaid(systemText, "reset") +
                "; it may not have taken all the data";
     case NetworkError::ClosedEarly:
         return who + "the printer closed the connection before taking everything" + InParentheses(systemText);

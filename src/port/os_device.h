@@ -28,13 +28,18 @@ struct ModemStatus {
 // What kind of printer connection a device is.
 enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
 
-// What kind of failure the last failed operation was, as far as the system
-// tells: lets a caller say "busy" or "permission denied" without parsing text.
-// NotReady: nothing takes data there yet (a FIFO without its reader); the
-// same open may succeed later.
-enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, NotReady, Other };
+// What the system says of a device, as far as it tells: the kind of the last
+// failed operation, and what a brief probe found, so that a caller can say
+// "busy" or "permission denied" without parsing text. Ok and Failed are the
+// probe's words for None and Other. NotReady: nothing takes data there yet (a
+// FIFO without its reader); the same open may succeed later.
+enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, NotReady, Other, Ok = None, Failed = Other };
 
-// The kind of a C library error number (errno).
+// "ok", "missing", "busy", "permission denied", "not a port", "failed".
+const char* DeviceErrorName(DeviceError error);
+
+// The kind of a C library error number (errno); EIO at an open means that
+// nothing answers at the node (a serial port without its chip).
 DeviceError DeviceErrorFromErrno(int error);
 
 // Whether the device has passed on everything written so far. Progressing:

@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "port/os_device.h"
 #include "port/usb_printer_choice.h"
 
 namespace quav {
 
 // Whether a device node could be used right now, found by opening it briefly
-// without touching its line settings.
-enum class PortState { Ok, Missing, Busy, PermissionDenied, Failed };
+// without touching its line settings: the system's word for the device.
+using PortState = DeviceError;
 
 struct PortProbe {
     PortState state = PortState::Failed;
@@ -20,19 +21,7 @@ PortProbe ProbeSystemPort(const std::string& node);
 
 inline const char* PortStateName(PortState state)
 {
-    switch (state) {
-    case PortState::Ok:
-        return "ok";
-    case PortState::Missing:
-        return "missing";
-    case PortState::Busy:
-        return "busy";
-    case PortState::PermissionDenied:
-        return "permission denied";
-    case PortState::Failed:
-        break;
-    }
-    return "failed";
+    return DeviceErrorName(state);
 }
 
 // Every USB printer present, in the order the USB connection considers them.

@@ -38,28 +38,20 @@ std::string PrinterPort::FindUsbPrinter() const
     return findUsbPrinter_ ? findUsbPrinter_() : std::string();
 }
 
-bool PrinterPort::Open(int portIndex, int openOption)
+bool PrinterPort::Open(const PortTarget& target, int openOption)
 {
     failure_ = {};
-    direct_.reset();
-    std::string name;
-    if (portIndex == kPortIndexLpt1) {
-        portIndex_ = kPortIndexLpt1;
-        name = "LPT1";
-    } else if (portIndex == kPortIndexUsb) {
-        // A long path is passed on whole: cutting it could name another device.
-        name = FindUsbPrinter();
-        portIndex_ = kPortIndexUsb;
-    } else if (portIndex > 0) {
-        portIndex_ = portIndex;
-        name = "COM" + std::to_string(portIndex);
-    }
+    target_ = target;
+    if (target.portIndex >= 0)
+        portIndex_ = target.portIndex;
+    // A long USB path is passed on whole: cutting it could name another device.
+    const bool findsUsbPrinter = target.type == ConnectionType::Usb && target.name.empty();
+    const std::string name = findsUsbPrinter ? FindUsbPrinter() : target.name;
 
     if (name.empty()) {
         portName_.clear();
         Close();
-        Fail(PortFailure::Kind::OpenFailed,
-             portIndex == kPortIndexUsb ? "no USB printer was found" : "no connection port is chosen");
+        Fail(PortFailure::Kind::OpenFailed, findsUsbPrinter ? "no USB printer was found" : "no connection port is chosen");
         failure_.cause = DeviceError::Missing;
         return false;
     }
@@ -72,19 +64,15 @@ bool PrinterPort::Open(int portIndex, int openOption)
 
 bool PrinterPort::OpenByName(const std::string& name, int openOption)
 {
-    direct_.reset();
+    const DesignedPort* designed = DesignedPortOfIndex(portIndex_);
+    const bool keepsLine = designed && designed->line == LineRules::AsTheSystemHasThem;
+    target_ = {name, ConnectionType::Serial, keepsLine ? LineRules::AsTheSystemHasThem : LineRules::Serial115200,
+               portIndex_};
+    if (device_.IsUsbDevicePath(name))
+        target_ = {name, ConnectionType::Usb, LineRules::None, portIndex_};
+    else if (Upper(name).rfind("LPT", 0) == 0)
+        target_ = {name, ConnectionType::Parallel, LineRules::None, portIndex_};
     return OpenNamed(name, openOption);
-}
-
-bool PrinterPort::OpenPath(const std::string& path, DeviceKind kind, int openOption)
-{
-    failure_ = {};
-    direct_ = kind;
-    if (!OpenNamed(path, openOption)) {
-        Close();
-        return false;
-    }
-    return true;
 }
 
 bool PrinterPort::OpenNamed(const std::string& name, int openOption)
@@ -114,11 +102,12 @@ bool PrinterPort::OpenNamed(const std::string& name, int openOption)
     if (openOption < kOpenOptionThreshold)
         device_.PrepareEventsAndTimeouts();
 
-    if (direct_ == DeviceKind::UsbPrinter || device_.IsUsbDevicePath(name))
+    // A USB printer given by its node is opened as given; one found under
+    // another kind of name is told as not ready.
+    if (target_.type == ConnectionType::Usb && (!target_.name.empty() || device_.IsUsbDevicePath(name)))
         return true;
-
     SetBaudRate(kSerialBaudRate);
-    if (portName_ == "LPT1" || portName_ == "LPT2")
+    if (!target_.WaitsForClearToSend())
         return true;
     if (WaitClearToSend())
         return true;
@@ -174,7 +163,7 @@ bool PrinterPort::Write(const void* data, std::int32_t count)
         return true;
     if (count < 0 || data == nullptr)
         return false;
-    if (IsSerialIndex() && !WaitUntilClearToSend())
+    if (target_.WaitsForClearToSend() && !WaitUntilClearToSend())
         return false;
     if (!device_.IsOpen()) {
         Fail(PortFailure::Kind::WriteFailed, (portName_.empty() ? std::string("port") : portName_) + " is not open");
@@ -186,7 +175,7 @@ bool PrinterPort::Write(const void* data, std::int32_t count)
 bool PrinterPort::WriteByte(std::int32_t value)
 {
     const std::uint8_t byte = static_cast<std::uint8_t>(value & 0xFF);
-    if (IsSerialIndex() && !WaitUntilClearToSend())
+    if (target_.WaitsForClearToSend() && !WaitUntilClearToSend())
         return false;
     if (!device_.IsOpen()) {
         Fail(PortFailure::Kind::WriteFailed, (portName_.empty() ? std::string("port") : portName_) + " is not open");
@@ -237,25 +226,20 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
             Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + portName_);
             return false;
         }
-        if (IsSerialIndex() && !WaitUntilClearToSend())
+        if (target_.WaitsForClearToSend() && !WaitUntilClearToSend())
             return false;
     }
 }
 
 void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
 {
-    if (direct_ && *direct_ != DeviceKind::Serial)
-        return;
-    if (!direct_ && portIndex_ == 7)
-        return;
-    const std::string upperName = Upper(portName_);
-    if (!direct_ && upperName.rfind("LPT", 0) == 0)
-        return;
-    if (!direct_ && portIndex_ == kPortIndexUsb) {
+    if (target_.type == ConnectionType::Usb) {
         if (!device_.IsUsbDevicePath(portName_))
             user_.ShowUsbNotReady();
         return;
     }
+    if (target_.line != LineRules::Serial115200)
+        return;
 
     LineSettings settings;
     device_.GetLineSettings(settings);
@@ -306,8 +290,7 @@ bool PrinterPort::WaitClearToSend()
 {
     if (!device_.IsOpen())
         return true;
-    const bool serial = direct_ ? *direct_ == DeviceKind::Serial : !portName_.empty() && portName_[0] == 'C';
-    if (!serial)
+    if (!target_.WaitsForClearToSend())
         return true;
     if (clearToSendUnreadable_)
         return true;

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "port/designed_ports.h"
 #include "port/os_device.h"
+#include "port/port_target.h"
 #include "port/port_user.h"
 
 namespace quav {
 
-inline constexpr int kPortIndexUsb = 300;
-inline constexpr int kPortIndexLpt1 = 0;
 inline constexpr int kOpenOptionDefault = 100;
 
 // Raised when a serial port refuses its line settings. Its text is the one
@@ -48,12 +48,15 @@ public:
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
 
-    bool Open(int portIndex, int openOption);
+    // Opens a connection by its name, with the steps of its kind: line
+    // settings and the clear-to-send gate for a serial line, the printer
+    // found afresh for USB, neither for the others.
+    bool Open(const PortTarget& target, int openOption);
+    // The designed connection of a port index (300 USB, 0 LPT1, n for COMn).
+    bool Open(int portIndex, int openOption) { return Open(PortTargetOfIndex(portIndex), openOption); }
+    // Opens a device by its system name, with the rules its name tells
+    // (a USB printer path, a parallel port) or else those of the last port index.
     bool OpenByName(const std::string& name, int openOption);
-    // Opens a device the user gave by its path, under that name, with the
-    // open steps of its kind: line settings and the clear-to-send gate for a
-    // serial line, neither for a parallel or USB printer.
-    bool OpenPath(const std::string& path, DeviceKind kind, int openOption);
     void Close();
     // Closes after a send that failed or was stopped: what the system still
     // holds for the device is dropped, never delivered later.
@@ -88,12 +91,6 @@ public:
     void SetObserver(WireObserver* observer) { observer_ = observer; }
 
 private:
-    // COM1 to COM8 and the connections offered after them; a network
-    // printer among those always reports clear-to-send, so nothing waits.
-    bool IsSerialIndex() const
-    {
-        return direct_ ? *direct_ == DeviceKind::Serial : portIndex_ >= 1 && portIndex_ != kPortIndexUsb;
-    }
     bool OpenNamed(const std::string& name, int openOption);
     bool WaitUntilClearToSend();
     bool WriteAll(const std::uint8_t* data, std::size_t count);
@@ -108,7 +105,7 @@ private:
     WireObserver* observer_ = nullptr;
 
     std::string portName_;
-    std::optional<DeviceKind> direct_;  // set while a device given by path is used
+    PortTarget target_;  // the connection being opened or open; its rules apply
     std::int32_t portIndex_ = 0;
     std::int32_t openOption_ = 0;
 

@@ -16,6 +16,8 @@ bool RoutedDevice::Open(const std::string& name)
     addressError_.clear();
     const auto mapped = ports_.find(name);
     const std::string& target = mapped != ports_.end() ? mapped->second : name;
+    name_ = name;
+    target_ = target;
     if (!IsNetworkPort(target)) {
         active_ = nodeDevice_.get();
         return active_->Open(name);
@@ -38,7 +40,13 @@ std::string RoutedDevice::SystemErrorText() const
 
 std::string RoutedDevice::LastErrorDetail() const
 {
-    return addressError_.empty() ? active_->LastErrorDetail() : addressError_;
+    if (!addressError_.empty())
+        return addressError_;
+    std::string detail = active_->LastErrorDetail();
+    // A network printer opened by its name is named so, its address after it.
+    if (active_ == networkDevice_.get() && name_ != target_ && detail.rfind(target_ + ": ", 0) == 0)
+        detail = name_ + " (" + target_ + ")" + detail.substr(target_.size());
+    return detail;
 }
 
 }  // namespace quav

@@ -51,6 +51,8 @@ private:
     std::unique_ptr<OsDevice> networkDevice_;
     OsDevice* active_ = nullptr;
     std::string addressError_;  // a mapped address that cannot be read
+    std::string name_;          // the connection last opened, and what it is mapped to
+    std::string target_;
 };
 
 }  // namespace quav

@@ -19,6 +19,11 @@ std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::stri
 // knows of it (a symlink is followed).
 DeviceKind ClassifyDevicePath(const std::string& path);
 
+// One text per device whatever name reaches it: on Linux the path with its
+// links followed, on Windows the device name without its "\\.\" prefix,
+// upper-cased. Two names reach one device when their identities are equal.
+std::string DeviceIdentity(const std::string& path);
+
 // The device path of the first present printer of the maker, found the way
 // this system lists USB printers; empty when there is none.
 std::string FindSystemUsbPrinter(const std::string& usbVendorId);

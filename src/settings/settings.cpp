@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "port/designed_ports.h"
 #include "port/network_address.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
@@ -130,8 +131,19 @@ void RejectDeepNesting(std::string_view text, const std::string& source)
     }
 }
 
+// The parser's words for the mistakes people make, said as they would say them.
+std::string PlainParseError(std::string_view description)
+{
+    const bool inText = description.find("control characters") != std::string_view::npos ||
+                        (description.find("end-of-file") != std::string_view::npos &&
+                         description.find("string") != std::string_view::npos);
+    if (inText)
+        return "a text in quotes is not closed on this line: end it with a \" before the line ends";
+    return "this line is not a setting as the file format writes them (" + std::string(description) + ")";
+}
+
 // A device node, or a network printer's address in its one written form.
-std::string PortTarget(const toml::table& ports, const std::string& name, const std::string& fallback,
+std::string MappedTarget(const toml::table& ports, const std::string& name, const std::string& fallback,
                        const std::filesystem::path& path)
 {
     std::string target = TextSetting(ports, name, fallback, path);
@@ -144,19 +156,9 @@ std::string PortTarget(const toml::table& ports, const std::string& name, const 
     return address->Text();
 }
 
-bool SameName(std::string a, std::string b)
-{
-    const auto upper = [](std::string& text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    };
-    upper(a);
-    upper(b);
-    return a == b;
-}
-
 // Names are shown in the window's list and given to --port: they must not be
-// taken for another connection, a device path or an address.
+// taken for another connection, a device path or an address. Letter case and
+// a trailing " 115200" do not tell names apart ("COM3 115200" is COM3).
 void CheckNetworkName(const std::string& name, const Settings& settings, const toml::node& value,
                       const std::filesystem::path& path)
 {
@@ -166,9 +168,14 @@ void CheckNetworkName(const std::string& name, const Settings& settings, const t
     else if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }) ||
              name.find_first_of("/\\") != std::string::npos || IsNetworkPort(name))
         why = "may hold no control characters, no / or \\, and must not begin with tcp:";
-    else if (SameName(name, "USB") || std::any_of(settings.ports.begin(), settings.ports.end(),
-                                                  [&](const auto& entry) { return SameName(entry.first, name); }))
-        why = "is already the name of another connection";
+    else if (ConnectionNameKey(name) == "USB")
+        why = "is already the name of the connection USB";
+    for (const NetworkPrinter& other : settings.networkPrinters)
+        if (why.empty() && ConnectionNameKey(other.name) == ConnectionNameKey(name))
+            why = "is already the name of the network printer \"" + other.name + "\"";
+    for (const auto& [other, target] : settings.ports)
+        if (why.empty() && ConnectionNameKey(other) == ConnectionNameKey(name))
+            why = "is already the name of the connection " + other + " (ports." + other + ")";
     if (!why.empty())
         throw SettingsError(Where(path, value.source()) + ": network printer name \"" + name + "\" " + why);
 }
@@ -240,7 +247,7 @@ Settings ParseSettings(std::string_view text, const std::string& source)
     try {
         root = toml::parse(text, source);
     } catch (const toml::parse_error& error) {
-        throw SettingsError(Where(path, error.source()) + ": " + std::string(error.description()));
+        throw SettingsError(Where(path, error.source()) + ": " + PlainParseError(error.description()));
     }
 
     RejectUnknownKeys(root, {"usb_vendor_id", "font_name_encoding", "code_words", "ports", "network"}, "", path);
@@ -249,7 +256,7 @@ Settings ParseSettings(std::string_view text, const std::string& source)
         settings.usbVendorSource = UsbVendorSource::SettingsFile;
     if (!IsUsbVendorId(settings.usbVendorId))
         throw SettingsError(Where(path, root.get("usb_vendor_id")->source()) +
-                            ": usb_vendor_id must be four hexadecimal digits, such as \"1A2B\"");
+                            ": usb_vendor_id must be four hexadecimal digits, such as \"04B8\"");
     settings.usbVendorId = NormalUsbVendorId(settings.usbVendorId);
     settings.fontNameEncoding = TextSetting(root, "font_name_encoding", settings.fontNameEncoding, path);
 
@@ -272,7 +279,7 @@ Settings ParseSettings(std::string_view text, const std::string& source)
             if (!settings.ports.count(name))
                 throw SettingsError(Where(path, value.source()) + ": unknown port \"" + name +
                                     "\" (COM1 to COM8 and LPT1 can be mapped)");
-            settings.ports[name] = PortTarget(*ports, name, settings.ports[name], path);
+            settings.ports[name] = MappedTarget(*ports, name, settings.ports[name], path);
         }
     }
 

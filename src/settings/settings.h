@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "port/usb_printer_rules.h"
+
 namespace quav {
 
 struct CodeWords {
@@ -27,7 +29,7 @@ enum class UsbVendorSource { Default, SettingsFile, Environment, CommandLine };
 struct Settings {
     // The printer maker's USB vendor id, four hexadecimal digits. A placeholder
     // until the real one is set in the settings file.
-    std::string usbVendorId = "1A2B";
+    std::string usbVendorId{kPlaceholderUsbVendorId};
     UsbVendorSource usbVendorSource = UsbVendorSource::Default;
     CodeWords codeWords;
     // Connection names the user sees ("COM1" .. "COM8", "LPT1") to device

@@ -1,46 +1,47 @@
 #include "window/connection_wiring.h"
 
+#include "connection/system_connections.h"
 #include "port/port_survey.h"
-#include "port/serial_ports.h"
 #include "port/system_port.h"
-#include "port/usb_explanation.h"
 
 namespace quav::window {
 
 ConnectionWiring::ConnectionWiring(const Settings& settings, MainWindowModel& model,
                                    std::function<bool()> keepConnecting) :
-    settings_(settings), model_(model), keepConnecting_(std::move(keepConnecting))
+    settings_(settings),
+    model_(model),
+    keepConnecting_(std::move(keepConnecting)),
+    catalog_(settings_, UndiscoveredSystemDevices(), DefaultSettingsPath())
 {
-    model_.SetPortNodes(settings_.ports);
-    makeDevice_ = SystemDevices(settings_.ports);
     const std::string vendor = settings_.usbVendorId;
     findUsbPrinter_ = [vendor] { return FindSystemUsbPrinter(vendor); };
-    // A first use names the setting and the printers present; the window has
-    // no command line, so the environment is the way to try an id.
-    explainNoUsbPrinter_ = [settings = settings_] {
-        return ExplainNoUsbPrinter(settings, DefaultSettingsPath(), ListSystemUsbPrinters(settings.usbVendorId),
-                                   VendorOverrideHint::Environment);
-    };
+    Show();
 }
 
-ConnectionWiring::DeviceFactory ConnectionWiring::SystemDevices(std::map<std::string, std::string> ports) const
+void ConnectionWiring::Show()
 {
+    model_.SetConnections(catalog_.List());
     NetworkTimeouts network;
     network.keepWaiting = keepConnecting_;
-    return [ports = std::move(ports), network] { return MakeSystemDevice(ports, network); };
+    makeDevice_ = [ports = catalog_.DeviceMap(), network] { return MakeSystemDevice(ports, network); };
 }
 
-void ConnectionWiring::Offer(const std::vector<ExtraConnection>& extras)
+void ConnectionWiring::Offer(const std::vector<Connection>& extras)
 {
-    const auto ports = WithExtraConnections(settings_.ports, extras);
-    model_.SetPortNodes(ports);
-    makeDevice_ = SystemDevices(ports);
-    model_.SetExtraConnections(extras);
+    for (const Connection& extra : extras)
+        catalog_.Append(extra);
+    Show();
+}
+
+void ConnectionWiring::Use(ConnectionCatalog catalog)
+{
+    catalog_ = std::move(catalog);
+    Show();
 }
 
 void ConnectionWiring::OfferSystemConnections()
 {
-    Offer(ExtraConnections(settings_, ListSystemSerialPorts()));
+    Use(SystemConnectionCatalog(settings_, DefaultSettingsPath()));
 }
 
 PortSetup ConnectionWiring::Setup() const
@@ -48,10 +49,12 @@ PortSetup ConnectionWiring::Setup() const
     PortSetup port;
     port.makeDevice = makeDevice_;
     port.findUsbPrinter = findUsbPrinter_;
-    port.explainNoUsbPrinter = explainNoUsbPrinter_;
-    port.portIndex = [&model = model_] { return model.PortIndex(); };
-    if (const ExtraConnection* extra = model_.ChosenExtraConnection())
-        port.devicePath = PortSetup::DevicePath{extra->label, extra->kind};
+    port.target = [&model = model_] { return model.ChosenPort(); };
+    // A first use names the setting and the printers present; the window has
+    // no command line, so the environment is the way to try an id.
+    port.explainOpenFailure = [this](const PortTarget& target, const PortFailure& failure) {
+        return catalog_.ExplainOpenFailure(target, failure, VendorOverrideHint::Environment);
+    };
     if (portClock_)
         port.timing.now = portClock_;
     return port;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "connection/connection_catalog.h"
 #include "download/actions.h"
-#include "port/extra_connections.h"
 #include "settings/settings.h"
 #include "window/main_window_model.h"
 
 namespace quav::window {
 
 // Which printer the Connection Port list reaches, and how: the connections
-// the list offers, the system's devices behind them and the USB finder. The
+// the catalog lists, the system's devices behind them and the USB finder. The
 // one place the list meets the ports, for both desktop windows.
 class ConnectionWiring {
 public:
@@ -25,9 +25,11 @@ public:
     // stops it. The list starts with the ten designed connections.
     ConnectionWiring(const Settings& settings, MainWindowModel& model, std::function<bool()> keepConnecting);
 
-    // Offers these connections after the designed ones; each opens its
-    // target through the system's devices, under its label.
-    void Offer(const std::vector<ExtraConnection>& extras);
+    // Offers these connections after those listed; each opens its target
+    // through the system's devices, under its name.
+    void Offer(const std::vector<Connection>& extras);
+    // Lists this catalog's connections in place of the ones listed.
+    void Use(ConnectionCatalog catalog);
     // The serial ports found on this system and the settings' network printers.
     void OfferSystemConnections();
 
@@ -42,14 +44,14 @@ public:
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now) { portClock_ = std::move(now); }
 
 private:
-    DeviceFactory SystemDevices(std::map<std::string, std::string> ports) const;
+    void Show();
 
     Settings settings_;
     MainWindowModel& model_;
     std::function<bool()> keepConnecting_;
+    ConnectionCatalog catalog_;
     DeviceFactory makeDevice_;
     PrinterPort::UsbFinder findUsbPrinter_;
-    std::function<std::string()> explainNoUsbPrinter_;
     std::function<std::chrono::steady_clock::time_point()> portClock_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "port/printer_port.h"
+#include "port/designed_ports.h"
 
 namespace quav::window {
 
@@ -20,9 +20,9 @@ int ChosenItem(const std::vector<std::string>& items, const ListChoice& choice)
 const std::vector<std::string>& PortItems()
 {
     static const std::vector<std::string> items = [] {
-        std::vector<std::string> list{"USB", "LPT1"};
-        for (int n = 1; n <= 8; ++n)
-            list.push_back("COM" + std::to_string(n) + " 115200");
+        std::vector<std::string> list;
+        for (const DesignedPort& port : DesignedPorts())
+            list.emplace_back(port.label);
         return list;
     }();
     return items;
@@ -30,14 +30,10 @@ const std::vector<std::string>& PortItems()
 
 int PortIndexOfItem(int item)
 {
-    switch (item) {
-    case 0:
-        return kPortIndexUsb;
-    case 1:
-        return kPortIndexLpt1;
-    default:
-        return item >= 2 && item <= 9 ? item - 1 : item;
-    }
+    const auto& designed = DesignedPorts();
+    if (item >= 0 && item < static_cast<int>(designed.size()))
+        return designed[static_cast<std::size_t>(item)].portIndex;
+    return item;
 }
 
 const std::vector<std::string>& FontLetterItems()

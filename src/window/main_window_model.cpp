@@ -1,5 +1,7 @@
 #include "window/main_window_model.h"
 
+#include <algorithm>
+
 namespace quav::window {
 
 MainWindowModel::MainWindowModel(CodeWords words, Clock clock) :
@@ -13,25 +15,35 @@ void MainWindowModel::Changed(Part part)
         listener_(part);
 }
 
-void MainWindowModel::SetExtraConnections(std::vector<ExtraConnection> extras)
+void MainWindowModel::SetConnections(std::vector<Connection> connections)
 {
-    extras_ = std::move(extras);
-    connectionItems_ = PortItems();
-    for (const ExtraConnection& extra : extras_)
-        connectionItems_.push_back(extra.label);
+    connections_ = std::move(connections);
+    connectionItems_.clear();
+    for (const Connection& connection : connections_)
+        connectionItems_.push_back(connection.label);
     Changed(Part::ConnectionItems);
 }
 
-const ExtraConnection* MainWindowModel::ChosenExtraConnection() const
+const Connection* MainWindowModel::ChosenConnection() const
 {
     const int item = ChosenItem(connectionItems_, portChoice_);
-    const int extra = item - static_cast<int>(PortItems().size());
-    return extra >= 0 && extra < static_cast<int>(extras_.size()) ? &extras_[static_cast<std::size_t>(extra)] : nullptr;
+    return item >= 0 && item < static_cast<int>(connections_.size()) ? &connections_[static_cast<std::size_t>(item)]
+                                                                    : nullptr;
+}
+
+PortTarget MainWindowModel::ChosenPort() const
+{
+    if (const Connection* connection = ChosenConnection())
+        return connection->Port();
+    return PortTargetOfIndex(PortIndex());
 }
 
 int MainWindowModel::PortIndex() const
 {
-    return PortIndexOfItem(ChosenItem(connectionItems_, portChoice_));
+    const int item = ChosenItem(connectionItems_, portChoice_);
+    if (const Connection* connection = ChosenConnection(); connection && connection->IsDesigned())
+        return connection->portIndex;
+    return PortIndexOfItem(item);
 }
 
 char MainWindowModel::FontLetter() const
@@ -232,10 +244,11 @@ std::string MainWindowModel::DeviceText() const
 {
     if (portName_.empty())
         return "(the printer's port)";
-    const auto node = portNodes_.find(portName_);
-    if (node == portNodes_.end() || node->second.empty() || node->second == portName_)
+    const auto named = std::find_if(connections_.begin(), connections_.end(),
+                                    [&](const Connection& connection) { return connection.Name() == portName_; });
+    if (named == connections_.end() || named->target.empty() || named->target == portName_)
         return "(" + portName_ + ")";
-    return "(" + portName_ + ", " + node->second + ")";
+    return "(" + portName_ + ", " + named->target + ")";
 }
 
 }  // namespace quav::window

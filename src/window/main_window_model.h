@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "port/extra_connections.h"
+#include "connection/connection.h"
 #include "settings/settings.h"
 #include "window/code_word_buffer.h"
 #include "window/list_choice.h"
@@ -53,24 +53,20 @@ public:
 
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
-    // Connection names mapped to device nodes, so waiting words can name the node too.
-    void SetPortNodes(std::map<std::string, std::string> nodes) { portNodes_ = std::move(nodes); }
-
-    // Connections offered after the ten designed ones (serial adapters,
-    // network printers), listed by their labels. Their port index is their
-    // place in the list, as for COM1 to COM8.
-    void SetExtraConnections(std::vector<ExtraConnection> extras);
-    const std::vector<ExtraConnection>& ExtraConnections() const { return extras_; }
-    // The extra connection chosen; none when the choice is a designed one.
-    // The port opens it by its label, so that messages name it as listed.
-    const ExtraConnection* ChosenExtraConnection() const;
-    // What the "Connection Port" list offers, in order.
+    // What the "Connection Port" list offers, in order: the designed items,
+    // then the connections found after them, as the catalog lists them.
+    void SetConnections(std::vector<Connection> connections);
     const std::vector<std::string>& ConnectionItems() const { return connectionItems_; }
+    // The connection chosen; none when the choice names no item.
+    const Connection* ChosenConnection() const;
+    // What the port object opens for the choice; a nameless target for none.
+    PortTarget ChosenPort() const;
 
     // "Connection Port" and "Font  Number", as the user left them.
     void SetPortChoice(ListChoice choice) { portChoice_ = std::move(choice); }
     void SetFontLetterChoice(ListChoice choice) { fontLetterChoice_ = std::move(choice); }
-    // The port index the actions open: 300 USB, 0 LPT1, n for COMn, -1 none.
+    // The port index of the choice: 300 USB, 0 LPT1, n for COMn, the list
+    // position for a connection found after them, -1 none.
     int PortIndex() const;
     // 'A' for "TA"; '@' when the text names no item.
     char FontLetter() const;
@@ -150,9 +146,8 @@ private:
     Clock clock_;
     Listener listener_;
     CodeWordBuffer codeWords_;
-    std::map<std::string, std::string> portNodes_;
+    std::vector<Connection> connections_;
     std::vector<std::string> connectionItems_ = PortItems();
-    std::vector<ExtraConnection> extras_;
     ListChoice portChoice_{0, PortItems().front()};
     ListChoice fontLetterChoice_{0, FontLetterItems().front()};
     std::optional<int> clientHeight_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -242,6 +243,61 @@ TEST_F(QuavCli, MalformedSettingsNameTheFileAndLine)
     const auto run = Quav({"--config", Path("s.toml"), "-p", "file:" + Path("o"), "init"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(Path("s.toml") + ":2"), std::string::npos) << run.err;
+}
+
+// What the settings name is told in their words: a connection by its
+// setting, a file by its line, a name that would mean two connections.
+TEST_F(QuavCli, SettingsMistakesAreToldByTheirSetting)
+{
+    const std::string settings = Path("s.toml");
+    const struct {
+        std::string file;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"[ports]\nLPT1 = \"" + Path("lp9") + "\"\n", {"-p", "LPT1", "init"},
+         "LPT1 opens " + Path("lp9") + ", as ports.LPT1 in " + settings + " says: set it there"},
+        {"usb_vendor_id = \"1A2B\n", {"-p", "file:" + Path("o"), "init"},
+         settings + ":1: a text in quotes is not closed on this line"},
+        {"[network]\n\"com3 115200\" = \"tcp:127.0.0.1:9100\"\n", {"-p", "file:" + Path("o"), "init"},
+         "network printer name \"com3 115200\" is already the name of the connection COM3 (ports.COM3)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(settings, std::ios::trunc) << c.file;
+        std::vector<std::string> args{"--config", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = Quav(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
+// Every connection the window offers is a line of quav ports --json with its
+// type and target; a network printer is one wherever the settings put it.
+TEST_F(QuavCli, PortsListsEveryConnectionWithItsTypeAndTarget)
+{
+    std::ofstream(Path("s.toml")) << "[ports]\nLPT1 = \"tcp:127.0.0.1:1\"\n"
+                                  << "[network]\n\"Shipping desk\" = \"tcp:127.0.0.1:2\"\n";
+    const auto run = Quav({"--config", Path("s.toml"), "--net-timeout", "2", "--json", "ports"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, nlohmann::json> connections;
+    for (const auto& line : JsonLines(run.out))
+        if (line.value("kind", "") == "connection")
+            connections[line["name"].get<std::string>()] = line;
+    for (const char* name : {"USB", "LPT1", "COM1", "COM8", "Shipping desk"})
+        ASSERT_EQ(connections.count(name), 1u) << name << " in " << run.out;
+    for (const auto& [name, line] : connections)
+        for (const char* field : {"node", "state", "detail", "type", "target"})
+            EXPECT_TRUE(line.contains(field)) << name << " has no " << field;
+    EXPECT_EQ(connections["USB"]["type"], "usb");
+    EXPECT_EQ(connections["COM1"]["type"], "serial");
+    EXPECT_EQ(connections["LPT1"]["type"], "network");
+    EXPECT_EQ(connections["LPT1"]["target"], "tcp:127.0.0.1:1");
+    // Probed as a network printer: nothing listens there, which is no missing device.
+    EXPECT_EQ(connections["LPT1"]["state"], "failed") << connections["LPT1"];
+    EXPECT_EQ(connections["LPT1"]["detail"].get<std::string>().find("no such device"), std::string::npos);
+    EXPECT_EQ(connections["Shipping desk"]["type"], "network");
+    EXPECT_EQ(connections["Shipping desk"]["target"], "tcp:127.0.0.1:2");
 }
 
 TEST_F(QuavCli, JsonGivesProgressThenResult)

@@ -1,20 +1,25 @@
-// The command line's --port on any text. Paths are kept inside an empty
-// private folder: resolving a device path looks at the node, and a fuzzer must
-// never open the machine's real devices.
+// The command line's --port on any text, resolved by the connection catalog.
+// Paths are kept inside an empty private folder: resolving a device path
+// looks at the node, and a fuzzer must never open the machine's real devices.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "cli/port_choice.h"
+#include "connection/connection_catalog.h"
+#include "port/system_port.h"
 #include "temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const quav::testing::TempDir folder;
-    static const quav::Settings settings = [] {
-        quav::Settings s;
-        s.ports = quav::DefaultPortMap();
-        return s;
+    static const quav::ConnectionCatalog catalog = [] {
+        quav::Settings settings;
+        settings.ports = quav::DefaultPortMap();
+        settings.networkPrinters = {{"Shipping desk", "tcp:127.0.0.1:9100"}};
+        settings.ports["Shipping desk"] = "tcp:127.0.0.1:9100";
+        quav::SystemDevices system;
+        system.classifyPath = quav::ClassifyDevicePath;
+        return quav::ConnectionCatalog(settings, system);
     }();
 
     std::string port(reinterpret_cast<const char*>(data), size);
@@ -23,10 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (port.rfind("file:", 0) != 0 && port.find_first_of("/\\") != std::string::npos)
         port = folder.path().string() + "/" + port;
 
-    const quav::cli::PortChoice choice = quav::cli::ResolvePort(port, settings);
-    if (choice.ok() && (!choice.setup.makeDevice || !choice.setup.portIndex))
-        std::abort();  // a usable choice must say how to open the port
-    if (choice.setup.devicePath && (!choice.ok() || choice.setup.devicePath->path != port))
+    const quav::ResolvedConnection resolved = catalog.Resolve(port);
+    if (resolved.ok() != resolved.error.empty())
+        std::abort();  // one connection, or why there is none
+    if (!resolved.ok())
+        return 0;
+    const quav::PortTarget target = resolved.connection->Port();
+    if (target.name.empty() && target.type != quav::ConnectionType::Usb)
+        std::abort();  // a usable connection must say what to open
+    if (resolved.connection->target == port && target.name != port)
         std::abort();  // a device given by path is opened under the name the user gave
     return 0;
 }

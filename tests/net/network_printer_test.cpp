@@ -199,6 +199,19 @@ TEST_F(NetworkPrinterTest, ARefusedConnectionNamesTheAddress)
     EXPECT_NE(run.err.find(address + ": the connection was refused"), std::string::npos) << run.err;
 }
 
+// A network printer from the settings is named as the list names it, with
+// its address, and the refusal is said once.
+TEST_F(NetworkPrinterTest, ARefusedNamedPrinterIsNamedAsListed)
+{
+    const std::string address = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    WriteSettings("[network]\n\"Shipping desk\" = \"" + address + "\"\n");
+    const auto run = RunQuav("Shipping desk", {"init"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Shipping desk (" + address + "): the connection was refused;"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("(Connection refused)"), std::string::npos) << run.err;
+}
+
 TEST_F(NetworkPrinterTest, AListenerThatNeverAnswersTimesOut)
 {
     testing::FullListener listener;

@@ -41,7 +41,7 @@ protected:
             owned_.push_back(std::move(device));
             return std::unique_ptr<OsDevice>(std::make_unique<testing::BorrowedDevice>(*devices.back()));
         };
-        setup_.portIndex = [] { return 0; };
+        setup_.target = [] { return PortTargetOfIndex(kPortIndexLpt1); };
         setup_.observer = &log;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -50,6 +50,49 @@ TEST(PrinterPortOpen, PortIndexChoosesDeviceAndSetUp)
     }
 }
 
+// A connection's own rules decide the open, whatever its name: only a serial
+// line gets line settings and clear-to-send, and only the one designed COM
+// port keeps its settings.
+TEST(PrinterPortOpen, ConnectionTypeDecidesTheSetUp)
+{
+    struct Case {
+        PortTarget target;
+        std::string opened;  // the name the device is opened by
+        int lineSets;
+        int modemReads;
+    };
+    using enum ConnectionType;
+    const Case cases[] = {
+        {{"ttyUSB0", Serial, LineRules::Serial115200}, "ttyUSB0", 1, 1},
+        {{"COM7", Serial, LineRules::AsTheSystemHasThem, 7}, "COM7", 0, 1},
+        {{"/dev/ttyS6", Serial, LineRules::Serial115200}, "/dev/ttyS6", 1, 1},
+        {{"Shipping desk", Network, LineRules::None}, "Shipping desk", 0, 0},
+        {{"LPT1", Network, LineRules::None, kPortIndexLpt1}, "LPT1", 0, 0},
+        {{"out.bin", File, LineRules::None}, "out.bin", 0, 0},
+        {{"/dev/usb/lp0", Usb, LineRules::None}, "/dev/usb/lp0", 0, 0},  // given by its node: not "USB not ready"
+        {{"", Usb, LineRules::None, kPortIndexUsb}, kUsbPath, 0, 0},      // found when it opens
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_TRUE(f.com.Open(c.target, kOpenOptionDefault)) << c.opened;
+        EXPECT_EQ(f.device.calls.front(), "open " + c.opened);
+        EXPECT_EQ(f.com.PortName(), c.opened);
+        EXPECT_EQ(f.device.CountCalls("set"), c.lineSets) << c.opened;
+        EXPECT_EQ(f.device.CountCalls("modem"), c.modemReads) << c.opened;
+        EXPECT_TRUE(f.host.events.empty()) << c.opened;
+        if (c.modemReads == 0) {
+            // No gate: a write goes out though the device's lines read off.
+            f.device.modem = [] { return ModemStatus{ModemStatus::Result::Read, false}; };
+            EXPECT_TRUE(f.com.WriteByte('A')) << c.opened;
+            EXPECT_EQ(f.device.CountCalls("modem"), 0) << c.opened;
+        }
+    }
+    Fixture none;
+    EXPECT_FALSE(none.com.Open(PortTarget{}, kOpenOptionDefault));
+    EXPECT_EQ(none.com.LastFailure().detail, "no connection port is chosen");
+    EXPECT_EQ(none.device.CountCalls("open"), 0);
+}
+
 TEST(PrinterPortOpen, SerialLineIs115200EightNoneOne)
 {
     Fixture f;

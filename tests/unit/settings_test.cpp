@@ -87,8 +87,13 @@ TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
         {"[ports]\nLPT1 = \"tcp:printer:99999\"\n", ":2", "ports.LPT1: \"tcp:printer:99999\": the port must"},
         {"[network]\nShop = \"tcp:\"\n", ":2", "network.Shop: \"tcp:\": the host is missing"},
         {"[network]\nShop = 9100\n", ":2", "must be an address in quotes"},
-        {"[network]\nlpt1 = \"10.0.0.5\"\n", ":2", "already the name of another connection"},
-        {"[network]\nA = \"10.0.0.5\"\na = \"10.0.0.6\"\n", ":3", "already the name of another connection"},
+        {"[network]\nlpt1 = \"10.0.0.5\"\n", ":2", "\"lpt1\" is already the name of the connection LPT1 (ports.LPT1)"},
+        {"[network]\n\"COM3 115200\" = \"10.0.0.5\"\n", ":2", "\"COM3 115200\" is already the name of the connection COM3"},
+        {"[network]\nusb = \"10.0.0.5\"\n", ":2", "already the name of the connection USB"},
+        {"[network]\nA = \"10.0.0.5\"\n\"a 115200\" = \"10.0.0.6\"\n", ":3",
+         "\"a 115200\" is already the name of the network printer \"A\""},
+        // An unclosed quote, in the words of the file rather than the parser's.
+        {"usb_vendor_id = \"1A2B\ncode_words = 3\n", ":1", "a text in quotes is not closed"},
         {"[network]\n\"a/b\" = \"10.0.0.5\"\n", ":2", "no / or \\"},
         {"network = \"10.0.0.5\"\n", ":1", "network must be a table"},
     };

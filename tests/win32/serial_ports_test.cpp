@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "commands/printer_commands.h"
 #include "config_folder.h"
+#include "connection/system_connections.h"
 #include "port/registry_serial_walk.h"
 #include "port/serial_ports.h"
 #include "scratch_registry.h"
@@ -50,6 +51,41 @@ TEST(WineSerialPorts, Com12IsFoundAndTakesDataUnderItsName)
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
     const std::string command = InitializePrinterCommand();
     EXPECT_EQ(ReadWhenComplete(out, before + command.size()).substr(before), command);
+}
+
+// Windows lists COM1 among its serial ports as \\.\COM1: that is the designed
+// COM1, offered once, and quav ports says so as it does on Linux.
+TEST(WineSerialPorts, AFoundCom1IsTheDesignedCom1)
+{
+    const std::string serialMap = std::string(kSerialCommKey).substr(1);
+    const std::string value = "\\Device\\QuavSerial0";
+    ScratchKeys keys(HKEY_LOCAL_MACHINE);
+    keys.Text(serialMap, value, "COM1");
+    struct Forget {
+        std::wstring key, value;
+        ~Forget() { RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), value.c_str()); }
+    } forget{ScratchKeys::Wide(serialMap), ScratchKeys::Wide(value)};
+    const std::vector<SerialPortInfo> ports = ListSystemSerialPorts();
+    const SerialPortInfo* com1 = FindSerialPort(ports, "COM1");
+    ASSERT_NE(com1, nullptr);
+    EXPECT_EQ(com1->node, "\\\\.\\COM1");
+
+    Settings settings;
+    settings.ports = DefaultPortMap();
+    const ConnectionCatalog catalog = SystemConnectionCatalog(settings, {});
+    const std::vector<std::string> labels = catalog.Labels();
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "COM1 115200"), 1);
+    EXPECT_EQ(catalog.ConnectionOf(*com1)->label, "COM1 115200");
+
+    const testing::TempDir dir;
+    testing::UseConfigFolder(dir / "config");
+    const auto listed = testing::RunToEnd({QUAV_BIN, "ports"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::string found = listed.out.substr(listed.out.find("Serial ports found"));
+    const std::size_t row = found.find("\n  COM1 ");
+    ASSERT_NE(row, std::string::npos) << listed.out;
+    const std::string line = found.substr(row + 1, found.find('\n', row + 1) - row - 1);
+    EXPECT_NE(line.find(", also COM1"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -97,24 +97,41 @@ TEST(ListChoice, PortIndexFollowsTheConnectionList)
     EXPECT_EQ(PortItems().back(), "COM8 115200");
 }
 
-TEST(ListChoice, ExtraConnectionsFollowTheTenDesignedOnes)
+TEST(ListChoice, ConnectionsFoundFollowTheTenDesignedOnes)
 {
+    std::vector<quav::Connection> connections;
+    for (const quav::DesignedPort& port : quav::DesignedPorts())
+        connections.push_back({std::string(port.label), "", port.type, port.line, std::string(port.name), {},
+                               port.portIndex});
+    connections.push_back({"ttyUSB0 115200", "/dev/ttyUSB0"});
+    connections.push_back({"Shipping desk", "tcp:10.0.0.5:9100", quav::ConnectionType::Network,
+                           quav::LineRules::None});
     MainWindowModel model({});
-    model.SetExtraConnections(
-        {{"ttyUSB0 115200", "/dev/ttyUSB0"}, {"Shipping desk", "tcp:10.0.0.5:9100", quav::DeviceKind::Unknown}});
+    model.SetConnections(connections);
     ASSERT_EQ(model.ConnectionItems().size(), 12u);
     EXPECT_EQ(model.ConnectionItems()[9], "COM8 115200");
     model.SetPortChoice({10, "ttyUSB0 115200"});
     EXPECT_EQ(model.PortIndex(), 10);
-    ASSERT_TRUE(model.ChosenExtraConnection());
-    EXPECT_EQ(model.ChosenExtraConnection()->target, "/dev/ttyUSB0");
+    ASSERT_TRUE(model.ChosenConnection());
+    EXPECT_EQ(model.ChosenConnection()->target, "/dev/ttyUSB0");
+    EXPECT_EQ(model.ChosenPort().type, quav::ConnectionType::Serial);
     model.SetPortChoice({0, "Shipping desk"});  // typed
     EXPECT_EQ(model.PortIndex(), 11);
-    ASSERT_TRUE(model.ChosenExtraConnection());
-    EXPECT_EQ(model.ChosenExtraConnection()->kind, quav::DeviceKind::Unknown);
+    EXPECT_EQ(model.ChosenPort().name, "Shipping desk");
+    EXPECT_EQ(model.ChosenPort().type, quav::ConnectionType::Network);
+    EXPECT_FALSE(model.ChosenPort().WaitsForClearToSend());
     model.SetPortChoice({2, "COM1 115200"});
     EXPECT_EQ(model.PortIndex(), 1);
-    EXPECT_FALSE(model.ChosenExtraConnection());
+    EXPECT_EQ(model.ChosenPort().name, "COM1");
+    model.SetPortChoice({8, "COM7 115200"});
+    EXPECT_EQ(model.ChosenPort().line, quav::LineRules::AsTheSystemHasThem);
+    model.SetPortChoice({0, "USB"});
+    EXPECT_EQ(model.ChosenPort().name, "");  // found when it opens
+    EXPECT_EQ(model.ChosenPort().type, quav::ConnectionType::Usb);
+    model.SetPortChoice({-1, ""});
+    EXPECT_FALSE(model.ChosenConnection());
+    EXPECT_EQ(model.ChosenPort().name, "");
+    EXPECT_NE(model.ChosenPort().type, quav::ConnectionType::Usb);
 }
 
 TEST(ListChoice, FontLetterFollowsTheFontNumberList)

@@ -118,7 +118,7 @@ struct Waiting : testing::Test {
 
     void SetUp() override
     {
-        model.SetPortNodes({{"LPT1", "/dev/lp0"}});
+        model.SetConnections({{"LPT1", "/dev/lp0", quav::ConnectionType::Parallel, quav::LineRules::None}});
         model.SetStatusText("700 Bytes  CRC=1234");
         model.SetListener([this](MainWindowModel::Part part) { parts.push_back(part); });
     }

@@ -31,11 +31,6 @@ std::string BusyText(const std::string& node)
     return node + " is busy: another program is sending to it";
 }
 
-bool IsMissingDeviceError(int error)
-{
-    return error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR;
-}
-
 std::string OpenFailureText(const std::string& node, int error, DeviceKind kind)
 {
     if (error == EBUSY || error == EWOULDBLOCK)

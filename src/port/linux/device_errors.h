@@ -15,7 +15,4 @@ std::string BusyText(const std::string& node);
 std::string OpenFailureText(const std::string& node, int error, DeviceKind kind);
 std::string WriteFailureText(const std::string& node, int error);
 
-// True for the errors that mean nothing answers at the node.
-bool IsMissingDeviceError(int error);
-
 }  // namespace quav

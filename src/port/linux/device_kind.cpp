@@ -87,6 +87,11 @@ std::string ResolveDevicePath(const std::string& path)
     return path;
 }
 
+std::string DeviceIdentity(const std::string& path)
+{
+    return ResolveDevicePath(path);
+}
+
 DeviceKind ClassifyDevicePath(const std::string& path)
 {
     // The device number comes from the path as given (stat follows links);

@@ -21,14 +21,7 @@ PortProbe ProbeSystemPort(const std::string& node)
     const int fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        const std::string detail = OpenFailureText(node, error, ClassifyDevicePath(node));
-        if (error == EBUSY)
-            return {PortState::Busy, detail};
-        if (error == EACCES || error == EPERM)
-            return {PortState::PermissionDenied, detail};
-        if (IsMissingDeviceError(error) || error == EIO)
-            return {PortState::Missing, detail};
-        return {PortState::Failed, detail};
+        return {DeviceErrorFromErrno(error), OpenFailureText(node, error, ClassifyDevicePath(node))};
     }
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "port/os_device.h"
+
 namespace quav {
 
 // The name CreateFileA is given for a device: serial ports above COM9 are
@@ -17,5 +19,8 @@ std::string MappedDeviceName(const std::map<std::string, std::string>& ports, co
 // "COM3", "\\.\COM12", "lpt1": the number after the prefix, or 0 when the
 // name is not of that form.
 int PortNumberOf(const std::string& name, const char* prefix);
+
+// The kind of a Windows error code met opening or using `device`.
+DeviceError DeviceErrorOfSystemError(unsigned long error, const std::string& device);
 
 }  // namespace quav

@@ -25,23 +25,11 @@ PortProbe ProbeSystemPort(const std::string& node)
     }
     const DWORD error = GetLastError();
     const std::string detail = device + ": " + SystemMessageInline(error);
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-        return {PortState::Missing, detail};
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        return {PortState::Busy, detail};
-    case ERROR_ACCESS_DENIED:
-        // A serial or parallel port that another program holds answers so.
-        if (ClassifyDevicePath(device) == DeviceKind::Serial || ClassifyDevicePath(device) == DeviceKind::Parallel)
-            return {PortState::Busy, detail + " (another program may be using it)"};
-        return {PortState::PermissionDenied, detail};
-    default:
-        return {PortState::Failed, detail};
-    }
+    const PortState state = DeviceErrorOfSystemError(error, device);
+    // A serial or parallel port that another program holds is refused so.
+    if (state == PortState::Busy && error == ERROR_ACCESS_DENIED)
+        return {state, detail + " (another program may be using it)"};
+    return {state, detail};
 }
 
 std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId)

@@ -36,6 +36,14 @@ DeviceKind ClassifyDevicePath(const std::string& path)
     return DeviceKind::Unknown;
 }
 
+std::string DeviceIdentity(const std::string& path)
+{
+    std::string identity = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+    std::transform(identity.begin(), identity.end(), identity.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return identity;
+}
+
 std::string FindSystemUsbPrinter(const std::string& usbVendorId)
 {
     return FindUsbPrinterInRegistry(Win32Registry(), usbVendorId);

@@ -267,24 +267,7 @@ std::string Win32Device::SystemErrorText() const
 
 DeviceError Win32Device::LastErrorKind() const
 {
-    switch (lastError_) {
-    case ERROR_SUCCESS:
-        return DeviceError::None;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-        return DeviceError::Missing;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_BUSY:
-        return DeviceError::Busy;
-    case ERROR_ACCESS_DENIED:
-        // A serial or parallel port that another program holds answers so.
-        return PortNumberOf(device_, "COM") > 0 || PortNumberOf(device_, "LPT") > 0 ? DeviceError::Busy
-                                                                                    : DeviceError::PermissionDenied;
-    default:
-        return DeviceError::Other;
-    }
+    return DeviceErrorOfSystemError(lastError_, device_);
 }
 
 std::string Win32Device::LastErrorDetail() const

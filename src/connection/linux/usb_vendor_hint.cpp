@@ -1,4 +1,4 @@
-#include "port/usb_explanation.h"
+#include "connection/usb_explanation.h"
 
 namespace quav {
 

@@ -1,4 +1,4 @@
-#include "port/usb_explanation.h"
+#include "connection/usb_explanation.h"
 
 #include "port/usb_printer_rules.h"
 
@@ -26,12 +26,14 @@ std::string PlaceholderVendorText(const Settings& settings, const std::filesyste
 std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
                                 const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint)
 {
-    std::string text = "No USB printer of vendor " + settings.usbVendorId + ", product " +
-                       std::string(kUsbPrinterProductId) + " with a fitting description is present.";
+    // The port has said that no printer was found: this says what USB
+    // takes and what is there, without saying it again.
+    std::string text = "USB takes a printer of vendor " + settings.usbVendorId + ", product " +
+                       std::string(kUsbPrinterProductId) + " with a fitting description.";
     if (const std::string placeholder = PlaceholderVendorText(settings, settingsFile, hint); !placeholder.empty())
         text += "\n" + placeholder;
     if (present.empty())
-        return text + "\nNo USB printer is present at all: check the cable and that the printer is on.";
+        return text + "\nNothing is plugged in as a USB printer: check the cable and that the printer is on.";
     text += "\nUSB printers present:";
     for (const UsbPrinterListing& printer : present) {
         if (printer.code == UsbVerdict::RegistryUnreadable) {

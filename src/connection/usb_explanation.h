@@ -24,9 +24,9 @@ bool UsesPlaceholderUsbVendor(const Settings& settings);
 std::string PlaceholderVendorText(const Settings& settings, const std::filesystem::path& settingsFile,
                                   VendorOverrideHint hint);
 
-// Why the USB connection found no printer: the placeholder, if it is one,
-// and every USB printer present with why it was not taken, its verdict's code
-// first.
+// Why the USB connection found no printer, after the port said it found
+// none: what USB takes, the placeholder if it is one, and every USB printer
+// present with why it was not taken, its verdict's code first.
 std::string ExplainNoUsbPrinter(const Settings& settings, const std::filesystem::path& settingsFile,
                                 const std::vector<UsbPrinterListing>& present, VendorOverrideHint hint);
 

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "download/actions.h"
-#include "port/extra_connections.h"
+#include "connection/connection.h"
 #include "progress_window.h"
 #include "qt_event_loop.h"
 #include "settings/settings.h"
@@ -59,9 +59,9 @@ public:
     // Where the actions' ports come from; the system's devices unless replaced.
     void SetDeviceFactory(DeviceFactory factory) { actions_.Connections().SetDeviceFactory(std::move(factory)); }
     void SetUsbFinder(quav::PrinterPort::UsbFinder finder) { actions_.Connections().SetUsbFinder(std::move(finder)); }
-    // Offers these connections after the ten designed ones; each opens its
-    // target through the system's devices.
-    void OfferConnections(const std::vector<quav::ExtraConnection>& extras)
+    // Offers these connections after those listed; each opens its target
+    // through the system's devices.
+    void OfferConnections(const std::vector<quav::Connection>& extras)
     {
         actions_.Connections().Offer(extras);
     }

@@ -1,0 +1,271 @@
+#include "connection/connection_catalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "port/connection_target.h"
+#include "port/network_address.h"
+#include "text/utf8_path.h"
+
+namespace quav {
+namespace {
+
+bool HasPathSeparator(const std::string& text)
+{
+    return text.find('/') != std::string::npos || text.find('\\') != std::string::npos;
+}
+
+// The same printer on the network, however its address was written.
+std::string NetworkIdentity(const std::string& target)
+{
+    std::string error;
+    const auto address = ParseNetworkAddress(target, error);
+    return address ? address->Text() : target;
+}
+
+const std::string& SystemNodeOf(const SerialPortInfo& port)
+{
+    return port.systemNode.empty() ? port.node : port.systemNode;
+}
+
+ConnectionType TypeOfDevice(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::Serial:
+        return ConnectionType::Serial;
+    case DeviceKind::UsbPrinter:
+        return ConnectionType::Usb;
+    case DeviceKind::Parallel:
+    case DeviceKind::Unknown:
+        break;
+    }
+    // A path of no known kind is opened plainly, as a parallel port is: no
+    // line settings, no clear-to-send.
+    return ConnectionType::Parallel;
+}
+
+}  // namespace
+
+ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices system,
+                                     std::filesystem::path settingsFile) :
+    settings_(settings), system_(std::move(system)), settingsFile_(std::move(settingsFile))
+{
+    for (const DesignedPort& designed : DesignedPorts()) {
+        Connection connection;
+        connection.label = designed.label;
+        connection.name = designed.name;
+        connection.type = designed.type;
+        connection.line = designed.line;
+        connection.portIndex = designed.portIndex;
+        if (designed.type == ConnectionType::Usb) {
+            connection.settingsKey = "usb_vendor_id";
+        } else {
+            connection.settingsKey = "ports." + std::string(designed.name);
+            const auto mapped = settings.ports.find(std::string(designed.name));
+            connection.target = mapped != settings.ports.end() ? mapped->second : std::string();
+            // A designed name mapped to a network printer is one, wherever it is used.
+            if (IsNetworkPort(connection.target)) {
+                connection.type = ConnectionType::Network;
+                connection.line = LineRules::None;
+            }
+        }
+        list_.push_back(std::move(connection));
+    }
+    const std::size_t designedCount = list_.size();
+    // A port found on the system that a designed item reaches is that item,
+    // listed once under its designed name.
+    for (const SerialPortInfo& port : system_.serialPorts) {
+        const bool reached = std::any_of(list_.begin(), list_.begin() + static_cast<long>(designedCount),
+                                         [&](const Connection& c) {
+                                             return c.type != ConnectionType::Network && !c.target.empty() &&
+                                                    (system_.identity(c.target) == system_.identity(port.node) ||
+                                                     system_.identity(c.target) == system_.identity(port.systemNode));
+                                         });
+        if (!reached)
+            list_.push_back(FoundSerial(port));
+    }
+    for (const NetworkPrinter& printer : settings.networkPrinters)
+        list_.push_back({printer.name, printer.address, ConnectionType::Network, LineRules::None, {},
+                         "network." + printer.name});
+}
+
+Connection ConnectionCatalog::FoundSerial(const SerialPortInfo& port) const
+{
+    // Opened by the name people know ("ttyUSB0", "COM12") at the system's own
+    // node: found just now, it is the device its stable path leads to.
+    return {port.name + " 115200", SystemNodeOf(port), ConnectionType::Serial, LineRules::Serial115200, port.name, {}};
+}
+
+std::vector<std::string> ConnectionCatalog::Labels() const
+{
+    std::vector<std::string> labels;
+    for (const Connection& connection : list_)
+        labels.push_back(connection.label);
+    return labels;
+}
+
+std::vector<Connection> ConnectionCatalog::ListedAs(const std::string& name) const
+{
+    const std::string key = ConnectionNameKey(name);
+    std::vector<Connection> named;
+    for (const Connection& connection : list_)
+        if (ConnectionNameKey(connection.label) == key || ConnectionNameKey(connection.Name()) == key)
+            named.push_back(connection);
+    return named;
+}
+
+const Connection* ConnectionCatalog::ConnectionOf(const SerialPortInfo& port) const
+{
+    for (const Connection& connection : list_) {
+        if (connection.type == ConnectionType::Serial && !connection.target.empty() &&
+            (system_.identity(connection.target) == system_.identity(port.node) ||
+             system_.identity(connection.target) == system_.identity(port.systemNode)))
+            return &connection;
+    }
+    return nullptr;
+}
+
+ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
+{
+    ResolvedConnection result;
+    if (text.rfind("file:", 0) == 0) {
+        const std::string path = text.substr(5);
+        if (path.empty()) {
+            result.error = "--port file: needs a file name, as in file:out.bin";
+            return result;
+        }
+        result.connection = Connection{path, path, ConnectionType::File, LineRules::None};
+        return result;
+    }
+    if (IsNetworkPort(text)) {
+        std::string error;
+        const auto address = ParseNetworkAddress(text, error);
+        if (!address) {
+            result.error = "--port " + error;
+            return result;
+        }
+        result.connection = Connection{address->Text(), address->Text(), ConnectionType::Network, LineRules::None};
+        return result;
+    }
+
+    const SerialPortInfo* found = FindSerialPort(system_.serialPorts, text);
+    std::vector<Connection> named = ListedAs(text);
+    // A network printer's name may also be a port found on this system since
+    // the settings were written: which one is meant, only the user knows.
+    const auto isFound = [&](const Connection& c) { return c.type == ConnectionType::Serial && c.Name() == found->name; };
+    if (found && std::none_of(named.begin(), named.end(), isFound) &&
+        std::any_of(named.begin(), named.end(), [](const Connection& c) { return !c.IsDesigned(); }))
+        named.push_back(FoundSerial(*found));
+    if (named.size() > 1) {
+        const auto describe = [](const Connection& c) {
+            if (c.type == ConnectionType::Network && !c.IsDesigned())
+                return "the network printer " + c.settingsKey + " (" + c.target + ")";
+            if (!c.IsDesigned())
+                return "the serial port " + c.Name() + " (" + c.target + ")";
+            return c.Name() + " (" + c.target + ")";
+        };
+        result.error = "\"" + text + "\" names both " + describe(named[0]) + " and " + describe(named[1]) +
+                       "; rename the network printer" +
+                       (settingsFile_.empty() ? std::string() : " in " + Utf8Path(settingsFile_));
+        return result;
+    }
+    if (!named.empty()) {
+        result.connection = named.front();
+        return result;
+    }
+    // A port found on the system, by name or by any of its paths, also when
+    // a designed item reaches it: the serial rules apply as to COM1 to COM8.
+    if (found) {
+        result.connection = FoundSerial(*found);
+        return result;
+    }
+    if (!HasPathSeparator(text)) {
+        result.error = "unknown port \"" + text +
+                       "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
+                       "tcp:HOST[:PORT], a [network] name from the settings or file:PATH";
+        return result;
+    }
+
+    // A device given by path keeps the rules of its kind and the name the
+    // user gave it in every message. Windows device names ("\\.\COM12") are
+    // no files, so the kind is asked first.
+    const DeviceKind kind = system_.classifyPath(text);
+    std::error_code ec;
+    const std::filesystem::path path = PathFromUtf8(text);
+    if (const auto refusal = RefuseAsConnection(text))
+        result.unusable = *refusal;
+    else if (kind == DeviceKind::Unknown && std::filesystem::exists(path, ec))
+        result.unusable =
+            text + " is not a serial port or a printer; to write the stream into a file use --port file:" + text;
+    // A path that does not exist is left to the device, whose open fails
+    // with the system's reason.
+    const ConnectionType type = TypeOfDevice(kind);
+    result.connection = Connection{text, text, type,
+                                   type == ConnectionType::Serial ? LineRules::Serial115200 : LineRules::None};
+    return result;
+}
+
+bool ConnectionCatalog::SameDevice(const Connection& a, const Connection& b) const
+{
+    return DeviceIdentity(a) == DeviceIdentity(b);
+}
+
+std::string ConnectionCatalog::DeviceIdentity(const Connection& connection) const
+{
+    switch (connection.type) {
+    case ConnectionType::Usb:
+        if (connection.target.empty())
+            return "usb";
+        break;
+    case ConnectionType::Network: {
+        std::string address = NetworkIdentity(connection.target);
+        std::transform(address.begin(), address.end(), address.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return "tcp " + address;
+    }
+    case ConnectionType::File:  // a file: target and a port can name one device
+    case ConnectionType::Serial:
+    case ConnectionType::Parallel:
+        break;
+    }
+    if (connection.target.empty())
+        return "unmapped " + connection.Name();
+    return "device " + system_.identity(connection.target);
+}
+
+std::map<std::string, std::string> ConnectionCatalog::DeviceMap() const
+{
+    std::map<std::string, std::string> map;
+    // Every port found, listed or not, so that each opens by its name.
+    for (const SerialPortInfo& port : system_.serialPorts)
+        map[port.name] = SystemNodeOf(port);
+    for (const Connection& connection : list_)
+        if (!connection.target.empty())
+            map[connection.Name()] = connection.target;
+    return map;
+}
+
+std::string ConnectionCatalog::ExplainOpenFailure(const PortTarget& target, const PortFailure& failure,
+                                                  VendorOverrideHint hint) const
+{
+    if (failure.kind != PortFailure::Kind::OpenFailed || failure.cause != DeviceError::Missing)
+        return {};
+    if (target.type == ConnectionType::Usb && target.name.empty())
+        return ExplainNoUsbPrinter(settings_, settingsFile_, system_.usbPrinters(settings_.usbVendorId), hint);
+    const auto listed = std::find_if(list_.begin(), list_.end(), [&](const Connection& c) {
+        return c.type != ConnectionType::Usb && c.Name() == target.name && !c.settingsKey.empty();
+    });
+    if (listed == list_.end())
+        return {};
+    const std::string file = settingsFile_.empty() ? std::string("the settings file") : Utf8Path(settingsFile_);
+    const auto defaults = DefaultPortMap();
+    const auto byDefault = defaults.find(listed->Name());
+    if (byDefault != defaults.end() && byDefault->second == listed->target)
+        return listed->label + " opens " + listed->target + " by default: set " + listed->settingsKey + " in " +
+               file + " to the device the printer is on.";
+    return listed->label + " opens " + listed->target + ", as " + listed->settingsKey + " in " + file +
+           " says: set it there to the device the printer is on.";
+}
+
+}  // namespace quav

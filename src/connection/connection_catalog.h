@@ -1,0 +1,100 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connection/connection.h"
+#include "connection/usb_explanation.h"
+#include "port/os_device.h"
+#include "port/printer_port.h"
+#include "port/serial_ports.h"
+#include "settings/settings.h"
+
+namespace quav {
+
+// What the system says about its devices, asked while the catalog is built
+// and when a name is resolved.
+struct SystemDevices {
+    std::vector<SerialPortInfo> serialPorts;  // present now, by name
+    // What kind of device a path names; Unknown when it is none.
+    std::function<DeviceKind(const std::string&)> classifyPath = [](const std::string&) { return DeviceKind::Unknown; };
+    // One text per device, whatever name reaches it (links followed,
+    // "\\.\COM1" as "COM1"), to tell when two names reach one device.
+    std::function<std::string(const std::string&)> identity = [](const std::string& path) { return path; };
+    // Every USB printer present at the moment it is asked, with its verdict.
+    std::function<std::vector<UsbPrinterListing>(const std::string& vendorId)> usbPrinters =
+        [](const std::string&) { return std::vector<UsbPrinterListing>(); };
+};
+
+// The result of resolving a name: one connection, or why there is none.
+struct ResolvedConnection {
+    std::optional<Connection> connection;
+    std::string error;  // a usage error naming the text; empty when a connection was found
+    // A path that exists but is no printer connection: why. Opening it fails
+    // with this reason, so the action tells it in its own words.
+    std::string unusable;
+    bool ok() const { return connection.has_value(); }
+};
+
+// Every printer connection, named, resolved and explained in one place:
+// the ten designed items (as the [ports] settings map them), the serial
+// ports found on the system that no designed item reaches, and the [network]
+// printers, in the order the window lists them.
+class ConnectionCatalog {
+public:
+    ConnectionCatalog(const Settings& settings, SystemDevices system, std::filesystem::path settingsFile = {});
+
+    // The Connection Port list: the designed items in their order, then the
+    // serial ports found, then the network printers.
+    const std::vector<Connection>& List() const { return list_; }
+    std::vector<std::string> Labels() const;
+
+    // What --port takes, what is typed into the window's list and a job's
+    // printer: a label or name of a listed connection (case ignored, with or
+    // without " 115200"), a found serial port by name or by any of its
+    // paths, tcp:HOST[:PORT], file:PATH, or a device path.
+    ResolvedConnection Resolve(const std::string& text) const;
+
+    // True when both reach one device.
+    bool SameDevice(const Connection& a, const Connection& b) const;
+    // One text per device, the same for every name that reaches it (a link
+    // and its node, a network address however written); USB is the printer
+    // it finds when it opens.
+    std::string DeviceIdentity(const Connection& connection) const;
+
+    // The listed connection that reaches this serial port, if any: a designed
+    // one whose node it is, or its own entry.
+    const Connection* ConnectionOf(const SerialPortInfo& port) const;
+
+    // Offers one more connection after those listed.
+    void Append(Connection connection) { list_.push_back(std::move(connection)); }
+
+    // Connection names to what they reach, for the system's device.
+    std::map<std::string, std::string> DeviceMap() const;
+
+    // What a person can do about a failed open beyond the device's words:
+    // why no USB printer was taken, with every one present; which setting
+    // maps a connection whose device is missing. Empty when there is nothing to add.
+    std::string ExplainOpenFailure(const PortTarget& target, const PortFailure& failure,
+                                   VendorOverrideHint hint) const;
+
+    const Settings& settings() const { return settings_; }
+    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
+    const SystemDevices& System() const { return system_; }
+
+private:
+    // Every listed connection with this label or name.
+    std::vector<Connection> ListedAs(const std::string& name) const;
+    Connection FoundSerial(const SerialPortInfo& port) const;
+
+    Settings settings_;
+    SystemDevices system_;
+    std::filesystem::path settingsFile_;
+    std::vector<Connection> list_;
+};
+
+}  // namespace quav

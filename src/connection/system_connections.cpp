@@ -1,0 +1,58 @@
+#include "connection/system_connections.h"
+
+#include "port/file_device.h"
+#include "port/port_survey.h"
+#include "port/system_port.h"
+#include "port/tcp_device.h"
+#include "port/unusable_device.h"
+#include "text/utf8_path.h"
+
+namespace quav {
+
+SystemDevices UndiscoveredSystemDevices()
+{
+    SystemDevices system;
+    system.classifyPath = ClassifyDevicePath;
+    system.identity = DeviceIdentity;
+    system.usbPrinters = ListSystemUsbPrinters;
+    return system;
+}
+
+SystemDevices DiscoverSystemDevices()
+{
+    SystemDevices system = UndiscoveredSystemDevices();
+    system.serialPorts = ListSystemSerialPorts();
+    return system;
+}
+
+ConnectionCatalog SystemConnectionCatalog(const Settings& settings, const std::filesystem::path& settingsFile)
+{
+    return ConnectionCatalog(settings, DiscoverSystemDevices(), settingsFile);
+}
+
+std::function<std::unique_ptr<OsDevice>()> DeviceFactory(const ConnectionCatalog& catalog,
+                                                         const ResolvedConnection& resolved, NetworkTimeouts network)
+{
+    if (!resolved.unusable.empty())
+        return [reason = resolved.unusable] { return std::make_unique<UnusableDevice>(reason, DeviceError::NotAPort); };
+    if (resolved.connection && resolved.connection->type == ConnectionType::File)
+        return [path = PathFromUtf8(resolved.connection->target)] { return std::make_unique<FileDevice>(path); };
+    return [map = catalog.DeviceMap(), network] { return MakeSystemDevice(map, network); };
+}
+
+PortProbe ProbeConnection(const Connection& connection, NetworkTimeouts network)
+{
+    if (connection.type != ConnectionType::Network)
+        return ProbeSystemPort(connection.target);
+    std::string error;
+    const auto address = ParseNetworkAddress(connection.target, error);
+    if (!address)
+        return {PortState::Failed, connection.Name() + ": " + error};
+    TcpDevice device(*address, network);
+    if (!device.Open(connection.target))
+        return {PortState::Failed, device.LastErrorDetail()};
+    device.Close();
+    return {PortState::Ok, connection.target};
+}
+
+}  // namespace quav

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace quav {
+
+// What kind of connection reaches the printer. It decides the open's steps:
+// only a serial line gets line settings and the clear-to-send gate.
+enum class ConnectionType { Serial, Parallel, Usb, Network, File };
+
+// "serial", "parallel", "usb", "network", "file": the stable names listings use.
+const char* ConnectionTypeName(ConnectionType type);
+
+// How a serial line is set up when it opens.
+enum class LineRules {
+    None,                // no line to set: parallel, USB, network, file
+    Serial115200,        // 115200 baud 8N1, and nothing goes out while clear-to-send is off
+    AsTheSystemHasThem,  // the line settings are left alone; clear-to-send still gates
+};
+
+// Everything the port object needs to open one connection: the name it opens
+// the device by (and every message names it by), and the rules of its kind.
+struct PortTarget {
+    std::string name;  // empty: nothing is chosen; for USB the printer is found when it opens
+    ConnectionType type = ConnectionType::Serial;
+    LineRules line = LineRules::Serial115200;
+    int portIndex = -1;  // the designed port index (300 USB, 0 LPT1, n for COMn); -1 for any other
+
+    bool WaitsForClearToSend() const { return type == ConnectionType::Serial; }
+};
+
+}  // namespace quav
