@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Ansible collection quav.printers comes along for hosts that run Ansible.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS ansible-core)
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Sends firmware images, DL-mode firmware, raw binary files, installed\n"
   "TrueType fonts and two set-up commands to KORVA and QUAV label printers\n"
@@ -25,7 +27,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "on a TCP port such as 9100), and proves byte for byte what it sent.\n"
   ".\n"
   "The package holds the desktop tool (quav-download-tool), the quav command\n"
-  "line for scripts and the quav-printer-sim test printer.")
+  "line for scripts, the quav-printer-sim test printer and the Ansible\n"
+  "collection quav.printers, which runs quav on every managed host.")
 
 # --- Windows: the zip and the installer -----------------------------------
 # A 64-bit installer: the 32-bit one cannot run where only 64-bit Windows

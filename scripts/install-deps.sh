@@ -39,14 +39,21 @@ fuzz_packages=(
 package_packages=(
   lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
   tmux umockdev
+  # The packaged Ansible collection, rendered by ansible-doc.
+  ansible-core
 )
-all_groups=(tests windows fuzz package)
+# The Ansible collection: Debian's ansible-core, its unit tests and its
+# documentation validator, all for /usr/bin/python3.
+ansible_packages=(
+  ansible-core python3-pytest python3-voluptuous
+)
+all_groups=(tests windows fuzz package ansible)
 
 groups=()
 for arg in "$@"; do
   case $arg in
     --with-tests) groups+=("${all_groups[@]}") ;;
-    tests | windows | fuzz | package) groups+=("$arg") ;;
+    tests | windows | fuzz | package | ansible) groups+=("$arg") ;;
     *)
       echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
       exit 2

@@ -29,7 +29,7 @@ source scripts/lib/steps.sh
 
 stage install scripts/install-deps.sh tests
 stop_if_failed
-stage_beside install-more scripts/install-deps.sh windows fuzz package
+stage_beside install-more scripts/install-deps.sh windows fuzz package ansible
 
 stage default scripts/stages/preset.sh default "$@"
 
@@ -37,6 +37,8 @@ wait_stages install-more
 # Wine now and then fails to start a process at all; one more try tells that
 # from a real fault, which fails both times. The tests mostly wait on Wine.
 stage_beside windows scripts/test-windows.sh --repeat until-pass:2
+# The Ansible collection's tarball and tests, against the default build's quav.
+stage ansible scripts/stages/ansible.sh
 stage asan scripts/stages/preset.sh asan "$@"
 stage fuzz scripts/stages/fuzz.sh
 # The .deb, made from the default build; then the Windows zip and installer,

@@ -53,7 +53,13 @@ expected_files=(
   ./usr/share/bash-completion/completions/quav ./usr/share/zsh/vendor-completions/_quav
   ./usr/share/doc/quav-download-tool/copyright ./usr/share/doc/quav-download-tool/examples/settings.toml
   ./usr/lib/udev/rules.d/70-quav-download-tool.rules
+  ./usr/share/lintian/overrides/quav-download-tool
 )
+collection=./usr/share/ansible/collections/ansible_collections/quav/printers
+for file in galaxy.yml meta/runtime.yml README.md plugins/modules/send.py plugins/modules/job.py \
+  plugins/modules/ports.py plugins/module_utils/quav_cli.py examples/rollout.yml; do
+  expected_files+=("$collection/$file")
+done
 for size in 16 24 32 48 64 128 256; do
   expected_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/quav-download-tool.png")
 done
@@ -66,6 +72,15 @@ every_file_in_place() {
   return "$missing"
 }
 check "dpkg-deb -c lists every file in its place" every_file_in_place
+
+# The Ansible collection, where Debian's Ansible looks, without its tests.
+collection_installed() {
+  dpkg-deb -f "$deb" Suggests | grep -qw ansible-core || { echo "no Suggests: ansible-core"; return 1; }
+  ! dpkg-deb -c "$deb" | grep -F "${collection#.}/tests/" || return 1
+  ANSIBLE_COLLECTIONS_PATH=$unpacked/usr/share/ansible/collections /usr/bin/python3 /usr/bin/ansible-doc \
+    quav.printers.send | grep -q '^> QUAV.PRINTERS.SEND '
+}
+check "the collection quav.printers, suggesting ansible-core, renders with ansible-doc" collection_installed
 
 binaries_stripped() {
   local program

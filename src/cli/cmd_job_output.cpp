@@ -125,7 +125,10 @@ Json PlanJson(const job::Plan& plan)
     }
     Json printers = Json::array();
     for (const job::PlannedPrinter& printer : plan.printers)
-        printers.push_back({{"name", printer.name}, {"port", printer.port}, {"device", printer.connection.device}});
+        printers.push_back({{"name", printer.name},
+                            {"port", printer.port},
+                            {"label", printer.connection.label},
+                            {"device", printer.connection.device}});
     return Json{{"event", "plan"}, {"job", plan.job.name}, {"files", files}, {"steps", steps}, {"printers", printers}};
 }
 

@@ -255,7 +255,8 @@ TEST_F(QuavCli, SettingsMistakesAreToldByTheirSetting)
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {"[ports]\nLPT1 = \"" + Path("lp9") + "\"\n", {"-p", "LPT1", "init"},
+        // A literal string: a Windows path's backslashes are no escapes there.
+        {"[ports]\nLPT1 = '" + Path("lp9") + "'\n", {"-p", "LPT1", "init"},
          "LPT1 opens " + Path("lp9") + ", as ports.LPT1 in " + settings + " says: set it there"},
         {"usb_vendor_id = \"1A2B\n", {"-p", "file:" + Path("o"), "init"},
          settings + ":1: a text in quotes is not closed on this line"},

@@ -308,6 +308,14 @@ TEST_F(JobRunTest, CheckShowsThePlan)
     EXPECT_NE(run.out.find("a.out"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(scratch_ / "a.out"));
 
+    // The JSON plan names each printer's connection as the catalog labels it:
+    // what a front end such as the Ansible collection keys its records by.
+    const auto json = RunToEnd(Quav({"--json", "job", "check", job}));
+    const auto plan = testing::JsonLines(json.out);
+    ASSERT_FALSE(plan.empty()) << json.err;
+    EXPECT_EQ(plan.front()["printers"][0]["label"], (scratch_ / "a.out").string()) << plan.front();
+    EXPECT_EQ(plan.front()["printers"][0]["port"], "file:" + (scratch_ / "a.out").string());
+
     // A pipe cannot be read again, the same, for each printer.
     std::filesystem::remove(scratch_ / "images/fw.bin");
     ASSERT_EQ(::mkfifo((scratch_ / "images/fw.bin").c_str(), 0600), 0);

@@ -1,0 +1,228 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The QUAV Download Tool developers
+# MIT License (see LICENSE or https://opensource.org/licenses/MIT)
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: job
+short_description: Run a quav job file, its steps sent to many printers at once
+version_added: 1.5.0
+description:
+  - Runs a job file on the managed host with C(quav job run --json --report), which checks every file, font
+    and printer first and sends nothing unless the whole check passes, then sends each printer its steps,
+    several printers at once.
+  - Returns the summary and every printer's result, step by step. Fails when any printer did not complete
+    every step, naming those printers and their reasons.
+  - Changed whenever any step handed bytes to a printer, also when the job then failed.
+  - The job file format is described in the C(quav) documentation (C(quav job)).
+author:
+  - The QUAV Download Tool developers (@quavproject)
+extends_documentation_fragment:
+  - quav.printers.quav
+  - quav.printers.quav.timeouts
+  - ansible.builtin.action_common_attributes
+attributes:
+  check_mode:
+    support: full
+    details: Runs C(quav job check), which reads and hashes every file, finds every font and resolves every
+      printer, and returns the plan; nothing is sent.
+  diff_mode:
+    support: none
+  platform:
+    platforms: posix
+options:
+  path:
+    description:
+      - The job file (TOML) on the managed host.
+    type: path
+    required: true
+  only:
+    description:
+      - Run only these printers, by their names in the job (C(quav job run --only)).
+    type: list
+    elements: str
+  parallel:
+    description:
+      - Printers at once, in place of the job's C(run.parallel) (C(quav job run --parallel)).
+    type: int
+  resume:
+    description:
+      - An earlier run's report (C(report)) to go on from. Printers that completed every step are left out,
+        every other one starts at its first step not reported C(ok) (C(quav job run --resume)).
+    type: path
+  report:
+    description:
+      - Keep the job's report (JSON) at this path on the managed host. Without it the report is read and removed.
+      - The same path as C(resume) goes on from the last run and writes the new report in its place.
+    type: path
+  junit:
+    description:
+      - Write one JUnit test case per printer and step to this path on the managed host.
+    type: path
+seealso:
+  - module: quav.printers.send
+'''
+
+EXAMPLES = r'''
+- name: Roll the line's firmware and fonts out, keeping the report
+  quav.printers.job:
+    path: /srv/jobs/line3.toml
+    report: /var/lib/quav/line3-report.json
+    stall_timeout: 60
+
+- name: Go on from the last run, for two printers only
+  quav.printers.job:
+    path: /srv/jobs/line3.toml
+    resume: /var/lib/quav/line3-report.json
+    report: /var/lib/quav/line3-report.json
+    only: [line3-a, line3-b]
+    parallel: 2
+'''
+
+RETURN = r'''
+job:
+  description: The job's name.
+  returned: when the job ran
+  type: str
+  sample: "Line 3: firmware 2.4 and fonts"
+summary:
+  description: How many printers ended C(ok), C(failed), C(cancelled) and C(not_started), and the steps C(skipped).
+  returned: when the job ran
+  type: dict
+  sample: {"printers": {"ok": 2, "failed": 1, "cancelled": 0, "not_started": 0}, "steps": {"skipped": 1}}
+printers:
+  description:
+    - Every printer's result as the report has it, with its C(name), C(port), C(outcome), C(steps_done),
+      C(duration) and C(steps); each step has its C(index), C(kind), C(outcome), C(reason), C(message),
+      C(detail), C(file_bytes), C(wire_bytes) and C(duration).
+  returned: when the job ran
+  type: list
+  elements: dict
+failed_printers:
+  description: The names of the printers that did not complete every step.
+  returned: always
+  type: list
+  elements: str
+  sample: [line3-b]
+wire_bytes:
+  description: Every byte the job handed to its printers, commands included.
+  returned: always
+  type: int
+  sample: 140376
+reason:
+  description: The reason code C(quav) gives for the job's failure (its first failed printer's); empty on success.
+  returned: always
+  type: str
+  sample: stalled
+message:
+  description: The message C(quav) gives for the job's failure; empty on success.
+  returned: always
+  type: str
+detail:
+  description: The detail C(quav) gives for the job's failure, one line per printer that did not complete.
+  returned: always
+  type: str
+  sample: "line3-b: stalled"
+plan:
+  description: What would be sent, as C(quav job check --json) describes it (files, steps, printers).
+  returned: in check mode
+  type: dict
+'''
+
+import os
+import shutil
+import tempfile
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.quav.printers.plugins.module_utils.quav_cli import (
+    COMMON_ARGUMENT_SPEC, TIMEOUT_ARGUMENT_SPEC, QuavFailure, read_report, run_quav, step_wire_bytes)
+
+
+def printer_failure(printer):
+    """'name (reason)' for a printer that did not complete."""
+    for step in printer.get('steps', []):
+        if step.get('outcome') in ('failed', 'cancelled'):
+            return '%s (%s at step %d: %s)' % (printer.get('name'), step.get('reason'),
+                                              int(step.get('index', 0)) + 1, step.get('kind'))
+    return '%s (%s)' % (printer.get('name'), printer.get('outcome'))
+
+
+def run_job(module, folder):
+    params = module.params
+    result = dict(changed=False, failed_printers=[], wire_bytes=0, reason='', message='', detail='')
+    if module.check_mode:
+        checked = run_quav(module, ['job', 'check', params['path']])
+        if not checked.ok:
+            return result, checked.failure()
+        plans = checked.events('plan')
+        result.update(changed=True, plan=plans[0] if plans else {})
+        return result, None
+
+    report_path = params['report'] or os.path.join(folder, 'report.json')
+    arguments = ['job', 'run', params['path'], '--report', report_path]
+    if params['only']:
+        arguments += ['--only', ','.join(params['only'])]
+    if params['parallel'] is not None:
+        arguments += ['--parallel', str(params['parallel'])]
+    if params['resume']:
+        arguments += ['--resume', params['resume']]
+    if params['junit']:
+        arguments += ['--junit', params['junit']]
+    ran = run_quav(module, arguments)
+    # Only a job that ran writes its report: a refused one may leave an
+    # earlier run's report at that path.
+    report = read_report(report_path) if ran.result and 'summary' in ran.result else None
+    if report is not None:
+        printers = report.get('printers', [])
+        result.update(job=report.get('job', ''), summary=report.get('summary', {}), printers=printers,
+                      failed_printers=[p.get('name') for p in printers if p.get('outcome') != 'ok'],
+                      wire_bytes=step_wire_bytes(report))
+        result['changed'] = result['wire_bytes'] > 0
+    elif ran.result is None:
+        # quav ended without a word: what reached the printers is unknown.
+        result['changed'] = True
+    if ran.ok:
+        return result, None
+    failure = ran.failure()
+    if report is not None and result['failed_printers']:
+        failure = QuavFailure(failure.reason, '%s: %s' % (
+            failure.message, ', '.join(printer_failure(p) for p in report['printers'] if p.get('outcome') != 'ok')),
+            failure.detail)
+    return result, failure
+
+
+def main():
+    argument_spec = dict(
+        path=dict(type='path', required=True),
+        only=dict(type='list', elements='str'),
+        parallel=dict(type='int'),
+        resume=dict(type='path'),
+        report=dict(type='path'),
+        junit=dict(type='path'),
+    )
+    argument_spec.update(COMMON_ARGUMENT_SPEC)
+    argument_spec.update(TIMEOUT_ARGUMENT_SPEC)
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
+
+    folder = tempfile.mkdtemp(prefix='quav-job-')
+    try:
+        result, failure = run_job(module, folder)
+    except QuavFailure as caught:
+        result, failure = dict(changed=False, failed_printers=[], wire_bytes=0), caught
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if failure:
+        result.update(reason=failure.reason, message=failure.message, detail=failure.detail)
+        # A job that ran names its printers in the message; a refused one
+        # has its problems in the detail.
+        text = '%s (%s)' % (failure.message, failure.reason) if 'printers' in result else failure.text()
+        module.fail_json(msg=text, **result)
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()

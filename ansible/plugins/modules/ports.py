@@ -1,0 +1,89 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The QUAV Download Tool developers
+# MIT License (see LICENSE or https://opensource.org/licenses/MIT)
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+---
+module: ports
+short_description: Gather the managed host's printer connections and USB printers as facts
+version_added: 1.5.0
+description:
+  - Runs C(quav ports --json) on the managed host and sets C(ansible_facts.quav_connections) to what it lists,
+    so that a play can choose printers by what is attached.
+  - Each item keeps the fields C(quav) gives it and its C(kind). C(connection) is a name C(--port) takes, with
+    its C(node) and C(state) (C(ok), C(missing), C(busy), C(permission-denied)) and C(detail); C(usb_printer) a
+    USB printer found; C(serial_port) a serial port with real hardware behind it; C(network_printer) a
+    C([network]) name from the settings; C(usb_vendor) the USB vendor id in use.
+  - Opens no printer for writing and sends nothing.
+author:
+  - The QUAV Download Tool developers (@quavproject)
+extends_documentation_fragment:
+  - quav.printers.quav
+  - ansible.builtin.action_common_attributes
+  - ansible.builtin.action_common_attributes.facts
+attributes:
+  check_mode:
+    support: full
+  diff_mode:
+    support: none
+  facts:
+    support: full
+  platform:
+    platforms: posix
+options: {}
+seealso:
+  - module: quav.printers.send
+'''
+
+EXAMPLES = r'''
+- name: Find the printers attached to each host
+  quav.printers.ports:
+
+- name: Initialize every connection that can be used now
+  quav.printers.send:
+    action: init
+    port: "{{ item.name }}"
+  loop: "{{ ansible_facts.quav_connections | selectattr('kind', 'equalto', 'connection')
+            | selectattr('state', 'equalto', 'ok') | list }}"
+'''
+
+RETURN = r'''
+ansible_facts:
+  description: The facts this module sets.
+  returned: always
+  type: complex
+  contains:
+    quav_connections:
+      description: Every item C(quav ports --json) lists, in its order, each with its C(kind).
+      returned: always
+      type: list
+      elements: dict
+      sample:
+        - {"kind": "connection", "name": "COM1", "node": "/dev/ttyS0", "state": "ok", "detail": ""}
+        - {"kind": "connection", "name": "USB", "node": "", "state": "missing",
+           "detail": "no USB printer of vendor 1A2B, product 0001 is present"}
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.quav.printers.plugins.module_utils.quav_cli import (
+    COMMON_ARGUMENT_SPEC, QuavFailure, run_quav)
+
+
+def main():
+    module = AnsibleModule(argument_spec=dict(COMMON_ARGUMENT_SPEC), supports_check_mode=True)
+    try:
+        listed = run_quav(module, ['ports'])
+        if not listed.ok:
+            raise listed.failure()
+    except QuavFailure as failure:
+        module.fail_json(msg=failure.text(), reason=failure.reason, message=failure.message, detail=failure.detail)
+    items = [item for item in listed.objects if 'kind' in item and 'result' not in item]
+    module.exit_json(changed=False, ansible_facts=dict(quav_connections=items))
+
+
+if __name__ == '__main__':
+    main()

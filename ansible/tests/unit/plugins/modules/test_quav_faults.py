@@ -1,0 +1,79 @@
+# -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The QUAV Download Tool developers
+# MIT License (see LICENSE or https://opensource.org/licenses/MIT)
+"""The modules' answers when quav itself misbehaves: it dies part of the way,
+it is not there, or a refused job leaves an earlier report in place. The
+playbook tests cover everything the real quav does."""
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
+
+import json
+import sys
+
+import pytest
+
+from ansible.module_utils import basic
+from ansible.module_utils.common.text.converters import to_bytes
+from ansible_collections.quav.printers.plugins.modules import job, send
+
+PLAN = {'event': 'plan', 'job': 'quav.printers.send', 'files': [], 'steps': [],
+        'printers': [{'name': 'printer', 'port': 'COM3', 'label': 'COM3', 'device': '/dev/ttyS2'}]}
+
+
+def fake_quav(tmp_path, check_lines, run_lines, run_exit):
+    """A quav that answers `job check` and `job run` with the given lines."""
+    program = tmp_path / 'quav'
+    program.write_text('#!%s\nimport sys\nargs = sys.argv[1:]\n'
+                       'lines, code = (%r, 0) if "check" in args else (%r, %d)\n'
+                       'sys.stdout.write("".join(line + "\\n" for line in lines))\n'
+                       'sys.exit(code)\n' % (sys.executable, check_lines, run_lines, run_exit))
+    program.chmod(0o755)
+    return str(program)
+
+
+def run_module(module, capsys, monkeypatch, **args):
+    monkeypatch.setattr(basic, '_ANSIBLE_ARGS', to_bytes(json.dumps({'ANSIBLE_MODULE_ARGS': args})))
+    with pytest.raises(SystemExit):
+        module.main()
+    return json.loads(capsys.readouterr().out)
+
+
+def test_a_send_whose_quav_dies_is_failed_and_counted_as_touching_the_printer(tmp_path, capsys, monkeypatch):
+    quav = fake_quav(tmp_path, [json.dumps(PLAN), '{"result": "ok", "exit_code": 0}'],
+                     ['{"event": "progress", "file_bytes": 4096, "wire_bytes": 4150}'], 139)
+    record = tmp_path / 'sends.json'
+    result = run_module(send, capsys, monkeypatch, action='init', port='COM3', quav=quav, record=str(record))
+    assert result['failed'] and result['changed']
+    assert (result['outcome'], result['reason']) == ('failed', 'quav-unusable')
+    assert 'exited with 139' in result['msg']
+    assert not record.exists()
+
+
+def test_a_refused_job_does_not_report_an_earlier_run(tmp_path, capsys, monkeypatch):
+    report = tmp_path / 'report.json'
+    report.write_text(json.dumps({'job': 'line', 'printers': [
+        {'name': 'a', 'outcome': 'ok', 'steps': [{'outcome': 'ok', 'wire_bytes': 70188}]}]}))
+    refused = {'result': 'failed', 'exit_code': 2, 'reason': 'checksum-mismatch',
+               'message': 'Job refused (1 problem); nothing was sent', 'detail': 'fw.bin: the SHA-256 is not the pinned one'}
+    quav = fake_quav(tmp_path, [], [json.dumps(refused)], 2)
+    result = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'), report=str(report), quav=quav)
+    assert result['failed'] and not result['changed']
+    assert result['reason'] == 'checksum-mismatch'
+    assert 'printers' not in result and result['wire_bytes'] == 0
+    assert result['msg'] == 'Job refused (1 problem); nothing was sent (checksum-mismatch): fw.bin: the SHA-256 is not the pinned one'
+
+
+@pytest.mark.parametrize('args, reason, text', [
+    (dict(action='init', quav='/nonexistent/quav'), 'quav-unusable', '/nonexistent/quav: not an executable program'),
+    (dict(action='init', src='/srv/fw.bin', quav='/bin/true'), 'usage', 'src: not used by action init'),
+    (dict(action='firmware', src='/nonexistent/fw.bin', quav='/bin/true'), 'file-unreadable',
+     "Can't read /nonexistent/fw.bin: No such file or directory"),
+    (dict(action='firmware', src='/dev/null', quav='/bin/true'), 'file-unreadable', 'is not a plain file'),
+    (dict(action='firmware', src='/dev/null', sha256='12ab', quav='/bin/true'), 'usage', 'is not a SHA-256'),
+])
+def test_what_quav_is_never_asked_is_refused_with_a_reason(capsys, monkeypatch, args, reason, text):
+    result = run_module(send, capsys, monkeypatch, **args)
+    assert result['failed'] and not result['changed']
+    assert (result['outcome'], result['reason']) == ('refused', reason)
+    assert text in result['msg'] + result['detail']
