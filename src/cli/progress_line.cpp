@@ -48,7 +48,9 @@ ProgressFigures FiguresOf(const BytesSent& sent, double elapsedSeconds, double s
     }
     figures.percent = percent;
     figures.rate = elapsedSeconds > kFirstRateAfter ? static_cast<double>(taken) / elapsedSeconds : 0;
-    figures.secondsLeft = figures.rate > 0 ? static_cast<double>(sent.fileTotal - taken) / figures.rate : -1;
+    // Under a second still reads 0:01: 0:00 belongs to a send that got through.
+    if (figures.rate > 0)
+        figures.secondsLeft = std::max(static_cast<double>(sent.fileTotal - taken) / figures.rate, 1.0);
     return figures;
 }
 

@@ -34,6 +34,8 @@ TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
         {Sent(100, 1000000), 10.0, 0, "  0%  100/1000000 bytes  10 B/s  27:46:30 left"},
         // What the system still holds is not the printer's yet.
         {Sent(35000, 70000, 28000), 1.0, 0, " 10%  7000/70000 bytes  6.8 KiB/s  0:09 left"},
+        // Bytes left never read 0:00 left.
+        {Sent(69000, 70000), 1.0, 0, " 98%  69000/70000 bytes  67.4 KiB/s  0:01 left"},
         // Everything handed over, not all taken: no 100%, no time left.
         {Sent(70000, 70000), 0.5, 0, " 99%  waiting for the printer"},
         {Sent(70000, 70000, 7000, true), 3.0, 1.5, " 90%  printer yet to take 7000 bytes"},
