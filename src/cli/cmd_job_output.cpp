@@ -6,6 +6,7 @@
 #include <set>
 
 #include "checksum/sha256.h"
+#include "cli/progress_line.h"
 
 namespace quav::cli {
 namespace {
@@ -14,17 +15,6 @@ std::string Seconds(double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
-}
-
-std::string Duration(double seconds)
-{
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     return text;
 }
 
@@ -234,7 +224,7 @@ void PrintTable(std::ostream& out, const job::JobReport& report)
     for (const job::PrinterReport& printer : report.printers) {
         Row row{printer.name, std::string(job::OutcomeCode(printer.outcome)),
                 std::to_string(printer.StepsDone()) + "/" + std::to_string(printer.steps.size()),
-                Duration(printer.seconds), ""};
+                ClockDuration(printer.seconds), ""};
         if (const job::StepReport* failed = printer.Failure()) {
             row.reason = std::string(FailureReasonCode(failed->reason)) + " at " + StepName(*failed) + ": " +
                          failed->message;

@@ -58,6 +58,11 @@ std::string FormatDuration(double seconds)
 {
     if (seconds < 0 || seconds > 359999)
         return "--:--";
+    return ClockDuration(seconds);
+}
+
+std::string ClockDuration(double seconds)
+{
     const long total = static_cast<long>(seconds + 0.5);
     char text[32];
     if (total >= 3600)

@@ -31,6 +31,8 @@ std::string FormatRate(double bytesPerSecond);
 
 // Hours only when needed: "0:07", "1:02:03"; "--:--" when not known.
 std::string FormatDuration(double seconds);
+// The same for a time that is known, however long.
+std::string ClockDuration(double seconds);
 
 // The single send's line: bar, percent, bytes, rate and time left.
 std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds);
