@@ -8,6 +8,7 @@
 #include "checksum/sha256.h"
 #include "commands/printer_commands.h"
 #include "download/image_source.h"
+#include "download/port_failure_reason.h"
 
 namespace quav {
 namespace {
@@ -19,36 +20,6 @@ constexpr const char* kCantOpenPort = "Can't open port";
 constexpr std::chrono::milliseconds kQueuedAskEvery{100};
 
 using Outcome = ActionResult::Outcome;
-
-FailureReason ReasonOf(const PortFailure& failure)
-{
-    switch (failure.kind) {
-    case PortFailure::Kind::Cancelled:
-        return FailureReason::Cancelled;
-    case PortFailure::Kind::ClearToSendRefused:
-        return FailureReason::CtsTimeout;
-    case PortFailure::Kind::WriteFailed:
-        return FailureReason::WriteFailed;
-    case PortFailure::Kind::OpenFailed:
-    case PortFailure::Kind::None:
-        break;
-    }
-    switch (failure.cause) {
-    case DeviceError::Missing:
-        return FailureReason::PortMissing;
-    case DeviceError::Busy:
-        return FailureReason::PortBusy;
-    case DeviceError::PermissionDenied:
-        return FailureReason::PermissionDenied;
-    case DeviceError::NotAPort:
-        return FailureReason::NotAPort;
-    case DeviceError::None:
-    case DeviceError::NotReady:
-    case DeviceError::Other:
-        break;
-    }
-    return FailureReason::OpenFailed;
-}
 
 // The reason code of a send that stopped part of the way.
 FailureReason ReasonOf(Outcome outcome, const PortFailure& failure)
@@ -63,7 +34,7 @@ FailureReason ReasonOf(Outcome outcome, const PortFailure& failure)
     case Outcome::ReadFailed:
         return FailureReason::ReadFailed;
     default:
-        return ReasonOf(failure);
+        return ReasonOfPortFailure(failure);
     }
 }
 
@@ -101,7 +72,7 @@ public:
             result_.outcome = Outcome::ClearToSendTimeout;
         else
             result_.outcome = Outcome::OpenFailed;
-        result_.reason = ReasonOf(com_.LastFailure());
+        result_.reason = ReasonOfPortFailure(com_.LastFailure());
         std::string detail = com_.LastFailure().detail;
         if (context_.port.explainOpenFailure)
             if (const std::string more = context_.port.explainOpenFailure(target, com_.LastFailure()); !more.empty())

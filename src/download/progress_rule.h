@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "download/download_host.h"
+
+namespace quav {
+
+// What every progress line may say of a send. While bytes remain to be handed
+// over: percent, rate and time left; the first moments show no rate rather
+// than a wild one. Once every byte is handed over but the printer has not yet
+// taken them all, the line says so (how many it has yet to take, where the
+// system tells, and how long nothing moved) and never shows 100% or time
+// left: those belong to a send that got through, whose rate is over the
+// whole send however short it was.
+struct ProgressFigures {
+    int percent = 0;
+    std::uint64_t taken = 0;  // of the file, the bytes the printer took as far as the system tells
+    double rate = 0;          // bytes a second; 0 while not known
+    double secondsLeft = -1;  // below 0: not known
+    bool waitingForPrinter = false;
+    std::string waiting;  // while waiting for the printer: what it has yet to take, and any stall
+};
+
+ProgressFigures FiguresOf(const BytesSent& sent, double elapsedSeconds, double stalledSeconds);
+
+// How long a send's counts have stood still: the bytes handed over and what
+// the system still holds.
+class StallClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Restart(Clock::time_point now);
+    void Update(const BytesSent& sent, Clock::time_point now);
+    double Seconds(Clock::time_point now) const;
+
+private:
+    Clock::time_point lastMove_{};
+    std::uint64_t wire_ = 0;
+    std::uint64_t queued_ = 0;
+    bool known_ = false;
+};
+
+}  // namespace quav
