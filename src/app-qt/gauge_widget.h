@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "download/gauge.h"
+#include "window/gauge.h"
 
 QColor GaugeQColor(quav::GaugeColor color);
 

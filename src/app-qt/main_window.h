@@ -50,8 +50,8 @@ public:
 
     bool IsBusy() const { return model_.IsBusy(); }
     quav::window::MainWindowModel& Model() { return model_; }
-    quav::DownloadHost& Host() { return actions_.Host(); }
-    quav::DownloadState& State() { return actions_.State(); }
+    quav::window::WindowHost& Host() { return actions_.Host(); }
+    const quav::window::DownloadState& State() const { return actions_.State(); }
     quav::window::Dialogs& dialogs() { return *dialogs_; }
     QString StatusText() const;
     void SetStatusText(const QString& text);

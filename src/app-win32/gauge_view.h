@@ -2,7 +2,7 @@
 
 #include "windows_api.h"
 
-#include "download/gauge.h"
+#include "window/gauge.h"
 #include "window_target.h"
 
 namespace quav::win {

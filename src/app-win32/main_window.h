@@ -66,8 +66,8 @@ public:
 
     bool IsBusy() const { return model_.IsBusy(); }
     window::MainWindowModel& Model() { return model_; }
-    DownloadHost& Host() { return actions_.Host(); }
-    DownloadState& State() { return actions_.State(); }
+    window::WindowHost& Host() { return actions_.Host(); }
+    const window::DownloadState& State() const { return actions_.State(); }
     window::Dialogs& dialogs() { return *dialogs_; }
     const std::string& StatusText() const { return model_.StatusText(); }
 

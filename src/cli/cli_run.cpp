@@ -12,7 +12,6 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "port/port_survey.h"
-#include "registry/registry_view.h"
 #include "connection/usb_explanation.h"
 #include "port/trace_recorder.h"
 #include "text/utf8_path.h"
@@ -231,18 +230,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     hostOptions.device = DeviceLabel(*port.connection);
     TerminalHost host(*this, file, hostOptions);
 
-    DownloadState state;
-    ActionContext context{host, state, port.setup};
-    ActionResult result;
-    try {
-        result = action(context);
-    } catch (const LineSettingsError& error) {
-        Fail(FailureReason::LineSettingsRefused, error.what());
-        return 1;
-    } catch (const RegistryReadError& error) {
-        Fail(FailureReason::RegistryUnreadable, "Can't read the registry", error.what());
-        return 1;
-    }
+    ActionContext context{host, host, port.setup};
+    const ActionResult result = action(context);
 
     bool traceOk = true;
     if (trace && !trace->Finish()) {

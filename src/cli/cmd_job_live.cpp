@@ -35,28 +35,29 @@ void ConsoleJobHost::StepStarted(const job::PrinterReport& printer, const job::P
         running.order = ++started_;
     running.step = step.index;
     running.kind = std::string(job::StepKindKey(step.kind));
-    running.sent = {};
-    running.stepStart = std::chrono::steady_clock::now();
-    running.stall.Restart(running.stepStart);
+    running.progress = {};
     running.lastJsonPercent = -1;
 }
 
 void ConsoleJobHost::StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step,
-                                  const BytesSent& sent)
+                                  const SendProgress& progress)
 {
     Running& running = running_[printer.name];
-    running.sent = sent;
-    running.stall.Update(sent, std::chrono::steady_clock::now());
-    const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(sent.fileBytes * 100 / sent.fileTotal);
+    running.progress = progress;
+    const int percent = progress.figures.percent;
     if (options_.json && percent != running.lastJsonPercent) {
         running.lastJsonPercent = percent;
-        run_.EmitJson(Json{{"event", "progress"},
-                           {"printer", printer.name},
-                           {"step", StepJson(step.index, step.kind)},
-                           {"file_bytes", sent.fileBytes},
-                           {"file_total", sent.fileTotal},
-                           {"wire_bytes", sent.wireBytes},
-                           {"percent", percent}});
+        Json event{{"event", "progress"},
+                   {"printer", printer.name},
+                   {"step", StepJson(step.index, step.kind)},
+                   {"file_bytes", progress.bytes.fileBytes},
+                   {"file_total", progress.bytes.fileTotal},
+                   {"wire_bytes", progress.bytes.wireBytes},
+                   {"percent", percent}};
+        if (progress.bytes.queued)
+            event["bytes_queued"] = *progress.bytes.queued;
+        event["waiting"] = progress.figures.waitingForPrinter;
+        run_.EmitJson(event);
     }
 }
 
@@ -167,11 +168,8 @@ std::string ConsoleJobHost::LiveLine(const std::string& name, const Running& run
         return who + running.outcome;
     std::string line = who + "step " + std::to_string(running.step + 1) + "/" + std::to_string(options_.steps) + " " +
                        running.kind;
-    if (running.sent.fileTotal > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        line += "  " + JobProgressText(running.sent, std::chrono::duration<double>(now - running.stepStart).count(),
-                                       running.stall.Seconds(now));
-    }
+    if (running.progress.bytes.fileTotal > 0)
+        line += "  " + JobProgressText(running.progress.figures);
     return line;
 }
 

@@ -28,7 +28,8 @@ public:
     ConsoleJobHost(CliRun& run, Options options);
 
     void StepStarted(const job::PrinterReport& printer, const job::PlannedStep& step) override;
-    void StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step, const BytesSent& sent) override;
+    void StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step,
+                      const SendProgress& progress) override;
     void StepEnded(const job::PrinterReport& printer, const job::StepReport& step) override;
     void PrinterEnded(const job::PrinterReport& printer) override;
     void Notice(const job::PrinterReport& printer, const std::string& text) override;
@@ -42,9 +43,7 @@ private:
     struct Running {
         int step = 0;
         std::string kind;
-        BytesSent sent;
-        std::chrono::steady_clock::time_point stepStart;
-        StallClock stall;
+        SendProgress progress;
         int lastJsonPercent = -1;
         std::uint64_t order = 0;
         // Once the printer has ended: its outcome, as its line now reads.

@@ -36,7 +36,11 @@ std::string FormatRate(double bytesPerSecond)
 
 std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
 {
-    const ProgressFigures figures = FiguresOf(sent, elapsedSeconds, stalledSeconds);
+    return ProgressLineText(FiguresOf(sent, elapsedSeconds, stalledSeconds), sent.fileTotal);
+}
+
+std::string ProgressLineText(const ProgressFigures& figures, std::uint64_t fileTotal)
+{
 
     // Narrow enough that the whole line fits 80 columns for files up to 100 MB.
     constexpr int kWidth = 20;
@@ -48,14 +52,18 @@ std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, doubl
         std::snprintf(numbers, sizeof numbers, "%3d%%  %s", figures.percent, figures.waiting.c_str());
     else
         std::snprintf(numbers, sizeof numbers, "%3d%%  %llu/%llu bytes  %s  %s left", figures.percent,
-                      static_cast<unsigned long long>(figures.taken), static_cast<unsigned long long>(sent.fileTotal),
+                      static_cast<unsigned long long>(figures.taken), static_cast<unsigned long long>(fileTotal),
                       FormatRate(figures.rate).c_str(), FormatDuration(figures.secondsLeft).c_str());
     return line + numbers;
 }
 
 std::string JobProgressText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
 {
-    const ProgressFigures figures = FiguresOf(sent, elapsedSeconds, stalledSeconds);
+    return JobProgressText(FiguresOf(sent, elapsedSeconds, stalledSeconds));
+}
+
+std::string JobProgressText(const ProgressFigures& figures)
+{
     char numbers[160];
     if (figures.waitingForPrinter)
         std::snprintf(numbers, sizeof numbers, "%3d%%  %s", figures.percent, figures.waiting.c_str());

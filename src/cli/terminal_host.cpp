@@ -8,6 +8,7 @@
 #include "cli/cli_run.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_os.h"
+#include "download/status_text.h"
 
 namespace quav::cli {
 
@@ -15,6 +16,13 @@ std::atomic<bool> TerminalHost::interrupted{false};
 std::atomic<int> TerminalHost::interruptSignal{0};
 
 namespace {
+
+// A step of the package loop, not the wait for the last bytes after it.
+bool IsStep(const SendProgress& progress)
+{
+    return progress.carriesFile && progress.bytes.fileBytes > 0 && !progress.bytes.waitingForDevice &&
+           !progress.bytes.complete;
+}
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
@@ -46,21 +54,69 @@ const char* SignalName(int signal)
 
 TerminalHost::TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options) :
     run_(run), file_(std::move(file)), options_(options), limits_(LimitsOf(options), options.device)
-{
-    // The gauge goes through set-up values (the last maximum, colour first)
-    // before a send starts; what it shows is drawn when the send yields.
-    gauge_.SetRepaintHandler([this] { dirty_ = true; });
-}
+{}
 
 std::optional<std::filesystem::path> TerminalHost::ChooseFile(const FileRequest&)
 {
     return file_;
 }
 
-void TerminalHost::ShowMessage(const std::string& text, const std::string& detail)
+void TerminalHost::On(const SendEvent& event)
+{
+    using Kind = SendEvent::Kind;
+    switch (event.kind) {
+    case Kind::Opening:
+        break;
+    case Kind::Started:
+        progress_ = event.progress;
+        progressShown_ = true;
+        dirty_ = true;
+        break;
+    case Kind::Progress:
+        Stepped(event.progress);
+        break;
+    case Kind::Waiting:
+        progress_ = event.progress;
+        dirty_ = true;
+        Refresh(false);
+        break;
+    case Kind::Checksum:
+        status_ = byteCount_ + ChecksumText(event.checksum);
+        break;
+    case Kind::Notice:
+        Notice(event.text);
+        break;
+    case Kind::Message:
+        Message(event.text, event.detail);
+        break;
+    case Kind::Stopped:
+        progress_.bytes.queued = event.progress.bytes.queued;
+        EndProgress();
+        break;
+    case Kind::Ended:
+        // A DL-mode download's red countdown has no place on a terminal: the send is over.
+        EndProgress();
+        break;
+    }
+}
+
+void TerminalHost::Stepped(const SendProgress& progress)
+{
+    limits_.SendMoved();
+    progress_ = progress;
+    if (IsStep(progress)) {
+        byteCount_ = ByteCountText(StepCount(progress.bytes));
+        status_ = byteCount_;
+    }
+    dirty_ = true;
+    Refresh(false);
+}
+
+void TerminalHost::Message(const std::string& text, const std::string& detail)
 {
     ClearBar();
     failureShown_ = true;
+    StillGoing();  // a signal's stop is told with the message
     std::string fullDetail = detail;
     if (!stopReason_.empty())
         fullDetail = stopReason_ + (fullDetail.empty() ? "" : "\n" + fullDetail);
@@ -86,35 +142,13 @@ bool TerminalHost::ConfirmStart(const std::string& text)
     return true;
 }
 
-void TerminalHost::ShowProgress()
-{
-    if (!progressShown_) {
-        progressShown_ = true;
-        progressStart_ = std::chrono::steady_clock::now();
-        stall_.Restart(progressStart_);
-    }
-    dirty_ = true;
-}
-
-void TerminalHost::ShowBytesSent(const BytesSent& sent)
-{
-    sent_ = sent;
-    stall_.Update(sent, std::chrono::steady_clock::now());
-    dirty_ = true;
-}
-
-void TerminalHost::HideProgress()
-{
-    EndProgress();
-}
-
 void TerminalHost::EndProgress()
 {
     if (progressShown_)
         Refresh(true);
     // A send that got the whole file through and met no failure keeps its
     // last line, with the rate over the whole send; any other is taken away.
-    if (barDrawn_ && !failureShown_ && sent_.complete) {
+    if (barDrawn_ && !failureShown_ && progress_.bytes.complete) {
         std::cerr << '\n' << std::flush;
         barDrawn_ = false;
     }
@@ -126,14 +160,19 @@ void TerminalHost::Refresh(bool force)
 {
     if (!progressShown_ || !(dirty_ || force))
         return;
-    const int percent = sent_.fileTotal == 0 ? 0 : static_cast<int>(sent_.fileBytes * 100 / sent_.fileTotal);
-    if (options_.json && percent != lastJsonPercent_) {
-        lastJsonPercent_ = percent;
-        run_.EmitJson(Json{{"event", "progress"},
-                           {"file_bytes", sent_.fileBytes},
-                           {"file_total", sent_.fileTotal},
-                           {"wire_bytes", sent_.wireBytes},
-                           {"percent", percent}});
+    const ProgressFigures& figures = progress_.figures;
+    const BytesSent& sent = progress_.bytes;
+    if (options_.json && figures.percent != lastJsonPercent_) {
+        lastJsonPercent_ = figures.percent;
+        Json event{{"event", "progress"},
+                   {"file_bytes", sent.fileBytes},
+                   {"file_total", sent.fileTotal},
+                   {"wire_bytes", sent.wireBytes},
+                   {"percent", figures.percent}};
+        if (sent.queued)
+            event["bytes_queued"] = *sent.queued;
+        event["waiting"] = figures.waitingForPrinter;
+        run_.EmitJson(event);
     }
     if (!options_.showBar) {
         dirty_ = false;
@@ -145,9 +184,7 @@ void TerminalHost::Refresh(bool force)
         return;
     lastDraw_ = now;
     dirty_ = false;
-
-    const double elapsed = std::chrono::duration<double>(now - progressStart_).count();
-    DrawProgressLine(ProgressLineText(sent_, elapsed, stall_.Seconds(now)));
+    DrawProgressLine(ProgressLineText(figures, sent.fileTotal));
     barDrawn_ = true;
 }
 
@@ -169,20 +206,13 @@ bool TerminalHost::StillGoing()
     return !interrupted && stopReason_.empty();
 }
 
-bool TerminalHost::Yield()
-{
-    limits_.SendMoved();
-    Refresh(false);
-    return StillGoing();
-}
-
-bool TerminalHost::KeepWaiting()
+bool TerminalHost::KeepWaiting(const SendWait& wait)
 {
     dirty_ = true;
     Refresh(false);
     if (!StillGoing())
         return false;
-    if (limits_.KeepWaiting())
+    if (limits_.KeepWaiting(wait))
         return true;
     LimitReached();
     return false;
@@ -200,7 +230,7 @@ void TerminalHost::Pause(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-bool TerminalHost::AskRetryAfterTimeout()
+bool TerminalHost::RetryAfterTimeout()
 {
     const bool mayHoldOff = limits_.KeepHoldingOff();
     if (!options_.interactive) {
@@ -221,12 +251,6 @@ bool TerminalHost::AskRetryAfterTimeout()
         return true;
     stopReason_ = "Stopped while waiting for clear-to-send.";
     return false;
-}
-
-void TerminalHost::ShowUsbNotReady()
-{
-    ClearBar();
-    std::cerr << "quav: USB not ready\n";
 }
 
 void TerminalHost::Notice(const std::string& text)

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "download/download_host.h"
 #include "cli/progress_line.h"
+#include "download/send_events.h"
+#include "download/send_questions.h"
 #include "download/failure_reason.h"
 #include "download/unattended_limits.h"
 
@@ -19,7 +20,7 @@ class CliRun;
 // Drives an action from a terminal or a script: the file comes from the
 // command line, questions are asked only on a terminal, progress is a bar on
 // stderr or JSON events on stdout, and Ctrl+C cancels.
-class TerminalHost : public DownloadHost {
+class TerminalHost : public SendQuestions, public SendEvents {
 public:
     struct Options {
         bool interactive = false;  // stdin and stderr are terminals
@@ -35,32 +36,20 @@ public:
     TerminalHost(CliRun& run, std::optional<std::filesystem::path> file, Options options);
 
     std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override;
-    void ShowMessage(const std::string& text, const std::string& detail) override;
     bool ConfirmStart(const std::string& text) override;
-    Gauge& ProgressGauge() override { return gauge_; }
-    void ShowProgress() override;
-    void HideProgress() override;
-    void SetStatusText(const std::string& text) override { status_ = text; }
-    bool Yield() override;
-    void Pause(std::chrono::milliseconds duration) override;
-    // The window's red countdown has no place on a terminal: the send is over.
-    void StartCountdownTimer() override { EndProgress(); }
-    void ShowBytesSent(const BytesSent& sent) override;
-
-    bool AskRetryAfterTimeout() override;
-    void ShowUsbNotReady() override;
-    bool KeepWaiting() override;
-    void Notice(const std::string& text) override;
-    bool StopRequested() const override { return interrupted; }
+    bool RetryAfterTimeout() override;
+    bool KeepReading(const std::filesystem::path&) override { return !StopRequested(); }
     // Input that tells no size is read until the stall limit, as a printer is waited for.
     std::optional<std::chrono::milliseconds> ReadSilenceLimit() const override
     {
         return options_.interactive ? std::nullopt : options_.stallTimeout;
     }
-    // A printer that takes data, however slowly, has not stalled.
-    void BytesTaken(std::size_t) override { limits_.DataMoved(); }
-    void DeviceProgressing() override { limits_.DataMoved(); }
+    bool KeepWaiting(const SendWait& wait) override;
+    void Pause(std::chrono::milliseconds duration) override;
+    bool StopRequested() const override { return interrupted; }
     StopCause WhyStopped() const override { return stopCause_; }
+
+    void On(const SendEvent& event) override;
 
     const std::string& status() const { return status_; }
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
@@ -77,25 +66,26 @@ private:
     void EndProgress();
     void ClearBar();
     bool StillGoing();
+    void Message(const std::string& text, const std::string& detail);
+    void Notice(const std::string& text);
+    void Stepped(const SendProgress& progress);
     // Takes over why the time limits ended the send.
     void LimitReached();
 
     CliRun& run_;
     std::optional<std::filesystem::path> file_;
     Options options_;
-    Gauge gauge_;
     std::string status_;
+    std::string byteCount_;
     std::string stopReason_;
     StopCause stopCause_ = StopCause::User;
     FailureReason stopCode_ = FailureReason::None;
     UnattendedLimits limits_;
-    BytesSent sent_;
+    SendProgress progress_;
     bool progressShown_ = false;
     bool barDrawn_ = false;
     bool failureShown_ = false;
     bool dirty_ = false;
-    std::chrono::steady_clock::time_point progressStart_;
-    StallClock stall_;
     std::chrono::steady_clock::time_point lastDraw_;
     int lastJsonPercent_ = -1;
 };

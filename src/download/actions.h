@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "download/content_pin.h"
-#include "download/download_host.h"
 #include "download/failure_reason.h"
+#include "download/send_events.h"
+#include "download/send_questions.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
 
@@ -27,11 +29,6 @@ struct PortSetup {
     std::function<std::string(const PortTarget&, const PortFailure&)> explainOpenFailure;
     PortTiming timing;
     WireObserver* observer = nullptr;
-};
-
-// State the actions share across the run: the last byte count shown.
-struct DownloadState {
-    std::string byteCountText;
 };
 
 // Counts of bytes are of bytes handed to the system: no system can tell what
@@ -56,12 +53,18 @@ struct ActionResult {
     // Of the bytes sent, those the system still held when the send ended
     // (dropped after a failure or a stop); empty where it cannot tell.
     std::optional<std::uint64_t> bytesQueued;
+    // The first message a person was told of a failure, and what lay behind
+    // it and every later one.
+    std::string message;
+    std::string detail;
     bool ok() const { return outcome == Outcome::Done; }
 };
 
+// What an action runs with: whom it asks, whom it tells, and how it reaches
+// the printer.
 struct ActionContext {
-    DownloadHost& host;
-    DownloadState& state;
+    SendQuestions& ask;
+    SendEvents& tell;
     PortSetup& port;
     // When set, the file sent must have this content.
     const ContentPin* pin = nullptr;
@@ -75,6 +78,10 @@ ActionResult DownloadDlFirmware(ActionContext& context);
 ActionResult DownloadBinaryFile(ActionContext& context);
 ActionResult InitializePrinter(ActionContext& context);
 ActionResult ChangeMode(ActionContext& context);
+
+// Opens the port and closes it again, sending nothing: whether the printer
+// can be reached now.
+ActionResult ReachPrinter(ActionContext& context);
 
 struct FontToSend {
     std::string encodedName;     // the name as the printer receives it

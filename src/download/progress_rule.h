@@ -4,9 +4,24 @@
 #include <cstdint>
 #include <string>
 
-#include "download/download_host.h"
+#include <optional>
 
 namespace quav {
+
+// How far a download got, in bytes the device has taken.
+struct BytesSent {
+    std::uint64_t fileBytes = 0;  // of the file or font
+    std::uint64_t fileTotal = 0;
+    std::uint64_t wireBytes = 0;  // everything, commands included
+    // Of wireBytes, those the system still holds, not yet passed on to the
+    // device; empty where it cannot tell.
+    std::optional<std::uint64_t> queued;
+    // Every byte has been handed over and the send waits for the device to
+    // pass them on.
+    bool waitingForDevice = false;
+    // The device passed on every byte: the send got through.
+    bool complete = false;
+};
 
 // What every progress line may say of a send. While bytes remain to be handed
 // over: percent, rate and time left; the first moments show no rate rather
@@ -33,6 +48,8 @@ public:
     using Clock = std::chrono::steady_clock;
     void Restart(Clock::time_point now);
     void Update(const BytesSent& sent, Clock::time_point now);
+    // The printer took data or passed some on.
+    void Moved(Clock::time_point now) { lastMove_ = now; }
     double Seconds(Clock::time_point now) const;
 
 private:

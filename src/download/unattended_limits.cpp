@@ -20,13 +20,9 @@ std::string SecondsText(std::chrono::milliseconds duration)
 
 UnattendedLimits::UnattendedLimits(Limits limits, std::string device) : limits_(limits), device_(std::move(device)) {}
 
-bool UnattendedLimits::KeepWaiting(Clock::time_point now)
+bool UnattendedLimits::KeepWaiting(const SendWait& wait)
 {
-    if (!limits_.stall)
-        return true;
-    if (!stallStart_)
-        stallStart_ = now;
-    if (now - *stallStart_ < *limits_.stall)
+    if (!limits_.stall || wait.cause == WaitCause::ClearToSend || wait.nothingMoved < *limits_.stall)
         return true;
     cause_ = StopCause::Stalled;
     text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " s (--stall-timeout).";
@@ -37,8 +33,6 @@ bool UnattendedLimits::KeepHoldingOff(Clock::time_point now)
 {
     if (!holdStart_)
         holdStart_ = now - kQuestionDelay;
-    // A printer that holds clear-to-send off is governed by its own limit.
-    stallStart_.reset();
     if (now - *holdStart_ < limits_.clearToSend)
         return true;
     cause_ = StopCause::ClearToSendTimeout;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "download/failure_reason.h"
-#include "port/port_user.h"
+#include "download/send_questions.h"
 
 namespace quav {
 
@@ -27,27 +27,14 @@ public:
     // `device` names the printer in the messages.
     UnattendedLimits(Limits limits, std::string device);
 
-    // The printer took data, or passed some on: it has not stalled.
-    void DataMoved() { stallStart_.reset(); }
-    // What the system still holds for the device: less than before, and the
-    // printer took some.
-    void Held(std::optional<std::uint64_t> queued)
-    {
-        if (queued && held_ && *queued < *held_)
-            DataMoved();
-        held_ = queued;
-    }
-    // The send went on by a step: neither limit counts any longer.
-    void SendMoved()
-    {
-        stallStart_.reset();
-        holdStart_.reset();
-    }
+    // The send went on by a step: the clear-to-send limit counts afresh.
+    void SendMoved() { holdStart_.reset(); }
 
-    // For PortUser::KeepWaiting: false once the printer has taken no data
-    // for the stall limit.
-    bool KeepWaiting(Clock::time_point now = Clock::now());
-    // For PortUser::AskRetryAfterTimeout, first asked once the line has been
+    // For SendQuestions::KeepWaiting: false once the printer has taken no
+    // data for the stall limit. A printer that holds clear-to-send off is
+    // governed by its own limit.
+    bool KeepWaiting(const SendWait& wait);
+    // For SendQuestions::RetryAfterTimeout, first asked once the line has been
     // held off a while: true while clear-to-send may stay off longer.
     bool KeepHoldingOff(Clock::time_point now = Clock::now());
 
@@ -60,9 +47,7 @@ public:
 private:
     Limits limits_;
     std::string device_;
-    std::optional<Clock::time_point> stallStart_;
     std::optional<Clock::time_point> holdStart_;
-    std::optional<std::uint64_t> held_;
     StopCause cause_ = StopCause::User;
     std::string text_;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "download/download_host.h"
+#include "download/send_events.h"
 #include "job/job_plan.h"
 #include "job/job_report.h"
 
@@ -18,7 +18,8 @@ public:
     virtual void StepStarted(const PrinterReport& /*printer*/, const PlannedStep& /*step*/) {}
     // How far the running step of a printer got; a few times a second at most,
     // and whenever the percent changes.
-    virtual void StepProgress(const PrinterReport& /*printer*/, const PlannedStep& /*step*/, const BytesSent& /*sent*/)
+    virtual void StepProgress(const PrinterReport& /*printer*/, const PlannedStep& /*step*/,
+                              const SendProgress& /*progress*/)
     {}
     virtual void StepEnded(const PrinterReport& /*printer*/, const StepReport& /*step*/) {}
     virtual void PrinterEnded(const PrinterReport& /*printer*/) {}

@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "checksum/sha256.h"
-#include "port/printer_port.h"
-#include "registry/registry_view.h"
 
 namespace quav::job {
 namespace {
@@ -29,6 +27,14 @@ std::string SecondsText(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+// What a person reads of a step a time limit ended: the limit first.
+std::string WithLimit(const StepHost& host, const std::string& detail)
+{
+    if (!host.limits().reached())
+        return detail;
+    return host.limits().text() + (detail.empty() ? "" : "\n" + detail);
 }
 
 // Sleeps until `end` or a cancel; false when cancelled.
@@ -185,9 +191,9 @@ private:
 
     StepHost::Hooks HooksFor(const PrinterReport& report, const PlannedStep& step)
     {
-        return {[this, &report, &step](const BytesSent& sent) {
+        return {[this, &report, &step](const SendProgress& progress) {
                     const std::lock_guard lock(lock_);
-                    host_.StepProgress(report, step, sent);
+                    host_.StepProgress(report, step, progress);
                 },
                 [this, &report](const std::string& text) {
                     const std::lock_guard lock(lock_);
@@ -217,51 +223,35 @@ private:
 
         StepHost host(cancelled_, options_.limits, printer.connection.label,
                       step.file ? std::optional(step.file->path) : std::nullopt, HooksFor(report, step));
-        DownloadState state;
         PortSetup setup = printer.connection.setup;
-        ActionContext context{host, state, setup, step.file ? &step.file->pin : nullptr};
+        ActionContext context{host, host, setup, step.file ? &step.file->pin : nullptr};
         ActionResult sent;
-        try {
-            switch (step.kind) {
-            case StepKind::Firmware:
-                sent = DownloadFirmware(context);
-                break;
-            case StepKind::DlFirmware:
-                sent = DownloadDlFirmware(context);
-                break;
-            case StepKind::Binary:
-                sent = DownloadBinaryFile(context);
-                break;
-            case StepKind::Font:
-                sent = DownloadFont(context, step.font);
-                break;
-            case StepKind::Init:
-                sent = InitializePrinter(context);
-                break;
-            case StepKind::ChangeMode:
-                sent = ChangeMode(context);
-                break;
-            default:
-                break;
-            }
-        } catch (const LineSettingsError& error) {
-            sent.outcome = ActionResult::Outcome::OpenFailed;
-            sent.reason = FailureReason::LineSettingsRefused;
-            host.ShowMessage(error.what(), printer.connection.label);
-        } catch (const RegistryReadError& error) {
-            sent.outcome = ActionResult::Outcome::OpenFailed;
-            sent.reason = FailureReason::RegistryUnreadable;
-            host.ShowMessage("Can't read the registry", error.what());
-        } catch (const std::exception& error) {
-            // On a printer's own thread nothing may escape: the step fails, the job goes on.
-            sent.outcome = ActionResult::Outcome::WriteFailed;
-            sent.reason = FailureReason::WriteFailed;
-            host.ShowMessage("Send failed", printer.connection.label + ": " + error.what());
+        switch (step.kind) {
+        case StepKind::Firmware:
+            sent = DownloadFirmware(context);
+            break;
+        case StepKind::DlFirmware:
+            sent = DownloadDlFirmware(context);
+            break;
+        case StepKind::Binary:
+            sent = DownloadBinaryFile(context);
+            break;
+        case StepKind::Font:
+            sent = DownloadFont(context, step.font);
+            break;
+        case StepKind::Init:
+            sent = InitializePrinter(context);
+            break;
+        case StepKind::ChangeMode:
+            sent = ChangeMode(context);
+            break;
+        default:
+            break;
         }
         result.fileBytes = sent.fileBytes;
         result.wireBytes = sent.bytesSent;
-        result.message = host.message();
-        result.detail = host.detail();
+        result.message = sent.message;
+        result.detail = WithLimit(host, sent.detail);
         if (sent.ok()) {
             result.outcome = Outcome::Ok;
         } else {
@@ -295,24 +285,17 @@ private:
             SendLimits limits = options_.limits;
             limits.stall = std::min(limits.stall, std::chrono::ceil<std::chrono::milliseconds>(deadline - attempt));
             StepHost host(cancelled_, limits, printer.connection.label, std::nullopt, HooksFor(report, step));
-            const PortSetup& setup = printer.connection.setup;
-            const auto device = setup.makeDevice();
-            PrinterPort port(*device, host, setup.findUsbPrinter, setup.timing);
-            bool open = false;
-            try {
-                open = port.Open(setup.target ? setup.target() : PortTargetOfIndex(kPortIndexNone), kOpenOptionDefault);
-            } catch (const std::exception& error) {
-                result.detail = error.what();
-            }
-            if (open) {
-                port.Close();
+            PortSetup setup = printer.connection.setup;
+            ActionContext context{host, host, setup};
+            const ActionResult reached = ReachPrinter(context);
+            if (reached.ok()) {
                 result.outcome = Outcome::Ok;
                 return result;
             }
             // An attempt cut short at the deadline says nothing of the printer:
             // the last attempt that ended on its own does.
-            if (!port.LastFailure().detail.empty() && (Clock::now() < deadline || result.detail.empty()))
-                result.detail = port.LastFailure().detail;
+            if (!reached.detail.empty() && (Clock::now() < deadline || result.detail.empty()))
+                result.detail = reached.detail;
             if (cancelled_) {
                 result.outcome = Outcome::Cancelled;
                 result.reason = FailureReason::Cancelled;

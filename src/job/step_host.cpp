@@ -20,23 +20,38 @@ StepHost::StepHost(const std::atomic<bool>& cancelled, SendLimits limits, std::s
     hooks_(std::move(hooks))
 {}
 
-void StepHost::ShowMessage(const std::string& text, const std::string& detail)
+void StepHost::On(const SendEvent& event)
 {
-    std::string full = detail;
-    if (limits_.reached())
-        full = limits_.text() + (full.empty() ? "" : "\n" + full);
-    if (message_.empty()) {
-        message_ = text;
-        detail_ = full;
-        return;
+    using Kind = SendEvent::Kind;
+    switch (event.kind) {
+    case Kind::Progress:
+        limits_.SendMoved();
+        Progress(event.progress);
+        break;
+    case Kind::Started:
+    case Kind::Waiting:
+        Progress(event.progress);
+        break;
+    case Kind::Notice:
+        if (hooks_.notice)
+            hooks_.notice(event.text);
+        break;
+    default:
+        break;
     }
-    detail_ += (detail_.empty() ? "" : "\n") + text + (full.empty() ? "" : ": " + full);
 }
 
-bool StepHost::Yield()
+void StepHost::Progress(const SendProgress& progress)
 {
-    limits_.SendMoved();
-    return StillGoing();
+    if (!hooks_.progress || !progress.carriesFile)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    // How the send ended is always told; counts only a few times a second.
+    if (!progress.bytes.complete && progress.figures.percent == lastPercent_ && now - lastProgress_ < kProgressInterval)
+        return;
+    lastPercent_ = progress.figures.percent;
+    lastProgress_ = now;
+    hooks_.progress(progress);
 }
 
 void StepHost::Pause(std::chrono::milliseconds duration)
@@ -50,37 +65,16 @@ void StepHost::Pause(std::chrono::milliseconds duration)
     }
 }
 
-void StepHost::ShowBytesSent(const BytesSent& sent)
+bool StepHost::KeepWaiting(const SendWait& wait)
 {
-    limits_.Held(sent.queued);
-    if (!hooks_.progress)
-        return;
-    const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(sent.fileBytes * 100 / sent.fileTotal);
-    const auto now = std::chrono::steady_clock::now();
-    // How the send ended is always told; counts only a few times a second.
-    if (!sent.complete && percent == lastPercent_ && now - lastProgress_ < kProgressInterval)
-        return;
-    lastPercent_ = percent;
-    lastProgress_ = now;
-    hooks_.progress(sent);
+    return StillGoing() && limits_.KeepWaiting(wait);
 }
 
-bool StepHost::KeepWaiting()
-{
-    return StillGoing() && limits_.KeepWaiting();
-}
-
-bool StepHost::AskRetryAfterTimeout()
+bool StepHost::RetryAfterTimeout()
 {
     if (cancelled_)
         return false;
     return limits_.KeepHoldingOff();
-}
-
-void StepHost::Notice(const std::string& text)
-{
-    if (hooks_.notice)
-        hooks_.notice(text);
 }
 
 }  // namespace quav::job

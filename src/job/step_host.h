@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "download/download_host.h"
+#include "download/send_events.h"
+#include "download/send_questions.h"
 #include "download/unattended_limits.h"
 
 namespace quav::job {
@@ -21,12 +22,12 @@ struct SendLimits {
 
 // Drives one step's action on one printer's thread: the file is the job's,
 // no question is asked (a printer that holds back fails after its limit), the
-// job's one cancel flag stops the send, and what a person would be told is
-// kept for the report.
-class StepHost : public DownloadHost {
+// job's one cancel flag stops the send, and its progress and notices go to
+// the job's front end.
+class StepHost : public SendQuestions, public SendEvents {
 public:
     struct Hooks {
-        std::function<void(const BytesSent&)> progress;
+        std::function<void(const SendProgress&)> progress;
         std::function<void(const std::string&)> notice;
     };
 
@@ -34,45 +35,28 @@ public:
              std::optional<std::filesystem::path> file, Hooks hooks);
 
     std::optional<std::filesystem::path> ChooseFile(const FileRequest&) override { return file_; }
-    void ShowMessage(const std::string& text, const std::string& detail) override;
     bool ConfirmStart(const std::string&) override { return true; }
-    Gauge& ProgressGauge() override { return gauge_; }
-    void ShowProgress() override {}
-    void HideProgress() override {}
-    void SetStatusText(const std::string& text) override { status_ = text; }
-    bool Yield() override;
+    bool RetryAfterTimeout() override;
+    bool KeepReading(const std::filesystem::path&) override { return StillGoing(); }
+    bool KeepWaiting(const SendWait& wait) override;
     void Pause(std::chrono::milliseconds duration) override;
-    void StartCountdownTimer() override {}
-    void ShowBytesSent(const BytesSent& sent) override;
-
-    bool AskRetryAfterTimeout() override;
-    void ShowUsbNotReady() override { ShowMessage("USB not ready", device_); }
-    bool KeepWaiting() override;
-    void Notice(const std::string& text) override;
     bool StopRequested() const override { return cancelled_; }
     StopCause WhyStopped() const override { return limits_.cause(); }
-    // A printer that takes data, however slowly, has not stalled; that it
-    // passed on some of what the system held shows in ShowBytesSent.
-    void BytesTaken(std::size_t) override { limits_.DataMoved(); }
 
-    // The first message a person would have seen, and what lay behind it
-    // and every later one.
-    const std::string& message() const { return message_; }
-    const std::string& detail() const { return detail_; }
-    const std::string& status() const { return status_; }
+    void On(const SendEvent& event) override;
+
+    // When a time limit ended the send: which, and why, naming the device.
+    const UnattendedLimits& limits() const { return limits_; }
 
 private:
     bool StillGoing() const { return !cancelled_ && !limits_.reached(); }
+    void Progress(const SendProgress& progress);
 
     const std::atomic<bool>& cancelled_;
     UnattendedLimits limits_;
     std::string device_;
     std::optional<std::filesystem::path> file_;
     Hooks hooks_;
-    Gauge gauge_;
-    std::string message_;
-    std::string detail_;
-    std::string status_;
     std::chrono::steady_clock::time_point lastProgress_{};
     int lastPercent_ = -1;
 };

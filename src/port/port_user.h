@@ -5,15 +5,17 @@
 
 namespace quav {
 
-// Why a front end ended a send through KeepWaiting or AskRetryAfterTimeout.
-enum class StopCause {
-    User,                // the user stopped it
-    ClearToSendTimeout,  // the printer held clear-to-send off too long
-    Stalled              // the printer took no data for too long
+// What the port waits for while it keeps asking whether to go on.
+enum class WaitCause {
+    Connecting,      // a network printer's connection is coming up
+    DeviceNotReady,  // nothing takes data there yet (a FIFO without its reader)
+    ClearToSend,     // a serial printer holds clear-to-send off
+    DeviceTakesNothing,  // a write is not taken
+    Draining,        // everything is handed over; the device has yet to pass it on
 };
 
-// What the port object asks of whoever drives it: the questions and notices a
-// user must see, and a chance to stay responsive while the device holds back.
+// What the port object asks of the send that drives it, and what it tells:
+// the questions a person may have to answer, and the device's activity.
 class PortUser {
 public:
     virtual ~PortUser() = default;
@@ -24,23 +26,19 @@ public:
     // "USB not ready".
     virtual void ShowUsbNotReady() = 0;
 
-    // Called again and again while the device is not taking data. Lets the
-    // front end process its events; false once the user has cancelled.
-    virtual bool KeepWaiting() = 0;
+    // Called again and again while the device holds back. False once the
+    // send is to stop.
+    virtual bool KeepWaiting(WaitCause cause) = 0;
 
     // Something the user should know once, which does not stop the send.
     virtual void Notice(const std::string& text) = 0;
 
-    // True once the user has asked to stop, asked before every write: a stop
-    // that comes from outside the event loop (a signal) must keep the next
-    // byte from going out.
+    // True once the send is to stop, asked before every write: a stop that
+    // comes from outside the event loop (a signal) must keep the next byte
+    // from going out.
     virtual bool StopRequested() const { return false; }
 
-    // Why KeepWaiting or AskRetryAfterTimeout last said no.
-    virtual StopCause WhyStopped() const { return StopCause::User; }
-    // The port is about to open the device it calls `name`. Together with
-    // the two calls below, this lets a front end tell a printer that takes
-    // nothing from one that is merely slow, and name the device.
+    // The port is about to open the device it calls `name`.
     virtual void PortOpening(const std::string& /*name*/) {}
     // The device took `count` more bytes.
     virtual void BytesTaken(std::size_t /*count*/) {}

@@ -92,7 +92,7 @@ bool PrinterPort::OpenNamed(const std::string& name, int openOption)
             FailFromDevice(PortFailure::Kind::OpenFailed);
             return false;
         }
-        if (!user_.KeepWaiting()) {
+        if (!user_.KeepWaiting(WaitCause::DeviceNotReady)) {
             Fail(PortFailure::Kind::Cancelled, device_.LastErrorDetail() + "; stopped waiting for a reader");
             return false;
         }
@@ -150,7 +150,7 @@ bool PrinterPort::Flush()
         case DrainResult::Pending:
             break;
         }
-        if (!user_.KeepWaiting()) {
+        if (!user_.KeepWaiting(WaitCause::Draining)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " was still taking data");
             return false;
         }
@@ -191,7 +191,7 @@ bool PrinterPort::WaitUntilClearToSend()
     while (!WaitClearToSend()) {
         if (failure_.kind == PortFailure::Kind::Cancelled)
             return false;
-        if (!user_.KeepWaiting()) {
+        if (!user_.KeepWaiting(WaitCause::ClearToSend)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }
@@ -222,7 +222,7 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
             return true;
         // The device took part of the write or nothing yet: stay responsive,
         // then offer the rest. What arrives is the same as one blocking write.
-        if (!user_.KeepWaiting()) {
+        if (!user_.KeepWaiting(WaitCause::DeviceTakesNothing)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + portName_);
             return false;
         }
@@ -320,7 +320,7 @@ bool PrinterPort::WaitClearToSend()
         }
         if (status.clearToSend)
             return true;
-        if (!user_.KeepWaiting()) {
+        if (!user_.KeepWaiting(WaitCause::ClearToSend)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "download/download_host.h"
+#include "download/send_questions.h"
 
 namespace quav::window {
 

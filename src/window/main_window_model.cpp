@@ -198,6 +198,18 @@ void MainWindowModel::PortWaiting()
     Waiting([this] { return std::string(kWaitingForPrinter) + " " + DeviceText(); });
 }
 
+void MainWindowModel::PortConnecting()
+{
+    Waiting([this] {
+        const auto named = std::find_if(connections_.begin(), connections_.end(),
+                                        [&](const Connection& connection) { return connection.Name() == portName_; });
+        std::string where = portName_;
+        if (named != connections_.end() && !named->target.empty() && named->target != portName_)
+            where += " at " + named->target;
+        return std::string(kConnecting) + where + std::string(kEllipsis);
+    });
+}
+
 void MainWindowModel::ReadingFile(const std::string& name)
 {
     Waiting([&name] { return std::string(kReading) + name + std::string(kEllipsis); });
@@ -212,7 +224,17 @@ void MainWindowModel::Waiting(const std::function<std::string()>& words)
         stalledSince_ = now;
         return;
     }
-    if (waiting_ || now - *stalledSince_ < kWaitingAfter)
+    if (waiting_) {
+        // The same wait, gone on to its next part (the connection is up,
+        // the printer takes nothing): the words follow at once.
+        if (const std::string text = words(); text != progress_.WaitingText()) {
+            statusText_ = text;
+            progress_.SetWaiting(text);
+            Changed(Part::StatusText);
+        }
+        return;
+    }
+    if (now - *stalledSince_ < kWaitingAfter)
         return;
     waiting_ = true;
     const std::string text = words();

@@ -27,6 +27,8 @@ inline constexpr std::string_view kWaitingForPrinter = "Waiting for the printer 
 // Shown, around the file's name, while a chosen file gives its bytes slowly.
 inline constexpr std::string_view kReading = "Reading ";
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+// Shown, before the connection, while a network printer's connection comes up.
+inline constexpr std::string_view kConnecting = "Connecting to ";
 
 // Everything the main window shows and decides, without a toolkit: a front
 // end draws it, forwards the user's input and the port's activity to it, and
@@ -128,6 +130,8 @@ public:
     void PortOpening(const std::string& name);
     // The port waits for the printer (a write not taken, clear-to-send off).
     void PortWaiting();
+    // A network printer's connection is still coming up.
+    void PortConnecting();
     // The action reads the chosen file, which gives its bytes slowly or not
     // at all (a pipe, a device): after a while the window says so, with
     // Cancel, until the port opens or a message ends the action.

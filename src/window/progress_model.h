@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "download/gauge.h"
+#include "window/gauge.h"
 
 namespace quav::window {
 

@@ -1,7 +1,5 @@
 #include "window/window_actions.h"
 
-#include <exception>
-
 #include "fonts/font_list.h"
 
 namespace quav::window {
@@ -26,7 +24,7 @@ WindowActions::WindowActions(const Settings& settings, MainWindowModel& model, D
     fontNameEncoding_(settings.fontNameEncoding),
     host_(model, dialogs, events),
     connections_(settings, model, [this] {
-        model_.PortWaiting();  // a slow connect gets the waiting words and Cancel too
+        model_.PortConnecting();  // a slow connect gets its words and Cancel too
         events_.ProcessEvents();
         return !model_.CancelRequested();
     })
@@ -37,21 +35,12 @@ ActionResult WindowActions::RunAction(Action id, const Run& run)
     if (!model_.BeginAction(id))
         return Ended(ActionResult::Outcome::Refused);
     // Each action counts its own bytes from none.
-    state_.byteCountText = std::string(MainWindowModel::kNoBytesYet);
+    host_.ActionBegins();
 
     PortSetup port = connections_.Setup();
     port.timing.sleep = [this](std::chrono::milliseconds duration) { events_.WaitProcessingEvents(duration); };
-    ActionContext context{host_, state_, port};
-
-    ActionResult result;
-    try {
-        result = run(context);
-    } catch (const std::exception& error) {
-        // The port object has closed the port on the way out.
-        result.outcome = ActionResult::Outcome::Refused;
-        model_.HideProgress();
-        host_.ShowMessage(error.what());
-    }
+    ActionContext context{host_, host_, port};
+    const ActionResult result = run(context);
 
     const auto after = model_.EndAction();
     host_.SendEnded();

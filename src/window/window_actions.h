@@ -36,8 +36,7 @@ public:
                   MainWindowShell& shell);
 
     // Runs the action of button `id` the way every button does: refused
-    // while another runs, Cancel and closing the window stop it, and an error
-    // that escapes it is shown in a message box.
+    // while another runs, and Cancel and closing the window stop it.
     ActionResult RunAction(Action id, const Run& run);
 
     ActionResult DownloadFirmware(int packageSize = kDefaultPackageSize);
@@ -50,8 +49,8 @@ public:
     ActionResult DownloadFont(const ChooseFont& chooseFont);
 
     ConnectionWiring& Connections() { return connections_; }
-    DownloadHost& Host() { return host_; }
-    DownloadState& State() { return state_; }
+    WindowHost& Host() { return host_; }
+    const DownloadState& State() const { return host_.State(); }
 
 private:
     MainWindowModel& model_;
@@ -60,7 +59,6 @@ private:
     MainWindowShell& shell_;
     std::string fontNameEncoding_;
     WindowHost host_;
-    DownloadState state_;
     ConnectionWiring connections_;
 };
 

@@ -1,95 +1,38 @@
 #include "window/window_host.h"
 
+#include "download/actions.h"
+#include "download/status_text.h"
 #include "text/utf8_path.h"
 
 namespace quav::window {
 namespace {
+
+// A step of the package loop, not the wait for the last bytes after it.
+bool IsStep(const SendProgress& progress)
+{
+    return progress.carriesFile && progress.bytes.fileBytes > 0 && !progress.bytes.waitingForDevice &&
+           !progress.bytes.complete;
+}
 
 // How long a waiting port rests in the event loop before it tries again.
 constexpr std::chrono::milliseconds kPortWaitRest{5};
 
 }  // namespace
 
-void WindowHost::Message(const std::string& text, const std::string& detail)
-{
-    model_.MessageShown();
-    dialogs_.Message(text, detail);
-}
-
 std::optional<std::filesystem::path> WindowHost::ChooseFile(const FileRequest& request)
 {
     return dialogs_.ChooseFile(request);
 }
 
-void WindowHost::ShowMessage(const std::string& text, const std::string& detail)
-{
-    Message(text, detail);
-}
-
 bool WindowHost::ConfirmStart(const std::string& text)
 {
-    Message(text, {});
-    return !Cancelled();
+    ShowMessage(text, {});
+    return !model_.CancelRequested();
 }
 
-Gauge& WindowHost::ProgressGauge()
-{
-    return model_.Progress().gauge();
-}
-
-void WindowHost::ShowProgress()
-{
-    model_.ShowProgress();
-}
-
-void WindowHost::HideProgress()
-{
-    model_.HideProgress();
-}
-
-void WindowHost::SetStatusText(const std::string& text)
-{
-    model_.SetStatusText(text);
-}
-
-bool WindowHost::Yield()
-{
-    // Every package moves the gauge and the status text; drawing them and
-    // taking the user's input once a frame is plenty, and far cheaper.
-    if (repaint_.Due(std::chrono::steady_clock::now()))
-        events_.ProcessEvents();
-    return !Cancelled();
-}
-
-void WindowHost::Pause(std::chrono::milliseconds duration)
-{
-    events_.WaitProcessingEvents(duration);
-}
-
-void WindowHost::StartCountdownTimer()
-{
-    // The window follows the model and starts its timer.
-    model_.Progress().StartCountdown();
-}
-
-bool WindowHost::AskRetryAfterTimeout()
+bool WindowHost::RetryAfterTimeout()
 {
     return dialogs_.AskYesNo("Time-out", "Retry again?");
-}
-
-void WindowHost::ShowUsbNotReady()
-{
-    Message("USB not ready", {});
-}
-
-bool WindowHost::KeepWaiting()
-{
-    model_.PortWaiting();
-    events_.ProcessEvents();
-    if (Cancelled())
-        return false;
-    events_.WaitProcessingEvents(kPortWaitRest);
-    return !Cancelled();
 }
 
 bool WindowHost::KeepReading(const std::filesystem::path& file)
@@ -99,27 +42,130 @@ bool WindowHost::KeepReading(const std::filesystem::path& file)
     // Cancel ends the reading.
     model_.ReadingFile(Utf8Path(file));
     events_.ProcessEvents();
-    return !Cancelled();
+    return !model_.CancelRequested();
 }
 
-void WindowHost::DeviceProgressing()
+bool WindowHost::KeepWaiting(const SendWait& wait)
+{
+    // The printer took or passed on data since the last wait: it is slow,
+    // and the words about a printer that takes nothing start over.
+    if (wait.nothingMoved < lastNothingMoved_)
+        model_.PortTookData();
+    lastNothingMoved_ = wait.nothingMoved;
+    model_.PortWaiting();
+    events_.ProcessEvents();
+    if (model_.CancelRequested())
+        return false;
+    events_.WaitProcessingEvents(kPortWaitRest);
+    return !model_.CancelRequested();
+}
+
+void WindowHost::Pause(std::chrono::milliseconds duration)
+{
+    events_.WaitProcessingEvents(duration);
+}
+
+void WindowHost::ShowMessage(const std::string& text, const std::string& detail)
+{
+    model_.MessageShown();
+    dialogs_.Message(text, detail);
+}
+
+void WindowHost::ActionBegins()
+{
+    state_.byteCountText = std::string(MainWindowModel::kNoBytesYet);
+    lastNothingMoved_ = {};
+}
+
+void WindowHost::On(const SendEvent& event)
+{
+    using Kind = SendEvent::Kind;
+    switch (event.kind) {
+    case Kind::Opening:
+        model_.PortOpening(event.text);
+        break;
+    case Kind::Started:
+        Started(event.progress);
+        break;
+    case Kind::Progress:
+        Stepped(event.progress);
+        break;
+    case Kind::Waiting:
+        break;  // the wait's question draws it
+    case Kind::Checksum:
+        model_.SetStatusText(state_.byteCountText + ChecksumText(event.checksum));
+        break;
+    case Kind::Notice:
+    case Kind::Message:
+        ShowMessage(event.text, event.detail);
+        break;
+    case Kind::Stopped:
+        // The progress window goes before the message tells how far the
+        // send got; the status bar shows the same count.
+        model_.HideProgress();
+        if (event.progress.carriesFile) {
+            state_.byteCountText = ByteCountText(event.progress.bytes.fileBytes);
+            model_.SetStatusText(state_.byteCountText);
+        }
+        break;
+    case Kind::Ended:
+        if (event.result)
+            Ended(*event.result);
+        break;
+    }
+}
+
+void WindowHost::Started(const SendProgress& progress)
+{
+    ProgressModel& window = model_.Progress();
+    Gauge& gauge = window.gauge();
+    model_.ShowProgress();
+    const auto size = static_cast<std::int64_t>(progress.bytes.fileTotal);
+    // The firmware downloads start blue from nothing; the binary file and
+    // the font set only the maximum, keeping the colour they find.
+    if (Running(Action::Firmware) || Running(Action::DlFirmware)) {
+        gauge.SetForeColor(GaugeColor::Blue);
+        gauge.SetMaxValue(size);
+        gauge.SetProgress(0);
+    } else {
+        gauge.SetMaxValue(size);
+    }
+}
+
+void WindowHost::Stepped(const SendProgress& progress)
 {
     model_.PortTookData();
+    lastNothingMoved_ = {};
+    if (!IsStep(progress))
+        return;
+    Gauge& gauge = model_.Progress().gauge();
+    // The gauge holds the position at the maximum, so the count shown
+    // after the last step is the file's size.
+    gauge.SetProgress(static_cast<std::int64_t>(progress.bytes.fileBytes + 1));
+    state_.byteCountText = ByteCountText(StepCount(progress.bytes));
+    model_.SetStatusText(state_.byteCountText);
+    // A font's last step leaves the gauge at 128 of 128.
+    if (Running(Action::Font) && progress.bytes.fileBytes == progress.bytes.fileTotal)
+        gauge.SetMaxValue(128);
+    // Every package moves the gauge and the status text; drawing them and
+    // taking the user's input once a frame is plenty, and far cheaper.
+    if (repaint_.Due(std::chrono::steady_clock::now()))
+        events_.ProcessEvents();
 }
 
-void WindowHost::Notice(const std::string& text)
+void WindowHost::Ended(const ActionResult& result)
 {
-    Message(text, {});
-}
-
-void WindowHost::PortOpening(const std::string& name)
-{
-    model_.PortOpening(name);
-}
-
-void WindowHost::BytesTaken(std::size_t)
-{
-    model_.PortTookData();
+    if (Running(Action::DlFirmware) && result.ok()) {
+        // The red countdown: five steps, one a second, then the window hides itself.
+        Gauge& gauge = model_.Progress().gauge();
+        gauge.SetProgress(0);
+        gauge.SetMaxValue(5);
+        gauge.SetForeColor(GaugeColor::Red);
+        model_.ShowProgress();
+        model_.Progress().StartCountdown();
+        return;
+    }
+    model_.HideProgress();
 }
 
 }  // namespace quav::window

@@ -25,6 +25,10 @@ using testing::Child;
 using testing::RunToEnd;
 using Json = nlohmann::json;
 
+// The reason of a printer that stopped reading once its system had taken
+// every byte: it never closes its side.
+constexpr const char* kNeverClosed = "write-failed";
+
 // The test printer listening on a free loopback port, judging what arrives.
 class ListeningPrinter {
 public:
@@ -179,7 +183,8 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     named.emplace_back("line3-stalled", stalled.address());
     const std::string job = WriteJob(named);
 
-    const auto run = RunToEnd(Quav({"--json", "--stall-timeout", "1", "job", "run", job, "--report",
+    // Its system took every byte, so only the close tells: it never comes.
+    const auto run = RunToEnd(Quav({"--json", "--stall-timeout", "1", "--net-timeout", "2", "job", "run", job, "--report",
                                     (scratch_ / "report.json").string(), "--junit",
                                     (scratch_ / "report.xml").string()}));
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -200,7 +205,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     const Json& result = lines.back();
     EXPECT_EQ(result["result"], "failed");
     EXPECT_EQ(result["exit_code"], 1);
-    EXPECT_EQ(result["reason"], "stalled");
+    EXPECT_EQ(result["reason"], kNeverClosed);
     EXPECT_EQ(result["summary"]["printers"]["ok"], 3);
     EXPECT_EQ(result["summary"]["printers"]["failed"], 1);
     EXPECT_EQ(result["summary"]["steps"]["skipped"], 3);
@@ -216,7 +221,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     const Json& failed = byName["line3-stalled"];
     EXPECT_EQ(failed["outcome"], "failed");
     EXPECT_EQ(failed["steps"][0]["outcome"], "failed");
-    EXPECT_EQ(failed["steps"][0]["reason"], "stalled");
+    EXPECT_EQ(failed["steps"][0]["reason"], kNeverClosed);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(failed["steps"][i]["outcome"], "skipped");
 
@@ -225,7 +230,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     EXPECT_EQ(Trimmed(xml.out), "16");
     const auto failures = RunToEnd({"/usr/bin/xmllint", "--xpath", "string(//testcase/failure/@type)",
                                     (scratch_ / "report.xml").string()});
-    EXPECT_EQ(Trimmed(failures.out), "stalled");
+    EXPECT_EQ(Trimmed(failures.out), kNeverClosed);
 }
 
 // A printer that refuses the connection fails at its first step, and with

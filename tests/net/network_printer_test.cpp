@@ -311,7 +311,9 @@ TEST_F(NetworkPrinterTest, APrinterThatNeverClosesIsNoSuccess)
 // everything, whatever its buffers held: never a success.
 TEST_F(NetworkPrinterTest, APrinterThatClosesItsSideFirstHasNotTakenEverything)
 {
-    const std::string image = File("fw.bin", 300000);
+    // More than the two systems can hold between them, so that the printer's
+    // close comes while the send still has bytes to hand over.
+    const std::string image = File("fw.bin", 64 << 20);
     for (long long readFirst : {0LL, 1000LL}) {
         SCOPED_TRACE(readFirst);
         testing::ScriptedPrinter printer([readFirst](int socket) {
@@ -334,7 +336,7 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesItsSideFirstHasNotTakenEverything)
                       printer.address() + ": the printer closed the connection before taking everything"),
                   std::string::npos)
             << run.out;
-        EXPECT_LT(result["file_bytes"].get<long long>(), 300000) << run.out;
+        EXPECT_LT(result["file_bytes"].get<long long>(), 64 << 20) << run.out;
         printer.BytesRead();
     }
 }

@@ -167,7 +167,7 @@ bool RecordingUser::AskRetryAfterTimeout()
     return yes;
 }
 
-bool RecordingUser::KeepWaiting()
+bool RecordingUser::KeepWaiting(WaitCause)
 {
     ++waits;
     if (onWait)

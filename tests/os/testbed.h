@@ -80,7 +80,7 @@ class RecordingUser : public PortUser {
 public:
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override { ++usbNotReady; }
-    bool KeepWaiting() override;
+    bool KeepWaiting(WaitCause cause) override;
     void Notice(const std::string& text) override { notices.push_back(text); }
 
     std::deque<bool> answers;  // to the "Time-out" question; No when empty

@@ -14,7 +14,7 @@ namespace quav {
 namespace {
 
 using testing::FakeDevice;
-using testing::RecordingHost;
+using testing::RecordingSend;
 
 // Records the write boundaries the port object makes, in order.
 struct WriteLog : WireObserver {
@@ -60,7 +60,7 @@ protected:
         return content;
     }
 
-    ActionContext Context() { return ActionContext{host, state, setup_}; }
+    ActionContext Context() { return ActionContext{host, host, setup_}; }
 
     // The run of write lengths, as "n×len" groups: "20x1 37x1" style.
     std::string Shape() const
@@ -92,8 +92,7 @@ protected:
         return all;
     }
 
-    RecordingHost host;
-    DownloadState state;
+    RecordingSend host;
     WriteLog log;
     std::vector<FakeDevice*> devices;
     int failAfterBytes = -1;
@@ -140,18 +139,30 @@ TEST_F(ActionTest, FirmwareStreamAndWriteBoundaries)
     }
 }
 
-TEST_F(ActionTest, FirmwareStatusTextsAndGauge)
+// The front end hears of every step of the file, the checksum after it and
+// the end, in that order; the percent counts only what the printer took.
+TEST_F(ActionTest, FirmwareTellsEveryStepThenTheChecksumThenTheEnd)
 {
     ChooseFileOf(2 * 512 + 3);
     auto context = Context();
     ASSERT_TRUE(DownloadFirmware(context).ok());
-    const std::vector<std::string> expected{"513 Bytes",  "1025 Bytes", "1026 Bytes",
-                                            "1027 Bytes", "1027 Bytes", host.statusTexts.back()};
-    EXPECT_EQ(host.statusTexts, expected);
-    EXPECT_EQ(host.gauge.Progress(), 1027);
-    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Blue);
-    EXPECT_FALSE(host.progressVisible);
-    EXPECT_EQ(host.events.front(), "choose *.bin (binary file)|*.bin|*.* |*.*");
+    std::vector<std::uint64_t> steps;
+    for (const SendProgress& p : host.shown) {
+        if (p.bytes.fileBytes > 0 && !p.bytes.complete)
+            steps.push_back(p.bytes.fileBytes);
+        EXPECT_TRUE(p.carriesFile);
+        EXPECT_EQ(p.figures.percent == 100, p.bytes.complete);
+    }
+    EXPECT_EQ(steps, (std::vector<std::uint64_t>{512, 1024, 1025, 1026, 1027}));
+    const std::vector<std::string> expected{"choose *.bin (binary file)|*.bin|*.* |*.*", "opening LPT1", "started",
+                                            "checksum " + std::string(1, '?'), "ended"};
+    ASSERT_EQ(host.events.size(), expected.size());
+    EXPECT_EQ(host.events[2], "started");
+    EXPECT_EQ(host.events[3].rfind("checksum ", 0), 0u);
+    EXPECT_EQ(host.events.back(), "ended");
+    ASSERT_TRUE(host.ended);
+    EXPECT_TRUE(host.ended->ok());
+    EXPECT_EQ(host.ended->fileBytes, 1027u);
 }
 
 TEST_F(ActionTest, FirmwareCrcTextHasNoLeadingZeros)
@@ -160,15 +171,15 @@ TEST_F(ActionTest, FirmwareCrcTextHasNoLeadingZeros)
     host.file = std::filesystem::temp_directory_path() / "quav-nine.bin";
     auto context = Context();
     ASSERT_TRUE(DownloadFirmware(context).ok());
-    EXPECT_EQ(host.statusTexts.back(), "9 Bytes  CRC=374B");
+    EXPECT_TRUE(host.Has("checksum 374B"));
 
-    // An empty image keeps the previous count and sends FF FF.
+    // An empty image sends FF FF.
     ChooseFileOf(0);
-    state.byteCountText.clear();
+    host.events.clear();
     log.entries.clear();
     auto again = Context();
     ASSERT_TRUE(DownloadFirmware(again).ok());
-    EXPECT_EQ(host.statusTexts.back(), "  CRC=FFFF");
+    EXPECT_TRUE(host.Has("checksum FFFF"));
     std::filesystem::remove(std::filesystem::temp_directory_path() / "quav-nine.bin");
 }
 
@@ -180,14 +191,8 @@ TEST_F(ActionTest, DlModeStreamPauseAndCountdown)
     const std::string command = DlModeUpdateCommand(1000);
     EXPECT_EQ(Shape(), "1x5 pause 50 1x20 1x" + std::to_string(command.size()) + " 1x512 488x1 1x2 1x128");
     EXPECT_EQ(Wire(), std::string(25, '\r') + command + image + CrcBytes(image) + CountUpTrailer());
-    EXPECT_EQ(host.statusTexts.front(), "513 Bytes");
-    EXPECT_EQ(host.statusTexts.back(), "1000 Bytes");
-    // The red countdown is left running; the window stays up.
-    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Red);
-    EXPECT_EQ(host.gauge.MaxValue(), 5);
-    EXPECT_EQ(host.gauge.Progress(), 0);
-    EXPECT_EQ(host.countdownStarts, 1);
-    EXPECT_TRUE(host.progressVisible);
+    EXPECT_FALSE(host.Has("stopped"));
+    EXPECT_EQ(host.events.back(), "ended");
     EXPECT_FALSE(devices.back()->IsOpen());
 }
 
@@ -214,22 +219,14 @@ TEST_F(ActionTest, BinaryFileIsSentUnchangedAfterOk)
     EXPECT_EQ(Shape(), "2x1024 452x1");
     EXPECT_EQ(Wire(), image);
     EXPECT_TRUE(host.Has("confirm ok"));
-    EXPECT_EQ(host.statusTexts.front(), "1025 Bytes");
-    EXPECT_EQ(host.statusTexts[1], "2049 Bytes");
-    EXPECT_EQ(host.statusTexts.back(), "2500 Bytes");
     EXPECT_EQ(host.events.front(), "choose *.* |*.*");
 }
 
-TEST_F(ActionTest, BinaryFileKeepsTheColourOfTheLastDownload)
+TEST_F(ActionTest, AnEmptyBinaryFileSendsNothing)
 {
-    host.gauge.SetForeColor(GaugeColor::Red);
-    host.gauge.SetMaxValue(5);
-    host.gauge.SetProgress(5);
     ChooseFileOf(0);
     auto context = Context();
     ASSERT_TRUE(DownloadBinaryFile(context).ok());
-    EXPECT_EQ(host.gauge.ForeColor(), GaugeColor::Red);
-    EXPECT_TRUE(host.statusTexts.empty());
     EXPECT_TRUE(log.entries.empty());
 }
 
@@ -242,9 +239,7 @@ TEST_F(ActionTest, FontCommandThenPackagesOf512)
     const std::string command = "\r\n~H,TTF,EDejaVu Sans (TrueType),1300\r";
     EXPECT_EQ(Wire(), command + image);
     EXPECT_EQ(Shape(), "pause 50 " + std::to_string(command.size()) + "x1 2x512 276x1");
-    EXPECT_EQ(host.statusTexts.front(), "513 Bytes");
-    EXPECT_EQ(host.statusTexts.back(), "1300 Bytes");
-    EXPECT_EQ(host.gauge.MaxValue(), 128);
+    EXPECT_TRUE(host.ended && host.ended->ok());
 }
 
 TEST_F(ActionTest, SetUpCommandsAreOneWriteEach)
@@ -254,7 +249,7 @@ TEST_F(ActionTest, SetUpCommandsAreOneWriteEach)
     ASSERT_TRUE(ChangeMode(context).ok());
     const std::vector<std::string> expected{"^default\r\n", "~~INTERNALCOMMANDCA\r\n"};
     EXPECT_EQ(log.entries, expected);
-    EXPECT_TRUE(host.statusTexts.empty());
+    EXPECT_FALSE(host.Has("started"));
     EXPECT_EQ(devices.size(), 2u);  // a port per click
 }
 
@@ -278,7 +273,8 @@ TEST_F(ActionTest, PortThatDoesNotOpenGetsEachActionsMessage)
         auto context = Context();
         EXPECT_EQ(c.action(context).outcome, ActionResult::Outcome::OpenFailed) << c.message;
         EXPECT_TRUE(host.Has(c.message)) << c.message;
-        EXPECT_FALSE(host.Has("show progress")) << c.message;
+        EXPECT_FALSE(host.Has("started")) << c.message;
+        EXPECT_EQ(host.events.back(), "ended") << c.message;
     }
     EXPECT_TRUE(log.entries.empty());
 }
@@ -312,7 +308,8 @@ TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
         host.Has("message Send failed | fake-port: Input/output error\n642 of the file's 4096 bytes were handed "
                  "to the system, as the status bar shows; at most 700 bytes reached the printer, the printer "
                  "command included."));
-    EXPECT_FALSE(host.progressVisible);
+    EXPECT_TRUE(host.Has("stopped"));
+    EXPECT_EQ(result.message, "Send failed");
     EXPECT_FALSE(devices.back()->IsOpen());
     // 58 bytes of preamble and command and the first package went a byte per
     // write; the second package failed part-way, and nothing followed it.
@@ -329,7 +326,8 @@ TEST_F(ActionTest, TheLastBytesAreWaitedForInTheOpen)
     auto context = Context();
     ASSERT_TRUE(DownloadFirmware(context).ok());
     std::vector<std::uint64_t> waiting;
-    for (const BytesSent& sent : host.shown) {
+    for (const SendProgress& shown : host.shown) {
+        const BytesSent& sent = shown.bytes;
         if (sent.waitingForDevice) {
             waiting.push_back(sent.queued.value_or(12345));
         } else if (!sent.complete) {
@@ -338,22 +336,27 @@ TEST_F(ActionTest, TheLastBytesAreWaitedForInTheOpen)
     }
     EXPECT_EQ(waiting, (std::vector<std::uint64_t>{300, 300, 0}));
     ASSERT_FALSE(host.shown.empty());
-    EXPECT_TRUE(host.shown.back().complete);
-    EXPECT_EQ(host.shown.back().fileBytes, 1000u);
-    EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(), [](const BytesSent& s) { return s.complete; }), 1);
+    EXPECT_TRUE(host.shown.back().bytes.complete);
+    EXPECT_EQ(host.shown.back().bytes.fileBytes, 1000u);
+    EXPECT_EQ(std::count_if(host.shown.begin(), host.shown.end(), [](const SendProgress& s) { return s.bytes.complete; }),
+              1);
+    // Until then no figure says the printer took everything.
+    for (const SendProgress& s : host.shown)
+        EXPECT_TRUE(s.bytes.complete || s.figures.percent < 100);
 
     host.shown.clear();
     held = {900, 300, 300, 300, 300};
-    host.onKeepWaiting = [this] { host.yieldsBeforeCancel = 0; };
+    host.onKeepWaiting = [this] { host.stepsBeforeCancel = 0; };
     auto stopped = Context();
     EXPECT_EQ(DownloadFirmware(stopped).outcome, ActionResult::Outcome::Cancelled);
-    EXPECT_TRUE(std::none_of(host.shown.begin(), host.shown.end(), [](const BytesSent& s) { return s.complete; }));
+    EXPECT_TRUE(
+        std::none_of(host.shown.begin(), host.shown.end(), [](const SendProgress& s) { return s.bytes.complete; }));
 }
 
 TEST_F(ActionTest, CancelStopsWithinOnePackage)
 {
     ChooseFileOf(512 * 20);
-    host.yieldsBeforeCancel = 3;
+    host.stepsBeforeCancel = 3;
     auto context = Context();
     const ActionResult result = DownloadFirmware(context);
     EXPECT_EQ(result.outcome, ActionResult::Outcome::Cancelled);

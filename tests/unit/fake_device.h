@@ -1,13 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <deque>
 #include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "download/download_host.h"
+#include "download/actions.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
 
@@ -132,52 +135,14 @@ private:
     OsDevice& device_;
 };
 
-// A front end that logs what the user would see and answers as scripted.
-class RecordingHost : public DownloadHost {
+// What the port asks and tells, logged; questions answered as scripted.
+class RecordingHost : public PortUser {
 public:
-    std::vector<std::string> events;  // messages, questions, progress, status texts
-    std::vector<std::string> statusTexts;
-    std::optional<std::filesystem::path> file;
-    std::deque<bool> retryAnswers;  // answers to "Time-out"; No once they run out
-    bool confirm = true;
-    int yieldsBeforeCancel = -1;  // Yield and KeepWaiting return false after this many
+    std::vector<std::string> events;  // questions and notices
+    std::deque<bool> retryAnswers;    // answers to "Time-out"; No once they run out
+    int yieldsBeforeCancel = -1;      // KeepWaiting returns false after this many
     std::function<void()> onKeepWaiting;
-    Gauge gauge;
-    bool progressVisible = false;
-    int countdownStarts = 0;
 
-    std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override
-    {
-        events.push_back("choose " + request.filter);
-        return file;
-    }
-    void ShowMessage(const std::string& text, const std::string& detail) override
-    {
-        events.push_back("message " + text + (detail.empty() ? "" : " | " + detail));
-    }
-    bool ConfirmStart(const std::string& text) override
-    {
-        events.push_back("confirm " + text);
-        return confirm;
-    }
-    Gauge& ProgressGauge() override { return gauge; }
-    void ShowProgress() override
-    {
-        progressVisible = true;
-        events.push_back("show progress");
-    }
-    void HideProgress() override
-    {
-        progressVisible = false;
-        events.push_back("hide progress");
-    }
-    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    bool Yield() override { return Tick(); }
-    void Pause(std::chrono::milliseconds duration) override
-    {
-        events.push_back("pause " + std::to_string(duration.count()));
-    }
-    void StartCountdownTimer() override { ++countdownStarts; }
     bool AskRetryAfterTimeout() override
     {
         events.push_back("Time-out");
@@ -188,15 +153,107 @@ public:
         return answer;
     }
     void ShowUsbNotReady() override { events.push_back("USB not ready"); }
-    bool KeepWaiting() override
+    bool KeepWaiting(WaitCause) override
     {
         if (onKeepWaiting)
             onKeepWaiting();
-        return Tick();
+        if (yieldsBeforeCancel < 0)
+            return true;
+        if (yieldsBeforeCancel == 0)
+            return false;
+        --yieldsBeforeCancel;
+        return true;
     }
     void Notice(const std::string& text) override { events.push_back("notice " + text); }
-    void ShowBytesSent(const BytesSent& sent) override { shown.push_back(sent); }
-    std::vector<BytesSent> shown;
+};
+
+// A front end of a send that logs the facts it is told and answers the
+// questions as scripted.
+class RecordingSend : public SendQuestions, public SendEvents {
+public:
+    std::vector<std::string> events;  // messages, questions, the send's milestones
+    std::optional<std::filesystem::path> file;
+    std::deque<bool> retryAnswers;  // answers to "Time-out"; No once they run out
+    bool confirm = true;
+    // The send is to stop once this many package steps (or waits) went by.
+    int stepsBeforeCancel = -1;
+    std::function<void()> onKeepWaiting;
+    std::vector<SendProgress> shown;  // every progress the send told
+    std::optional<ActionResult> ended;
+
+    std::optional<std::filesystem::path> ChooseFile(const FileRequest& request) override
+    {
+        events.push_back("choose " + request.filter);
+        return file;
+    }
+    bool ConfirmStart(const std::string& text) override
+    {
+        events.push_back("confirm " + text);
+        return confirm;
+    }
+    bool RetryAfterTimeout() override
+    {
+        events.push_back("Time-out");
+        if (retryAnswers.empty())
+            return false;
+        const bool answer = retryAnswers.front();
+        retryAnswers.pop_front();
+        return answer;
+    }
+    bool KeepReading(const std::filesystem::path&) override { return !StopRequested(); }
+    bool KeepWaiting(const SendWait&) override
+    {
+        if (onKeepWaiting)
+            onKeepWaiting();
+        Count();
+        return !StopRequested();
+    }
+    void Pause(std::chrono::milliseconds duration) override
+    {
+        events.push_back("pause " + std::to_string(duration.count()));
+    }
+    bool StopRequested() const override { return stepsBeforeCancel == 0; }
+
+    void On(const SendEvent& event) override
+    {
+        using Kind = SendEvent::Kind;
+        switch (event.kind) {
+        case Kind::Opening:
+            events.push_back("opening " + event.text);
+            break;
+        case Kind::Started:
+            events.push_back("started");
+            shown.push_back(event.progress);
+            break;
+        case Kind::Progress:
+            shown.push_back(event.progress);
+            if (event.progress.bytes.fileBytes > 0 && !event.progress.bytes.complete)
+                Count();
+            break;
+        case Kind::Waiting:
+            shown.push_back(event.progress);
+            break;
+        case Kind::Checksum: {
+            char text[8];
+            std::snprintf(text, sizeof text, "%X", event.checksum);
+            events.push_back(std::string("checksum ") + text);
+            break;
+        }
+        case Kind::Notice:
+            events.push_back("notice " + event.text);
+            break;
+        case Kind::Message:
+            events.push_back("message " + event.text + (event.detail.empty() ? "" : " | " + event.detail));
+            break;
+        case Kind::Stopped:
+            events.push_back("stopped");
+            break;
+        case Kind::Ended:
+            events.push_back("ended");
+            ended = *event.result;
+            break;
+        }
+    }
 
     bool Has(const std::string& prefix) const
     {
@@ -207,14 +264,10 @@ public:
     }
 
 private:
-    bool Tick()
+    void Count()
     {
-        if (yieldsBeforeCancel < 0)
-            return true;
-        if (yieldsBeforeCancel == 0)
-            return false;
-        --yieldsBeforeCancel;
-        return true;
+        if (stepsBeforeCancel > 0)
+            --stepsBeforeCancel;
     }
 };
 

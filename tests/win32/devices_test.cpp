@@ -22,7 +22,7 @@ class RecordingUser : public PortUser {
 public:
     bool AskRetryAfterTimeout() override { return false; }
     void ShowUsbNotReady() override { ++usbNotReady; }
-    bool KeepWaiting() override { return true; }
+    bool KeepWaiting(WaitCause) override { return true; }
     void Notice(const std::string& text) override { notices.push_back(text); }
 
     int usbNotReady = 0;

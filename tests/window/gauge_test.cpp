@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "download/gauge.h"
+#include "window/gauge.h"
 
 namespace quav {
 namespace {

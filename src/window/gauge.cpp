@@ -1,4 +1,4 @@
-#include "download/gauge.h"
+#include "window/gauge.h"
 
 #include <algorithm>
 
