@@ -13,7 +13,6 @@
 namespace quav {
 namespace {
 
-constexpr int kOpenOption = kOpenOptionDefault;
 constexpr std::chrono::milliseconds kCommandPause{50};
 constexpr const char* kOpenPortFailed = "Open port failed";
 constexpr const char* kCantOpenPort = "Can't open port";
@@ -54,7 +53,7 @@ public:
     bool Open(const char* failureMessage)
     {
         const PortTarget target = context_.port.target ? context_.port.target() : PortTargetOfIndex(kPortIndexNone);
-        if (!context_.host.StopRequested() && com_.Open(target, kOpenOption))
+        if (!context_.host.StopRequested() && com_.Open(target))
             return true;
         if (context_.host.StopRequested() && !com_.Cancelled()) {
             // The user stopped before the port was open, or a signal ended

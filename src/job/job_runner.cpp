@@ -300,7 +300,7 @@ private:
             PrinterPort port(*device, host, setup.findUsbPrinter, setup.timing);
             bool open = false;
             try {
-                open = port.Open(setup.target ? setup.target() : PortTargetOfIndex(kPortIndexNone), kOpenOptionDefault);
+                open = port.Open(setup.target ? setup.target() : PortTargetOfIndex(kPortIndexNone));
             } catch (const std::exception& error) {
                 result.detail = error.what();
             }
