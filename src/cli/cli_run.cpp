@@ -138,14 +138,14 @@ void CliRun::EmitJson(const Json& object)
     std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
 }
 
-bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file)
+bool CliRun::WouldOverwrite(const std::optional<std::filesystem::path>& file, const Connection& port)
 {
     // Compared as files, not names: "./a.bin" and a link to it are a.bin too.
     std::vector<std::pair<std::string, std::filesystem::path>> paths;
     if (file)
         paths.emplace_back("the file to send", *file);
-    if (options_.port.rfind("file:", 0) == 0)
-        paths.emplace_back("the --port file", PathFromUtf8(options_.port.substr(5)));
+    if (port.type == ConnectionType::File)
+        paths.emplace_back("the --port file", PathFromUtf8(port.target));
     if (!options_.trace.empty())
         paths.emplace_back("the --trace file", PathFromUtf8(options_.trace));
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -197,8 +197,6 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     const Settings* loaded = settings();
     if (!loaded)
         return 1;
-    if (WouldOverwrite(file))
-        return 2;
     NetworkTimeouts network;
     network.connect = network.close =
         std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
@@ -209,6 +207,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;
     }
+    if (WouldOverwrite(file, *port.connection))
+        return 2;
 
     std::optional<TraceRecorder> trace;
     if (!options_.trace.empty()) {

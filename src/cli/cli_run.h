@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_options.h"
+#include "connection/connection.h"
 #include "download/actions.h"
 #include "download/failure_reason.h"
 #include "settings/settings.h"
@@ -65,8 +66,9 @@ private:
         std::string detail;
     };
 
-    // True when the file to send is also written by this run.
-    bool WouldOverwrite(const std::optional<std::filesystem::path>& file);
+    // True when the file to send is also written by this run: into a file
+    // connection or the trace.
+    bool WouldOverwrite(const std::optional<std::filesystem::path>& file, const Connection& port);
 
     GlobalOptions options_;
     std::optional<Settings> settings_;

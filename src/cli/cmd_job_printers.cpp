@@ -22,7 +22,6 @@ job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCat
     resolved.setup = std::move(choice.setup);
     resolved.device = catalog.DeviceIdentity(*choice.connection);
     resolved.label = choice.connection->Name();
-    resolved.network = choice.connection->type == ConnectionType::Network;
     return resolved;
 }
 

@@ -224,13 +224,16 @@ int ListPortNames(CliRun& run)
     const Settings* settings = run.settings();
     if (!settings)
         return 1;
-    std::vector<std::string> names{"USB", "LPT1"};
-    for (int n = 1; n <= 8; ++n)
-        names.push_back("COM" + std::to_string(n));
-    for (const SerialPortInfo& port : ListSystemSerialPorts())
+    const ConnectionCatalog catalog = SystemConnectionCatalog(*settings, run.SettingsPath());
+    std::vector<std::string> names;
+    for (const DesignedPort& designed : DesignedPorts())
+        names.emplace_back(designed.name);
+    // Every port found by its own name, also one that a designed item
+    // reaches and the list shows under that item's name.
+    for (const SerialPortInfo& port : catalog.System().serialPorts)
         names.push_back(port.name);
-    for (const NetworkPrinter& printer : settings->networkPrinters)
-        names.push_back(printer.name);
+    for (const Connection& connection : catalog.List())
+        names.push_back(connection.Name());
 
     std::vector<std::string> seen;
     for (const std::string& name : names) {

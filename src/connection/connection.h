@@ -22,11 +22,13 @@ struct Connection {
 
     const std::string& Name() const { return name.empty() ? label : name; }
     bool IsDesigned() const { return portIndex != kPortIndexNone; }
-    // What the port object opens: the USB item's printer is found afresh on every open.
+    // What the port object opens: the USB item's printer is found afresh on
+    // every open; a USB connection with a target is a printer's node, given by path.
     PortTarget Port() const
     {
-        const bool foundWhenOpened = type == ConnectionType::Usb && target.empty();
-        return {foundWhenOpened ? std::string() : Name(), type, line, portIndex};
+        const bool usb = type == ConnectionType::Usb;
+        const bool foundWhenOpened = usb && target.empty();
+        return {foundWhenOpened ? std::string() : Name(), type, line, usb && !foundWhenOpened};
     }
 };
 

@@ -97,14 +97,6 @@ Connection ConnectionCatalog::FoundSerial(const SerialPortInfo& port) const
     return {port.name + " 115200", SystemNodeOf(port), ConnectionType::Serial, LineRules::Serial115200, port.name, {}};
 }
 
-std::vector<std::string> ConnectionCatalog::Labels() const
-{
-    std::vector<std::string> labels;
-    for (const Connection& connection : list_)
-        labels.push_back(connection.label);
-    return labels;
-}
-
 std::vector<Connection> ConnectionCatalog::ListedAs(const std::string& name) const
 {
     const std::string key = ConnectionNameKey(name);
@@ -204,11 +196,6 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
     result.connection = Connection{text, text, type,
                                    type == ConnectionType::Serial ? LineRules::Serial115200 : LineRules::None};
     return result;
-}
-
-bool ConnectionCatalog::SameDevice(const Connection& a, const Connection& b) const
-{
-    return DeviceIdentity(a) == DeviceIdentity(b);
 }
 
 std::string ConnectionCatalog::DeviceIdentity(const Connection& connection) const

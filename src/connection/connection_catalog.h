@@ -51,7 +51,6 @@ public:
     // The Connection Port list: the designed items in their order, then the
     // serial ports found, then the network printers.
     const std::vector<Connection>& List() const { return list_; }
-    std::vector<std::string> Labels() const;
 
     // What --port takes, what is typed into the window's list and a job's
     // printer: a label or name of a listed connection (case ignored, with or
@@ -59,11 +58,10 @@ public:
     // paths, tcp:HOST[:PORT], file:PATH, or a device path.
     ResolvedConnection Resolve(const std::string& text) const;
 
-    // True when both reach one device.
-    bool SameDevice(const Connection& a, const Connection& b) const;
     // One text per device, the same for every name that reaches it (a link
-    // and its node, a network address however written); USB is the printer
-    // it finds when it opens.
+    // and its node, a network address however written), so that two names of
+    // one device are told apart from two devices; USB is the printer it
+    // finds when it opens.
     std::string DeviceIdentity(const Connection& connection) const;
 
     // The listed connection that reaches this serial port, if any: a designed
@@ -83,7 +81,6 @@ public:
                                    VendorOverrideHint hint) const;
 
     const Settings& settings() const { return settings_; }
-    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
     const SystemDevices& System() const { return system_; }
 
 private:

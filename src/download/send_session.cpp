@@ -66,7 +66,7 @@ bool SendSession::Open(const char* failureMessage)
     // Refused line settings and an unreadable registry end the open like
     // any other failure: nothing is sent, and the user reads why.
     try {
-        opened = !context_.ask.StopRequested() && com_.Open(target, kOpenOptionDefault);
+        opened = !context_.ask.StopRequested() && com_.Open(target);
     } catch (const LineSettingsError& error) {
         com_.Close();
         result_.outcome = Outcome::OpenFailed;

@@ -24,7 +24,6 @@ struct ResolvedPort {
     std::string device;
     // The connection as people name it, for messages.
     std::string label;
-    bool network = false;
     std::string error;  // why the port names no connection; empty when it does
 };
 

@@ -54,11 +54,10 @@ PortTarget PortTargetOfIndex(int portIndex)
 {
     // The USB item's printer is found when it opens, so it has no name yet.
     if (const DesignedPort* port = DesignedPortOfIndex(portIndex))
-        return {port->type == ConnectionType::Usb ? std::string() : std::string(port->name), port->type, port->line,
-                port->portIndex};
+        return {port->type == ConnectionType::Usb ? std::string() : std::string(port->name), port->type, port->line};
     if (portIndex > 0)
-        return {"COM" + std::to_string(portIndex), ConnectionType::Serial, LineRules::Serial115200, portIndex};
-    return {{}, ConnectionType::Serial, LineRules::None, portIndex};
+        return {"COM" + std::to_string(portIndex), ConnectionType::Serial, LineRules::Serial115200};
+    return {{}, ConnectionType::Serial, LineRules::None};
 }
 
 std::string ConnectionNameKey(std::string_view name)

@@ -28,11 +28,6 @@ ModemStatus FileDevice::ReadModemStatus()
     return {ModemStatus::Result::Unsupported, false};
 }
 
-bool FileDevice::IsUsbDevicePath(const std::string&) const
-{
-    return false;
-}
-
 std::string FileDevice::SystemErrorText() const
 {
     return lastError_ ? std::strerror(lastError_) : std::string();

@@ -27,7 +27,6 @@ public:
     bool GetLineSettings(LineSettings& settings) override;
     bool SetLineSettings(const LineSettings& settings) override;
     ModemStatus ReadModemStatus() override;
-    bool IsUsbDevicePath(const std::string& name) const override;
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
     DeviceError LastErrorKind() const override { return kind_; }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "port/port_target.h"
+
 namespace quav {
 
 // Serial line settings in the codes the port object works with:
@@ -62,6 +64,9 @@ public:
     // Opens the device by the name the port object chose ("COM3", "LPT1", a
     // USB printer path). The implementation maps the name to its own node.
     virtual bool Open(const std::string& name) = 0;
+    // Opens a connection of this kind by its name. A device that reaches one
+    // kind of connection only has no use for the kind.
+    virtual bool OpenConnection(const std::string& name, ConnectionType) { return Open(name); }
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 
@@ -80,9 +85,6 @@ public:
     virtual bool GetLineSettings(LineSettings& settings) = 0;
     virtual bool SetLineSettings(const LineSettings& settings) = 0;
     virtual ModemStatus ReadModemStatus() = 0;
-
-    // True when the name is a USB printer path as this system writes them.
-    virtual bool IsUsbDevicePath(const std::string& name) const = 0;
 
     // The system's own text for the last failed operation, as it gives it.
     virtual std::string SystemErrorText() const = 0;

@@ -24,7 +24,9 @@ struct PortTarget {
     std::string name;  // empty: nothing is chosen; for USB the printer is found when it opens
     ConnectionType type = ConnectionType::Serial;
     LineRules line = LineRules::Serial115200;
-    int portIndex = -1;  // the designed port index (300 USB, 0 LPT1, n for COMn); -1 for any other
+    // For USB: the name is a USB printer's own node, given or found, which
+    // opens as it is; any other name found for USB is told as not ready.
+    bool usbPrinterNode = false;
 
     bool WaitsForClearToSend() const { return type == ConnectionType::Serial; }
 };

@@ -2,25 +2,16 @@
 
 #include "port/notice_memory.h"
 
-#include <algorithm>
 #include <cctype>
 #include <thread>
 
 namespace quav {
 namespace {
 
-constexpr int kOpenOptionThreshold = 500;
 constexpr std::uint32_t kSerialBaudRate = 115200;
 constexpr std::chrono::milliseconds kWriteSlice{100};
 constexpr std::chrono::milliseconds kClearToSendPoll{5};
 constexpr std::chrono::milliseconds kNotReadyRetry{50};
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -33,20 +24,23 @@ PrinterPort::~PrinterPort()
     Close();
 }
 
-std::string PrinterPort::FindUsbPrinter() const
+FoundUsbPrinter PrinterPort::FindUsbPrinter() const
 {
-    return findUsbPrinter_ ? findUsbPrinter_() : std::string();
+    return findUsbPrinter_ ? findUsbPrinter_() : FoundUsbPrinter{};
 }
 
-bool PrinterPort::Open(const PortTarget& target, int openOption)
+bool PrinterPort::Open(const PortTarget& target)
 {
     failure_ = {};
     target_ = target;
-    if (target.portIndex >= 0)
-        portIndex_ = target.portIndex;
     // A long USB path is passed on whole: cutting it could name another device.
     const bool findsUsbPrinter = target.type == ConnectionType::Usb && target.name.empty();
-    const std::string name = findsUsbPrinter ? FindUsbPrinter() : target.name;
+    if (findsUsbPrinter) {
+        const FoundUsbPrinter found = FindUsbPrinter();
+        target_.name = found.node;
+        target_.usbPrinterNode = found.printerNode;
+    }
+    const std::string name = target_.name;
 
     if (name.empty()) {
         portName_.clear();
@@ -55,39 +49,21 @@ bool PrinterPort::Open(const PortTarget& target, int openOption)
         failure_.cause = DeviceError::Missing;
         return false;
     }
-    if (!OpenNamed(name, openOption)) {
+    if (!OpenNamed(name)) {
         Close();
         return false;
     }
     return true;
 }
 
-bool PrinterPort::OpenByName(const std::string& name, int openOption)
-{
-    const DesignedPort* designed = DesignedPortOfIndex(portIndex_);
-    const bool keepsLine = designed && designed->line == LineRules::AsTheSystemHasThem;
-    target_ = {name, ConnectionType::Serial, keepsLine ? LineRules::AsTheSystemHasThem : LineRules::Serial115200,
-               portIndex_};
-    if (device_.IsUsbDevicePath(name))
-        target_ = {name, ConnectionType::Usb, LineRules::None, portIndex_};
-    else if (Upper(name).rfind("LPT", 0) == 0)
-        target_ = {name, ConnectionType::Parallel, LineRules::None, portIndex_};
-    return OpenNamed(name, openOption);
-}
-
-bool PrinterPort::OpenNamed(const std::string& name, int openOption)
+bool PrinterPort::OpenNamed(const std::string& name)
 {
     Close();
     portName_ = name;
-    if (!name.empty())
-        user_.PortOpening(name);
-    if (name.empty()) {
-        Fail(PortFailure::Kind::OpenFailed, "no device name");
-        return false;
-    }
+    user_.PortOpening(name);
     // Nothing takes data there yet (a FIFO without its reader): wait for it
     // as for a printer that takes no data, visibly and until told to stop.
-    while (!device_.Open(name)) {
+    while (!device_.OpenConnection(name, target_.type)) {
         if (device_.LastErrorKind() != DeviceError::NotReady) {
             FailFromDevice(PortFailure::Kind::OpenFailed);
             return false;
@@ -98,13 +74,11 @@ bool PrinterPort::OpenNamed(const std::string& name, int openOption)
         }
         Sleep(kNotReadyRetry);
     }
-    openOption_ = openOption;
-    if (openOption < kOpenOptionThreshold)
-        device_.PrepareEventsAndTimeouts();
+    device_.PrepareEventsAndTimeouts();
 
-    // A USB printer given by its node is opened as given; one found under
-    // another kind of name is told as not ready.
-    if (target_.type == ConnectionType::Usb && (!target_.name.empty() || device_.IsUsbDevicePath(name)))
+    // A USB printer's node is opened as it is; another node found for USB is
+    // told as not ready.
+    if (target_.type == ConnectionType::Usb && target_.usbPrinterNode)
         return true;
     SetBaudRate(kSerialBaudRate);
     if (!target_.WaitsForClearToSend())
@@ -234,7 +208,7 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
 void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint8_t dataBits, std::int32_t stopBits)
 {
     if (target_.type == ConnectionType::Usb) {
-        if (!device_.IsUsbDevicePath(portName_))
+        if (!target_.usbPrinterNode)
             user_.ShowUsbNotReady();
         return;
     }

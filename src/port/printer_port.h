@@ -11,10 +11,9 @@
 #include "port/os_device.h"
 #include "port/port_target.h"
 #include "port/port_user.h"
+#include "port/usb_printer_choice.h"
 
 namespace quav {
-
-inline constexpr int kOpenOptionDefault = 100;
 
 // Raised when a serial port refuses its line settings. Its text is the one
 // the user sees.
@@ -41,7 +40,7 @@ struct PortTiming {
 // printer holds clear-to-send off.
 class PrinterPort {
 public:
-    using UsbFinder = std::function<std::string()>;
+    using UsbFinder = std::function<FoundUsbPrinter()>;
 
     PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
     ~PrinterPort();
@@ -50,13 +49,9 @@ public:
 
     // Opens a connection by its name, with the steps of its kind: line
     // settings and the clear-to-send gate for a serial line, the printer
-    // found afresh for USB, neither for the others.
-    bool Open(const PortTarget& target, int openOption);
-    // The designed connection of a port index (300 USB, 0 LPT1, n for COMn).
-    bool Open(int portIndex, int openOption) { return Open(PortTargetOfIndex(portIndex), openOption); }
-    // Opens a device by its system name, with the rules its name tells
-    // (a USB printer path, a parallel port) or else those of the last port index.
-    bool OpenByName(const std::string& name, int openOption);
+    // found afresh for USB, neither for the others. Every device gets the
+    // event mask and time-outs that make a write wait for all of its bytes.
+    bool Open(const PortTarget& target);
     void Close();
     // Closes after a send that failed or was stopped: what the system still
     // holds for the device is dropped, never delivered later.
@@ -76,12 +71,10 @@ public:
     static std::uint8_t StopBitsCode(std::int32_t count);
     std::string SystemErrorText() const;
     bool WaitClearToSend();
-    std::string FindUsbPrinter() const;
+    FoundUsbPrinter FindUsbPrinter() const;
 
     bool IsOpen() const { return device_.IsOpen(); }
     const std::string& PortName() const { return portName_; }
-    std::int32_t PortIndex() const { return portIndex_; }
-    std::int32_t OpenOption() const { return openOption_; }
 
     // Bytes the device has taken since construction, partial writes included.
     std::uint64_t BytesSent() const { return bytesSent_; }
@@ -91,7 +84,7 @@ public:
     void SetObserver(WireObserver* observer) { observer_ = observer; }
 
 private:
-    bool OpenNamed(const std::string& name, int openOption);
+    bool OpenNamed(const std::string& name);
     bool WaitUntilClearToSend();
     bool WriteAll(const std::uint8_t* data, std::size_t count);
     void Fail(PortFailure::Kind kind, std::string detail);
@@ -106,8 +99,6 @@ private:
 
     std::string portName_;
     PortTarget target_;  // the connection being opened or open; its rules apply
-    std::int32_t portIndex_ = 0;
-    std::int32_t openOption_ = 0;
 
     std::uint64_t bytesSent_ = 0;
     PortFailure failure_;

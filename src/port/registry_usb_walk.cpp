@@ -1,6 +1,7 @@
 #include "port/registry_usb_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace quav {
@@ -22,6 +23,17 @@ std::set<std::string> PresentInstances(RegistryReader& driver)
     for (std::int32_t j = 0; j < count; ++j)
         present.insert(driver.ReadString(std::to_string(j)));
     return present;
+}
+
+// "\\?\USB#VID_...": characters 5 to 7 of the upper-cased path name the bus.
+bool IsUsbDevicePath(const std::string& path)
+{
+    if (path.size() < 7)
+        return false;
+    std::string bus = path.substr(4, 3);
+    std::transform(bus.begin(), bus.end(), bus.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return bus == "USB";
 }
 
 }  // namespace
@@ -89,7 +101,7 @@ std::vector<UsbPrinterCandidate> CollectUsbPrintersInRegistry(const RegistryView
     return printers;
 }
 
-std::string FindUsbPrinterInRegistry(const RegistryView& registry, const std::string& usbVendorId)
+FoundUsbPrinter FindUsbPrinterInRegistry(const RegistryView& registry, const std::string& usbVendorId)
 {
     const UsbPrinterChoice choice = ChooseUsbPrinter(CollectUsbPrintersInRegistry(registry), usbVendorId);
     // A printer of ours met before the one chosen, whose entries cannot be
@@ -99,7 +111,8 @@ std::string FindUsbPrinterInRegistry(const RegistryView& registry, const std::st
         if (choice.printers[i].code == UsbVerdict::RegistryUnreadable)
             throw RegistryReadError(choice.printers[i].unreadable);
     }
-    return choice.Node();
+    const std::string node = choice.Node();
+    return {node, IsUsbDevicePath(node)};
 }
 
 std::vector<UsbPrinterListing> ListUsbPrintersInRegistry(const RegistryView& registry, const std::string& usbVendorId)

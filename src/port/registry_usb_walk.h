@@ -19,9 +19,10 @@ inline constexpr const char* kUsbPrinterClassKey =
 // wrong type raises RegistryReadError.
 std::vector<UsbPrinterCandidate> CollectUsbPrintersInRegistry(const RegistryView& registry);
 
-// The device path of the printer the USB connection opens; empty when none
-// qualifies. A value of the wrong type raises RegistryReadError.
-std::string FindUsbPrinterInRegistry(const RegistryView& registry, const std::string& usbVendorId);
+// The device path of the printer the USB connection opens, and whether it is
+// a USB device's ("\\?\USB#..."); empty when none qualifies. A value of the
+// wrong type raises RegistryReadError.
+FoundUsbPrinter FindUsbPrinterInRegistry(const RegistryView& registry, const std::string& usbVendorId);
 
 // Every present printer with its verdict; a registry that cannot be read is
 // one entry saying so.

@@ -10,7 +10,7 @@ RoutedDevice::RoutedDevice(std::map<std::string, std::string> ports, NodeDeviceF
     active_(nodeDevice_.get())
 {}
 
-bool RoutedDevice::Open(const std::string& name)
+bool RoutedDevice::OpenConnection(const std::string& name, ConnectionType type)
 {
     active_->Close();
     addressError_.clear();
@@ -18,7 +18,7 @@ bool RoutedDevice::Open(const std::string& name)
     const std::string& target = mapped != ports_.end() ? mapped->second : name;
     name_ = name;
     target_ = target;
-    if (!IsNetworkPort(target)) {
+    if (type != ConnectionType::Network) {
         active_ = nodeDevice_.get();
         return active_->Open(name);
     }

@@ -10,10 +10,10 @@
 
 namespace quav {
 
-// Opens a connection name where the settings send it: a network address
-// ("tcp:...", mapped or given directly) to a network device, anything else to
-// the device for this system's nodes. Every other call goes to the device
-// that was opened last.
+// Opens a connection on the device of its kind: a network printer at the
+// address its name is mapped to (or that it is), any other connection on the
+// device for this system's nodes. Every other call goes to the device that
+// was opened last.
 class RoutedDevice : public OsDevice {
 public:
     using NodeDeviceFactory = std::function<std::unique_ptr<OsDevice>()>;
@@ -22,7 +22,9 @@ public:
     RoutedDevice(std::map<std::string, std::string> ports, NodeDeviceFactory makeNodeDevice,
                  NetworkDeviceFactory makeNetworkDevice);
 
-    bool Open(const std::string& name) override;
+    // A name alone is one of this system's nodes.
+    bool Open(const std::string& name) override { return OpenConnection(name, ConnectionType::Serial); }
+    bool OpenConnection(const std::string& name, ConnectionType type) override;
     void Close() override { active_->Close(); }
     bool IsOpen() const override { return active_->IsOpen(); }
     void PrepareEventsAndTimeouts() override { active_->PrepareEventsAndTimeouts(); }
@@ -36,7 +38,6 @@ public:
     bool GetLineSettings(LineSettings& settings) override { return active_->GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return active_->SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return active_->ReadModemStatus(); }
-    bool IsUsbDevicePath(const std::string& name) const override { return nodeDevice_->IsUsbDevicePath(name); }
     std::string SystemErrorText() const override;
     std::string LastErrorDetail() const override;
     DeviceError LastErrorKind() const override

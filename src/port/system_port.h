@@ -6,6 +6,7 @@
 
 #include "port/network_address.h"
 #include "port/os_device.h"
+#include "port/usb_printer_choice.h"
 
 namespace quav {
 
@@ -24,8 +25,8 @@ DeviceKind ClassifyDevicePath(const std::string& path);
 // upper-cased. Two names reach one device when their identities are equal.
 std::string DeviceIdentity(const std::string& path);
 
-// The device path of the first present printer of the maker, found the way
-// this system lists USB printers; empty when there is none.
-std::string FindSystemUsbPrinter(const std::string& usbVendorId);
+// The first present printer of the maker, found the way this system lists
+// USB printers; its node is empty when there is none.
+FoundUsbPrinter FindSystemUsbPrinter(const std::string& usbVendorId);
 
 }  // namespace quav

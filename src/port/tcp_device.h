@@ -48,7 +48,6 @@ public:
     bool GetLineSettings(LineSettings&) override { return true; }
     bool SetLineSettings(const LineSettings&) override { return true; }
     ModemStatus ReadModemStatus() override { return {ModemStatus::Result::Read, true}; }
-    bool IsUsbDevicePath(const std::string&) const override { return false; }
     std::string SystemErrorText() const override { return systemText_; }
     std::string LastErrorDetail() const override { return detail_; }
     std::optional<std::uint64_t> QueuedBytes() const override;

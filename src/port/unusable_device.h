@@ -22,7 +22,6 @@ public:
     bool GetLineSettings(LineSettings&) override { return false; }
     bool SetLineSettings(const LineSettings&) override { return false; }
     ModemStatus ReadModemStatus() override { return {}; }
-    bool IsUsbDevicePath(const std::string&) const override { return false; }
     std::string SystemErrorText() const override { return reason_; }
     std::string LastErrorDetail() const override { return reason_; }
     DeviceError LastErrorKind() const override { return kind_; }

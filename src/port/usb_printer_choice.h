@@ -52,6 +52,14 @@ struct UsbPrinterListing {
     std::string unreadable;  // with RegistryUnreadable: the system's reason
 };
 
+// The printer the USB connection opens now, as this system's walk found it.
+struct FoundUsbPrinter {
+    std::string node;  // the device path to open; empty when no printer was taken
+    // A USB printer's own node. A node of another form is opened all the
+    // same, but told as not ready.
+    bool printerNode = false;
+};
+
 struct UsbPrinterChoice {
     std::vector<UsbPrinterListing> printers;  // in the order they were considered
     int chosen = -1;                          // index into printers, or -1

@@ -198,10 +198,14 @@ void ApplyUsbVendorEnvironment(Settings& settings)
 
 std::map<std::string, std::string> DefaultPortMap()
 {
+    // USB has no node to map: its printer is found when it opens.
     std::map<std::string, std::string> ports;
-    for (int n = 1; n <= 8; ++n)
-        ports["COM" + std::to_string(n)] = DefaultSerialNode(n);
-    ports["LPT1"] = DefaultParallelNode();
+    for (const DesignedPort& designed : DesignedPorts()) {
+        if (designed.type == ConnectionType::Serial)
+            ports[std::string(designed.name)] = DefaultSerialNode(designed.portIndex);
+        else if (designed.type == ConnectionType::Parallel)
+            ports[std::string(designed.name)] = DefaultParallelNode();
+    }
     return ports;
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         // Whatever is found is one of our printer's interfaces, its vendor id
         // in any letter case.
-        const std::string path = quav::NormalUsbVendorId(quav::FindUsbPrinterInRegistry(registry, "1A2B"));
+        const std::string path = quav::NormalUsbVendorId(quav::FindUsbPrinterInRegistry(registry, "1A2B").node);
         if (!path.empty() && (path.find("VID_1A2B") == std::string::npos || path.find("PID_0001") == std::string::npos))
             std::abort();
         // The listing marks that one, and only it.

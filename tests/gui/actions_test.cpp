@@ -343,7 +343,7 @@ void ActionsTest::openFailureMessages()
 void ActionsTest::usbOpenFailureNamesTheSettingAndThePrintersPresent()
 {
     MainWindowFixture f;
-    f.form->SetUsbFinder([] { return std::string(); });
+    f.form->SetUsbFinder([] { return quav::FoundUsbPrinter{}; });
     f.ChoosePort(QStringLiteral("USB"));
     f.form->InitializePrinter();
     QCOMPARE(f.dialogs->messages.size(), size_t(1));

@@ -43,11 +43,6 @@ TEST_F(DevicesTest, NodesAreClassifiedByWhatTheSystemKnowsOfThem)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyDevicePath(c.path), c.kind) << c.path;
-
-    LinuxDevice device(ports);
-    EXPECT_TRUE(device.IsUsbDevicePath("/dev/usb/lp0"));
-    EXPECT_FALSE(device.IsUsbDevicePath("/dev/ttyS0"));
-    EXPECT_FALSE(device.IsUsbDevicePath("LPT1"));
 }
 
 TEST_F(DevicesTest, Lpt1IsTheMappedNodeAndGetsNoLineSettingsAndNoWait)
@@ -57,7 +52,7 @@ TEST_F(DevicesTest, Lpt1IsTheMappedNodeAndGetsNoLineSettingsAndNoWait)
     FarEndReader reader(bed.FarEnd("/dev/lp0"));
     LinuxDevice device(ports);
     PrinterPort com(device, user, {}, clock.Timing());
-    ASSERT_TRUE(com.Open(kPortIndexLpt1, kOpenOptionDefault)) << com.LastFailure().detail;
+    ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexLpt1))) << com.LastFailure().detail;
     EXPECT_EQ(device.Node(), "/dev/lp0");
     EXPECT_EQ(device.Kind(), DeviceKind::Parallel);
 
@@ -95,7 +90,7 @@ TEST_F(DevicesTest, PrinterFailingMidSendEndsTheSendNamingTheDeviceAndHowFarItGo
         LinuxDevice device(ports);
         PrinterPort com(
             device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
-        ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
+        ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexUsb))) << com.LastFailure().detail;
 
         const std::vector<std::uint8_t> data = Pattern(30);
         ASSERT_TRUE(com.Write(data.data(), 10));
@@ -138,7 +133,7 @@ TEST_F(DevicesTest, MissingDeviceIsNamed)
     EXPECT_EQ(device.LastErrorDetail(), "LPT2 is not mapped to a device node in the settings");
 
     PrinterPort com(device, user, {}, clock.Timing());
-    EXPECT_FALSE(com.Open(2, kOpenOptionDefault));
+    EXPECT_FALSE(com.Open(PortTargetOfIndex(2)));
     EXPECT_EQ(com.LastFailure().detail, "/dev/ttyS1: no such device");
 }
 

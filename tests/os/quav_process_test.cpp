@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,20 @@ TEST(QuavSerialDiscovery, ListsAUsbAdapterByItsStablePathAndSendsThroughIt)
     EXPECT_NE(listing.find("ttyS0    /dev/ttyS0"), std::string::npos) << listing;
     for (const char* decoy : {"ttyS1", "tty1 ", "ptmx"})
         EXPECT_EQ(listing.find(decoy), std::string::npos) << decoy << " in\n" << listing;
+
+    // --port takes a found port by its own name also where a designed item
+    // (COM1 on /dev/ttyS0) reaches it, so the names for completion hold it.
+    Quav names(folder, "names", {"ports", "--names"});
+    ASSERT_EQ(names.Wait(), 0) << names.Err();
+    std::istringstream lines(names.Out());
+    std::vector<std::string> named;
+    for (std::string line; std::getline(lines, line);)
+        named.push_back(line);
+    ASSERT_EQ(named.size(), 12u) << names.Out();
+    EXPECT_EQ(named[2], "COM1");
+    std::sort(named.begin() + 10, named.end());
+    EXPECT_EQ(named[10], "ttyS0") << names.Out();
+    EXPECT_EQ(named[11], "ttyUSB0") << names.Out();
 
     Quav dry(folder, "dry", {"--port", "file:" + (folder / "init.bin").string(), "-q", "init"});
     ASSERT_EQ(dry.Wait(), 0) << dry.Err();

@@ -43,7 +43,7 @@ TEST_F(SerialPortTest, OpenSetsRaw115200Line8N1AndNothingGoesOutWhileClearToSend
             line->clearToSend = true;
     };
     PrinterPort com(device, user, {}, clock.Timing());
-    ASSERT_TRUE(com.Open(1, kOpenOptionDefault)) << com.LastFailure().detail;
+    ASSERT_TRUE(com.Open(PortTargetOfIndex(1))) << com.LastFailure().detail;
     EXPECT_EQ(user.waits, 3);
     EXPECT_EQ(user.questions, 0);
 
@@ -80,7 +80,7 @@ TEST_F(SerialPortTest, TimeOutQuestionComesAfterTwoSecondsAndNoClosesThePort)
     line->clearToSend = false;
     clock.step = std::chrono::milliseconds(600);
     PrinterPort com(device, user, {}, clock.Timing());
-    EXPECT_FALSE(com.Open(1, kOpenOptionDefault));
+    EXPECT_FALSE(com.Open(PortTargetOfIndex(1)));
     EXPECT_EQ(user.questions, 1);
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(com.LastFailure().kind, PortFailure::Kind::ClearToSendRefused);
@@ -94,7 +94,7 @@ TEST_F(SerialPortTest, YesToTheQuestionWaitsOnUntilClearToSendComes)
     user.answers = {true};
     user.onQuestion = [&] { line->clearToSend = true; };
     PrinterPort com(device, user, {}, clock.Timing());
-    ASSERT_TRUE(com.Open(1, kOpenOptionDefault));
+    ASSERT_TRUE(com.Open(PortTargetOfIndex(1)));
     EXPECT_EQ(user.questions, 1);
 }
 
@@ -140,7 +140,7 @@ TEST_F(SerialPortTest, LineSettingsReachTheLineOrAreRefusedWhole)
 TEST_F(SerialPortTest, RefusedRateRaisesTheLineSettingsErrorWithTheSystemsText)
 {
     PrinterPort com(device, user, {}, clock.Timing());
-    ASSERT_TRUE(com.Open(1, kOpenOptionDefault));
+    ASSERT_TRUE(com.Open(PortTargetOfIndex(1)));
     try {
         com.SetLineSettings(12345, 'n', 8, 1);
         FAIL() << "no error";

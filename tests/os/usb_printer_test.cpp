@@ -29,8 +29,10 @@ protected:
 
 TEST_F(UsbPrinterTest, FindsTheLowestNumberedPrinterOfOursAmongDecoys)
 {
-    EXPECT_EQ(FindSystemUsbPrinter(kVendor), "/dev/usb/lp3");
-    EXPECT_EQ(FindSystemUsbPrinter("FFFF"), "");
+    const FoundUsbPrinter found = FindSystemUsbPrinter(kVendor);
+    EXPECT_EQ(found.node, "/dev/usb/lp3");
+    EXPECT_TRUE(found.printerNode);
+    EXPECT_EQ(FindSystemUsbPrinter("FFFF").node, "");
 }
 
 TEST_F(UsbPrinterTest, ListingTellsWhyEachPrinterIsTakenOrPassedOver)
@@ -75,7 +77,7 @@ TEST_F(UsbPrinterTest, VendorIdFromTheSettingsMatchesInEitherCase)
     for (const char* written : {"1A2B", "1a2b", "1a2B"}) {
         SCOPED_TRACE(written);
         const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");
-        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId), "/dev/usb/lp3");
+        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId).node, "/dev/usb/lp3");
         const std::vector<UsbPrinterListing> printers = ListSystemUsbPrinters(settings.usbVendorId);
         ASSERT_EQ(printers.size(), 5u);
         EXPECT_TRUE(printers[3].chosen);
@@ -90,7 +92,7 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
     LinuxDevice device({});
     PrinterPort com(
         device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
-    ASSERT_TRUE(com.Open(kPortIndexUsb, kOpenOptionDefault)) << com.LastFailure().detail;
+    ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexUsb))) << com.LastFailure().detail;
     EXPECT_EQ(com.PortName(), "/dev/usb/lp3");
     EXPECT_EQ(device.Kind(), DeviceKind::UsbPrinter);
     EXPECT_EQ(user.usbNotReady, 0);
@@ -113,9 +115,8 @@ TEST_F(UsbPrinterTest, NoPrinterOfTheMakerMeansTheUsbConnectionDoesNotOpen)
     LinuxDevice device({});
     PrinterPort com(
         device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
-    EXPECT_FALSE(com.Open(kPortIndexUsb, kOpenOptionDefault));
+    EXPECT_FALSE(com.Open(PortTargetOfIndex(kPortIndexUsb)));
     EXPECT_FALSE(device.IsOpen());
-    EXPECT_EQ(com.PortIndex(), kPortIndexUsb);
     EXPECT_EQ(user.usbNotReady, 0);
 }
 

@@ -33,6 +33,8 @@ ConnectionCatalog Catalog()
                           Found("ttyUSB0", kById, "/dev/ttyUSB0")};
     system.identity = [](const std::string& path) { return path == kById ? std::string("/dev/ttyUSB0") : path; };
     system.classifyPath = [](const std::string& path) {
+        if (path.rfind("/dev/usb/lp", 0) == 0)
+            return DeviceKind::UsbPrinter;
         return path.rfind("/dev/lp", 0) == 0 ? DeviceKind::Parallel : DeviceKind::Unknown;
     };
     return ConnectionCatalog(settings, system, "/home/u/.config/quav-download-tool/settings.toml");
@@ -45,9 +47,12 @@ TEST(ConnectionCatalog, ListsTheDesignedItemsThenPortsFoundThenNetworkPrinters)
                                             "COM3 115200",  "COM4 115200",    "COM5 115200",   "COM6 115200",
                                             "COM7 115200",  "COM8 115200",    "ttyACM0 115200", "ttyUSB0 115200",
                                             "Shipping desk", "ttyACM0",       "ttyS0"};
-    // ttyS0 is COM1 already: it is shown once, as COM1.
-    EXPECT_EQ(catalog.Labels(), expected);
     const auto& list = catalog.List();
+    std::vector<std::string> labels;
+    for (const Connection& connection : list)
+        labels.push_back(connection.label);
+    // ttyS0 is COM1 already: it is shown once, as COM1.
+    EXPECT_EQ(labels, expected);
     EXPECT_EQ(list[1].type, ConnectionType::Network);  // LPT1 = "tcp:..."
     EXPECT_EQ(list[1].target, "tcp:10.0.0.7:9100");
     EXPECT_EQ(list[8].line, LineRules::AsTheSystemHasThem);
@@ -84,6 +89,7 @@ TEST(ConnectionCatalog, ResolvesEveryWayOfNamingAConnection)
         {"tcp:10.0.0.9", "tcp:10.0.0.9:9100", ConnectionType::Network, LineRules::None},
         {"file:out.bin", "out.bin", ConnectionType::File, LineRules::None},
         {"/dev/lp7", "/dev/lp7", ConnectionType::Parallel, LineRules::None},
+        {"/dev/usb/lp0", "/dev/usb/lp0", ConnectionType::Usb, LineRules::None},
     };
     for (const Case& c : cases) {
         const ResolvedConnection resolved = catalog.Resolve(c.text);
@@ -93,10 +99,13 @@ TEST(ConnectionCatalog, ResolvesEveryWayOfNamingAConnection)
         EXPECT_EQ(port.type, c.type) << c.text;
         EXPECT_EQ(port.line, c.line) << c.text;
         EXPECT_EQ(port.WaitsForClearToSend(), c.type == ConnectionType::Serial) << c.text;
+        // A USB printer given by its node is one; the USB item's is found when it opens.
+        EXPECT_EQ(port.usbPrinterNode, c.type == ConnectionType::Usb && !c.name.empty()) << c.text;
     }
 
     const auto sameDevice = [&](const std::string& a, const std::string& b) {
-        return catalog.SameDevice(*catalog.Resolve(a).connection, *catalog.Resolve(b).connection);
+        return catalog.DeviceIdentity(*catalog.Resolve(a).connection) ==
+               catalog.DeviceIdentity(*catalog.Resolve(b).connection);
     };
     EXPECT_TRUE(sameDevice("ttyUSB0", kById));
     EXPECT_TRUE(sameDevice("/dev/ttyS0", "COM1"));

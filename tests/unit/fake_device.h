@@ -33,9 +33,6 @@ public:
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
-    std::function<bool(const std::string&)> usbPath = [](const std::string& name) {
-        return name.size() >= 7 && name.substr(4, 3) == "USB";
-    };
 
     bool Open(const std::string& name) override
     {
@@ -93,7 +90,6 @@ public:
         calls.push_back("modem");
         return modem();
     }
-    bool IsUsbDevicePath(const std::string& name) const override { return usbPath(name); }
     std::string SystemErrorText() const override { return errorText; }
     std::string LastErrorDetail() const override { return "fake-port: " + errorText; }
 
@@ -115,6 +111,10 @@ class BorrowedDevice : public OsDevice {
 public:
     explicit BorrowedDevice(OsDevice& device) : device_(device) {}
     bool Open(const std::string& name) override { return device_.Open(name); }
+    bool OpenConnection(const std::string& name, ConnectionType type) override
+    {
+        return device_.OpenConnection(name, type);
+    }
     void Close() override { device_.Close(); }
     bool IsOpen() const override { return device_.IsOpen(); }
     void PrepareEventsAndTimeouts() override { device_.PrepareEventsAndTimeouts(); }
@@ -127,7 +127,6 @@ public:
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return device_.ReadModemStatus(); }
-    bool IsUsbDevicePath(const std::string& name) const override { return device_.IsUsbDevicePath(name); }
     std::string SystemErrorText() const override { return device_.SystemErrorText(); }
     std::string LastErrorDetail() const override { return device_.LastErrorDetail(); }
 

@@ -18,7 +18,8 @@ struct Fixture {
     RecordingHost host;
     ManualClock clock;
     std::string usbPath = kUsbPath;
-    PrinterPort com{device, host, [this] { return usbPath; }, clock.Timing()};
+    bool usbPrinterNode = true;  // what the USB choice says of the node it found
+    PrinterPort com{device, host, [this] { return FoundUsbPrinter{usbPath, usbPrinterNode}; }, clock.Timing()};
 };
 
 TEST(PrinterPortOpen, PortIndexChoosesDeviceAndSetUp)
@@ -39,9 +40,8 @@ TEST(PrinterPortOpen, PortIndexChoosesDeviceAndSetUp)
     };
     for (const auto& c : cases) {
         Fixture f;
-        EXPECT_EQ(f.com.Open(c.index, kOpenOptionDefault), c.opens) << c.index;
+        EXPECT_EQ(f.com.Open(PortTargetOfIndex(c.index)), c.opens) << c.index;
         EXPECT_EQ(f.com.PortName(), c.name);
-        EXPECT_EQ(f.com.PortIndex(), c.index);
         EXPECT_EQ(f.device.CountCalls("set"), c.lineSets) << c.index;
         EXPECT_EQ(f.device.CountCalls("get"), c.lineReads) << c.index;
         EXPECT_EQ(f.device.CountCalls("modem"), c.modemReads) << c.index;
@@ -64,18 +64,22 @@ TEST(PrinterPortOpen, ConnectionTypeDecidesTheSetUp)
     using enum ConnectionType;
     const Case cases[] = {
         {{"ttyUSB0", Serial, LineRules::Serial115200}, "ttyUSB0", 1, 1},
-        {{"COM7", Serial, LineRules::AsTheSystemHasThem, 7}, "COM7", 0, 1},
+        {{"COM7", Serial, LineRules::AsTheSystemHasThem}, "COM7", 0, 1},
         {{"/dev/ttyS6", Serial, LineRules::Serial115200}, "/dev/ttyS6", 1, 1},
+        {{"lpt3", Serial, LineRules::Serial115200}, "lpt3", 1, 1},  // a serial line, whatever it is called
+        {{"LPT1", Parallel, LineRules::None}, "LPT1", 0, 0},
+        {{"LPT2", Parallel, LineRules::None}, "LPT2", 0, 0},
         {{"Shipping desk", Network, LineRules::None}, "Shipping desk", 0, 0},
-        {{"LPT1", Network, LineRules::None, kPortIndexLpt1}, "LPT1", 0, 0},
+        {{"LPT1", Network, LineRules::None}, "LPT1", 0, 0},
         {{"out.bin", File, LineRules::None}, "out.bin", 0, 0},
-        {{"/dev/usb/lp0", Usb, LineRules::None}, "/dev/usb/lp0", 0, 0},  // given by its node: not "USB not ready"
-        {{"", Usb, LineRules::None, kPortIndexUsb}, kUsbPath, 0, 0},      // found when it opens
+        {{"/dev/usb/lp0", Usb, LineRules::None, true}, "/dev/usb/lp0", 0, 0},  // given by its node
+        {{"", Usb, LineRules::None}, kUsbPath, 0, 0},                        // found when it opens
     };
     for (const auto& c : cases) {
         Fixture f;
-        EXPECT_TRUE(f.com.Open(c.target, kOpenOptionDefault)) << c.opened;
+        EXPECT_TRUE(f.com.Open(c.target)) << c.opened;
         EXPECT_EQ(f.device.calls.front(), "open " + c.opened);
+        EXPECT_EQ(f.device.CountCalls("prepare"), 1) << c.opened;
         EXPECT_EQ(f.com.PortName(), c.opened);
         EXPECT_EQ(f.device.CountCalls("set"), c.lineSets) << c.opened;
         EXPECT_EQ(f.device.CountCalls("modem"), c.modemReads) << c.opened;
@@ -88,7 +92,7 @@ TEST(PrinterPortOpen, ConnectionTypeDecidesTheSetUp)
         }
     }
     Fixture none;
-    EXPECT_FALSE(none.com.Open(PortTarget{}, kOpenOptionDefault));
+    EXPECT_FALSE(none.com.Open(PortTarget{}));
     EXPECT_EQ(none.com.LastFailure().detail, "no connection port is chosen");
     EXPECT_EQ(none.device.CountCalls("open"), 0);
 }
@@ -96,7 +100,7 @@ TEST(PrinterPortOpen, ConnectionTypeDecidesTheSetUp)
 TEST(PrinterPortOpen, SerialLineIs115200EightNoneOne)
 {
     Fixture f;
-    ASSERT_TRUE(f.com.Open(3, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(3)));
     EXPECT_EQ(f.device.line.baudRate, 115200u);
     EXPECT_EQ(f.device.line.parity, 0);
     EXPECT_EQ(f.device.line.byteSize, 8);
@@ -108,66 +112,58 @@ TEST(PrinterPortOpen, FailuresLeaveTheObjectClosedAndSayNothing)
     {
         Fixture f;
         f.usbPath.clear();
-        EXPECT_FALSE(f.com.Open(300, kOpenOptionDefault));
+        EXPECT_FALSE(f.com.Open(PortTargetOfIndex(kPortIndexUsb)));
         EXPECT_FALSE(f.com.IsOpen());
-        EXPECT_EQ(f.com.PortIndex(), 300);
         EXPECT_EQ(f.device.CountCalls("open"), 0);
         EXPECT_TRUE(f.host.events.empty());
         EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::OpenFailed);
     }
     {
         Fixture f;
-        ASSERT_TRUE(f.com.Open(4, kOpenOptionDefault));
-        f.com.Close();
-        EXPECT_FALSE(f.com.Open(-1, kOpenOptionDefault));
-        EXPECT_EQ(f.com.PortIndex(), 4);
+        // No port index: nothing is opened, and what was open is let go.
+        ASSERT_TRUE(f.com.Open(PortTargetOfIndex(4)));
+        EXPECT_FALSE(f.com.Open(PortTargetOfIndex(kPortIndexNone)));
+        EXPECT_FALSE(f.com.IsOpen());
+        EXPECT_EQ(f.device.CountCalls("open"), 1);
+        EXPECT_EQ(f.com.LastFailure().detail, "no connection port is chosen");
     }
     {
         Fixture f;
         f.device.openResult = [](const std::string&) { return false; };
-        EXPECT_FALSE(f.com.Open(2, kOpenOptionDefault));
+        EXPECT_FALSE(f.com.Open(PortTargetOfIndex(2)));
         EXPECT_EQ(f.com.PortName(), "COM2");
         EXPECT_FALSE(f.com.IsOpen());
         EXPECT_EQ(f.com.LastFailure().detail, "fake-port: Input/output error");
     }
 }
 
-TEST(PrinterPortOpen, ByNameRulesForParallelAndReopen)
+TEST(PrinterPortOpen, OpeningAnOpenObjectReleasesTheFirstHandleFirst)
 {
     Fixture f;
-    EXPECT_TRUE(f.com.OpenByName("LPT2", kOpenOptionDefault));
-    EXPECT_EQ(f.device.CountCalls("modem"), 0);
-    // A lower-case parallel name gets no line settings either.
-    EXPECT_TRUE(f.com.OpenByName("lpt3", kOpenOptionDefault));
-    EXPECT_EQ(f.device.CountCalls("set"), 0);
-    // Opening an open object releases the first handle first.
-    const std::vector<std::string> expected{"open LPT2", "prepare", "close", "open lpt3", "prepare"};
+    EXPECT_TRUE(f.com.Open({"LPT2", ConnectionType::Parallel, LineRules::None}));
+    EXPECT_TRUE(f.com.Open(PortTargetOfIndex(kPortIndexLpt1)));
+    const std::vector<std::string> expected{"open LPT2", "prepare", "close", "open LPT1", "prepare"};
     EXPECT_EQ(f.device.calls, expected);
-}
-
-TEST(PrinterPortOpen, OptionOf500OrMoreSkipsEventsAndTimeouts)
-{
-    Fixture f;
-    ASSERT_TRUE(f.com.Open(0, 500));
-    EXPECT_EQ(f.device.CountCalls("prepare"), 0);
-    EXPECT_EQ(f.com.OpenOption(), 500);
 }
 
 TEST(PrinterPortOpen, LongUsbPathIsUsedWhole)
 {
     Fixture f;
     f.usbPath = kUsbPath + std::string(120, 'x');
-    ASSERT_TRUE(f.com.Open(300, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(kPortIndexUsb)));
     EXPECT_EQ(f.device.calls.front(), "open " + f.usbPath);
 }
 
-TEST(PrinterPortOpen, UsbIndexWithoutUsbPathSaysUsbNotReadyAndGoesOn)
+TEST(PrinterPortOpen, UsbChoiceOfNoPrinterNodeSaysUsbNotReadyAndGoesOn)
 {
     Fixture f;
-    f.usbPath = "COM9";
-    EXPECT_TRUE(f.com.Open(300, kOpenOptionDefault));
+    f.usbPath = "\\\\?\\HID#VID_1A2B&PID_0001#1";
+    f.usbPrinterNode = false;
+    EXPECT_TRUE(f.com.Open(PortTargetOfIndex(kPortIndexUsb)));
+    EXPECT_EQ(f.device.calls.front(), "open " + f.usbPath);
     EXPECT_EQ(f.host.events, std::vector<std::string>{"USB not ready"});
     EXPECT_EQ(f.device.CountCalls("set"), 0);
+    EXPECT_EQ(f.device.CountCalls("modem"), 0);
 }
 
 TEST(PrinterPortLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
@@ -176,7 +172,7 @@ TEST(PrinterPortLineSettings, RefusedSettingsRaiseTheSystemTextAndTheBlock)
     f.device.setLineResult = false;
     f.device.errorText = "The parameter is incorrect.\r\n";
     try {
-        f.com.Open(1, kOpenOptionDefault);
+        f.com.Open(PortTargetOfIndex(1));
         FAIL() << "no error raised";
     } catch (const LineSettingsError& error) {
         EXPECT_STREQ(error.what(),
@@ -203,7 +199,7 @@ TEST(PrinterPortWrite, ZeroCountClosedObjectAndLowByte)
     EXPECT_TRUE(f.device.calls.empty());
     EXPECT_FALSE(f.com.Write("x", 1));
 
-    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(0)));
     EXPECT_TRUE(f.com.WriteByte(0x1234));
     EXPECT_EQ(f.device.received, "\x34");
 }
@@ -218,7 +214,7 @@ TEST(PrinterPortWrite, PartialWritesContinueAsOneWrite)
     } recorder;
     f.com.SetObserver(&recorder);
     f.device.acceptPerWrite = 3;
-    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(0)));
     const std::string data = "0123456789";
     ASSERT_TRUE(f.com.Write(data.data(), static_cast<int>(data.size())));
     EXPECT_EQ(f.device.received, data);
@@ -231,7 +227,7 @@ TEST(PrinterPortWrite, FailedWriteReportsDeviceAndBytes)
 {
     Fixture f;
     f.device.failAfterBytes = 4;
-    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(0)));
     EXPECT_FALSE(f.com.Write("abcdefgh", 8));
     EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::WriteFailed);
     EXPECT_EQ(f.com.LastFailure().detail, "fake-port: Input/output error");
@@ -243,7 +239,7 @@ TEST(PrinterPortWrite, CancelWhileTheDeviceHoldsBack)
     Fixture f;
     f.device.acceptPerWrite = 0;
     f.host.yieldsBeforeCancel = 3;
-    ASSERT_TRUE(f.com.Open(0, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(0)));
     EXPECT_FALSE(f.com.Write("abc", 3));
     EXPECT_TRUE(f.com.Cancelled());
 }
@@ -252,7 +248,7 @@ TEST(PrinterPortClearToSend, NoWaitForClosedParallelOrUsb)
 {
     for (int index : {0, 300}) {
         Fixture f;
-        ASSERT_TRUE(f.com.Open(index, kOpenOptionDefault));
+        ASSERT_TRUE(f.com.Open(PortTargetOfIndex(index)));
         EXPECT_TRUE(f.com.WaitClearToSend());
         EXPECT_EQ(f.device.CountCalls("modem"), 0) << index;
     }
@@ -268,7 +264,7 @@ TEST(PrinterPortClearToSend, QuestionAfterTwoWholeSecondsAndNoFailsTheOpen)
         f.clock.now += std::chrono::milliseconds(100);
         return ModemStatus{ModemStatus::Result::Read, false};
     };
-    EXPECT_FALSE(f.com.Open(2, kOpenOptionDefault));
+    EXPECT_FALSE(f.com.Open(PortTargetOfIndex(2)));
     EXPECT_EQ(f.host.events, std::vector<std::string>{"Time-out"});
     EXPECT_FALSE(f.com.IsOpen());
     EXPECT_EQ(f.com.LastFailure().kind, PortFailure::Kind::ClearToSendRefused);
@@ -287,7 +283,7 @@ TEST(PrinterPortClearToSend, LineComingOnAfterYesNeedsNoSecondQuestion)
         return ModemStatus{ModemStatus::Result::Read, ++readings > 25};
     };
     f.host.retryAnswers = {true};
-    EXPECT_TRUE(f.com.Open(6, kOpenOptionDefault));
+    EXPECT_TRUE(f.com.Open(PortTargetOfIndex(6)));
     EXPECT_EQ(f.host.events, std::vector<std::string>{"Time-out"});
 }
 
@@ -301,7 +297,7 @@ TEST(PrinterPortClearToSend, NothingIsWrittenWhileTheLineIsOff)
             f.clock.now += std::chrono::milliseconds(100);
             return ModemStatus{ModemStatus::Result::Read, clear};
         };
-        ASSERT_TRUE(f.com.Open(portIndex, kOpenOptionDefault));
+        ASSERT_TRUE(f.com.Open(PortTargetOfIndex(portIndex)));
         clear = false;
         int waits = 0;
         // The line comes back after a few seconds; during a write, No to the
@@ -322,7 +318,7 @@ TEST(PrinterPortClearToSend, UnreadableLineIsToldOncePerPortAndRunAndSendingGoes
     NoticeMemory::Forget();
     Fixture f;
     f.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };
-    ASSERT_TRUE(f.com.Open(1, kOpenOptionDefault));
+    ASSERT_TRUE(f.com.Open(PortTargetOfIndex(1)));
     EXPECT_TRUE(f.com.Write("ab", 2));
     EXPECT_TRUE(f.com.WriteByte('c'));
     EXPECT_EQ(f.device.received, "abc");
@@ -335,7 +331,7 @@ TEST(PrinterPortClearToSend, UnreadableLineIsToldOncePerPortAndRunAndSendingGoes
     const auto openAndWrite = [](int portIndex) {
         Fixture next;
         next.device.modem = [] { return ModemStatus{ModemStatus::Result::Unsupported, false}; };
-        EXPECT_TRUE(next.com.Open(portIndex, kOpenOptionDefault));
+        EXPECT_TRUE(next.com.Open(PortTargetOfIndex(portIndex)));
         EXPECT_TRUE(next.com.Write("d", 1));
         return next.host.events.size();
     };

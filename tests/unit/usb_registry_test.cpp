@@ -23,6 +23,7 @@ struct Printer {
     std::string instance;
     std::optional<std::string> description;  // no Device Parameters key when empty
     bool present = true;
+    std::string bus = "USB";  // what the device instance id begins with
 };
 
 class RegistryFixture {
@@ -32,7 +33,7 @@ public:
         std::vector<std::string> present;
         registry.AddKey(kClass);
         for (const auto& p : printers) {
-            const std::string id = "USB\\VID_" + p.vendor + "&PID_" + p.product + "\\" + p.instance;
+            const std::string id = p.bus + "\\VID_" + p.vendor + "&PID_" + p.product + "\\" + p.instance;
             std::string key = id;
             std::replace(key.begin(), key.end(), '\\', '#');
             key = "##?#" + key + "#" + kGuid;
@@ -48,7 +49,10 @@ public:
                 registry.SetString(kUsbPrintEnumKey, std::to_string(j), present[j]);
         }
     }
-    std::string Find(const std::string& vendor = "1A2B") const { return FindUsbPrinterInRegistry(registry, vendor); }
+    std::string Find(const std::string& vendor = "1A2B") const
+    {
+        return FindUsbPrinterInRegistry(registry, vendor).node;
+    }
 
     InMemoryRegistry registry;
 };
@@ -85,6 +89,20 @@ TEST(UsbRegistryWalk, ChoosesTheFirstPresentPrinterOfOurs)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegistryFixture(c.printers).Find(), c.expected) << c.what;
+}
+
+// A printer whose path names another bus is still the one opened, but the
+// USB connection cannot treat it as a USB printer's node.
+TEST(UsbRegistryWalk, FoundPathIsAUsbPrinterNodeWhenItNamesTheUsbBus)
+{
+    const std::pair<const char*, bool> cases[] = {{"USB", true}, {"usb", true}, {"HID", false}};
+    for (const auto& [bus, printerNode] : cases) {
+        const RegistryFixture fixture(std::vector<Printer>{{.instance = "a", .description = "QUAV", .bus = bus}});
+        const FoundUsbPrinter found = FindUsbPrinterInRegistry(fixture.registry, "1A2B");
+        EXPECT_EQ(found.node, "\\\\?\\" + std::string(bus) + "#VID_1A2B&PID_0001#a#" + kGuid) << bus;
+        EXPECT_EQ(found.printerNode, printerNode) << bus;
+    }
+    EXPECT_FALSE(FindUsbPrinterInRegistry(RegistryFixture({}).registry, "1A2B").printerNode);
 }
 
 TEST(UsbRegistryWalk, MissingDriverKeyMeansNoPrinter)

@@ -65,15 +65,17 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
     ScratchKeys keys(HKEY_LOCAL_MACHINE);
     SeedUsbPrinters(keys);
     const std::string expected = "\\\\?\\USB#VID_1A2B&PID_0001#QUAVTEST01#" + kGuid;
-    EXPECT_EQ(FindSystemUsbPrinter("1A2B"), expected);
-    EXPECT_EQ(FindSystemUsbPrinter("5555"), "");
+    const FoundUsbPrinter found = FindSystemUsbPrinter("1A2B");
+    EXPECT_EQ(found.node, expected);
+    EXPECT_TRUE(found.printerNode);
+    EXPECT_EQ(FindSystemUsbPrinter("5555").node, "");
     EXPECT_EQ(ClassifyDevicePath(expected), DeviceKind::UsbPrinter);
 
     // usb_vendor_id as lsusb prints it or as the registry writes it.
     for (const char* written : {"1A2B", "1a2b"}) {
         SCOPED_TRACE(written);
         const Settings settings = ParseSettings(std::string("usb_vendor_id = \"") + written + "\"\n", "c.toml");
-        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId), expected);
+        EXPECT_EQ(FindSystemUsbPrinter(settings.usbVendorId).node, expected);
         const std::vector<UsbPrinterListing> listed = ListSystemUsbPrinters(settings.usbVendorId);
         ASSERT_EQ(listed.size(), 2u);  // the unplugged one is not present
         const auto chosen = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.chosen; });
@@ -98,7 +100,7 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
         bytes += static_cast<char>(i * 7);
     {
         PrinterPort port(device, user, [] { return FindSystemUsbPrinter("1A2B"); });
-        ASSERT_TRUE(port.Open(kPortIndexUsb, kOpenOptionDefault)) << port.LastFailure().detail;
+        ASSERT_TRUE(port.Open(PortTargetOfIndex(kPortIndexUsb))) << port.LastFailure().detail;
         EXPECT_EQ(port.PortName(), expected);
         ASSERT_TRUE(port.WriteByte(bytes[0]));
         ASSERT_TRUE(port.Write(bytes.data() + 1, static_cast<std::int32_t>(bytes.size() - 1)));
@@ -144,7 +146,7 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
     const std::size_t before = ReadAll(out).size();
     {
         PrinterPort port(device, user);
-        ASSERT_TRUE(port.Open(1, kOpenOptionDefault)) << port.LastFailure().detail;
+        ASSERT_TRUE(port.Open(PortTargetOfIndex(1))) << port.LastFailure().detail;
         LineSettings line;
         ASSERT_TRUE(device.GetLineSettings(line));
         EXPECT_EQ(line.baudRate, 115200u);

@@ -73,8 +73,8 @@ TEST(WineSerialPorts, AFoundCom1IsTheDesignedCom1)
     Settings settings;
     settings.ports = DefaultPortMap();
     const ConnectionCatalog catalog = SystemConnectionCatalog(settings, {});
-    const std::vector<std::string> labels = catalog.Labels();
-    EXPECT_EQ(std::count(labels.begin(), labels.end(), "COM1 115200"), 1);
+    const auto& list = catalog.List();
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const Connection& c) { return c.label == "COM1 115200"; }), 1);
     EXPECT_EQ(catalog.ConnectionOf(*com1)->label, "COM1 115200");
 
     const testing::TempDir dir;

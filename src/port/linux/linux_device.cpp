@@ -304,15 +304,6 @@ ModemStatus LinuxDevice::ReadModemStatus()
     return {ModemStatus::Result::Read, (lines & TIOCM_CTS) != 0};
 }
 
-bool LinuxDevice::IsUsbDevicePath(const std::string& name) const
-{
-    if (ports_.count(name) != 0)
-        return false;
-    if (ClassifyDevicePath(name) == DeviceKind::UsbPrinter)
-        return true;
-    return name.rfind("/dev/usb/", 0) == 0 || ResolveDevicePath(name).rfind("/dev/usb/", 0) == 0;
-}
-
 std::string LinuxDevice::SystemErrorText() const
 {
     return lastError_ ? std::strerror(lastError_) : std::string();

@@ -14,9 +14,11 @@ std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::stri
         [network](const NetworkAddress& address) { return std::make_unique<TcpDevice>(address, network); });
 }
 
-std::string FindSystemUsbPrinter(const std::string& usbVendorId)
+FoundUsbPrinter FindSystemUsbPrinter(const std::string& usbVendorId)
 {
-    return ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId).Node();
+    // The walk meets nothing but the usblp driver's printer nodes.
+    const std::string node = ChooseUsbPrinter(CollectUsbPrinters(), usbVendorId).Node();
+    return {node, !node.empty()};
 }
 
 }  // namespace quav

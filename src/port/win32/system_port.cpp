@@ -44,7 +44,7 @@ std::string DeviceIdentity(const std::string& path)
     return identity;
 }
 
-std::string FindSystemUsbPrinter(const std::string& usbVendorId)
+FoundUsbPrinter FindSystemUsbPrinter(const std::string& usbVendorId)
 {
     return FindUsbPrinterInRegistry(Win32Registry(), usbVendorId);
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "port/win32/device_names.h"
 #include "text/win32/system_error_text.h"
@@ -248,16 +247,6 @@ ModemStatus Win32Device::ReadModemStatus()
     Fail(error);
     const bool unsupported = error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
     return {unsupported ? ModemStatus::Result::Unsupported : ModemStatus::Result::Failed, false};
-}
-
-bool Win32Device::IsUsbDevicePath(const std::string& name) const
-{
-    if (name.size() < 7)
-        return false;
-    std::string part = name.substr(4, 3);
-    std::transform(part.begin(), part.end(), part.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return part == "USB";
 }
 
 std::string Win32Device::SystemErrorText() const
