@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/listing_text.h"
+#include "cli/terminal_text.h"
 #include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"

@@ -4,7 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/listing_text.h"
+#include "cli/terminal_text.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
 

@@ -6,7 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/listing_text.h"
+#include "cli/terminal_text.h"
 #include "connection/system_connections.h"
 #include "connection/usb_explanation.h"
 #include "port/port_survey.h"
