@@ -102,13 +102,11 @@ const Settings* CliRun::settings()
 
 void CliRun::Fail(FailureReason reason, const std::string& text, const std::string& detail)
 {
-    if (!failure_) {
-        failure_ = Failure{reason, text, detail};
-    } else {
-        if (failure_->reason == FailureReason::None)
-            failure_->reason = reason;
-        failure_->detail += (failure_->detail.empty() ? "" : "\n") + text + (detail.empty() ? "" : ": " + detail);
-    }
+    if (!failure_)
+        failure_ = Failure{reason, {}};
+    else if (failure_->reason == FailureReason::None)
+        failure_->reason = reason;
+    failure_->text.Add(text, detail);
     if (options_.json)
         return;
     std::cerr << "quav: " << EscapeControls(text) << '\n';
@@ -174,8 +172,8 @@ int CliRun::Conclude(int exitCode)
                                          ? (exitCode == 2 ? FailureReason::Usage : FailureReason::OpenFailed)
                                          : failure.reason;
         result["reason"] = FailureReasonCode(reason);
-        result["message"] = failure.message;
-        result["detail"] = failure.detail;
+        result["message"] = failure.text.message;
+        result["detail"] = failure.text.detail;
     }
     result.update(actionFields_);
     EmitJson(result);

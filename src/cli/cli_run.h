@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "download/actions.h"
+#include "download/failure_message.h"
 #include "download/failure_reason.h"
 #include "settings/settings.h"
 
@@ -61,8 +62,7 @@ public:
 private:
     struct Failure {
         FailureReason reason = FailureReason::None;
-        std::string message;
-        std::string detail;
+        FailureMessage text;
     };
 
     // True when the file to send is also written by this run.
