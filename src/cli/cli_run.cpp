@@ -198,12 +198,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
         return 1;
     if (WouldOverwrite(file))
         return 2;
-    NetworkTimeouts network;
-    network.connect = network.close =
-        std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
-    // Ctrl+C and the other stop signals end a connect or a name look-up at once.
-    network.keepWaiting = [] { return !TerminalHost::interrupted; };
-    PortChoice port = ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), network);
+    PortChoice port =
+        ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), NetworkTimeoutsOf(options_));
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;

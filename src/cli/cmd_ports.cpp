@@ -6,6 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/port_choice.h"
 #include "cli/terminal_text.h"
 #include "connection/system_connections.h"
 #include "connection/usb_explanation.h"
@@ -194,9 +195,7 @@ int ListPorts(CliRun& run)
     if (!settings)
         return 1;
     const ConnectionCatalog catalog = SystemConnectionCatalog(*settings, run.SettingsPath());
-    NetworkTimeouts network;
-    network.connect = network.close =
-        std::chrono::milliseconds(static_cast<long long>(run.options().netTimeoutSeconds * 1000));
+    const NetworkTimeouts network = NetworkTimeoutsOf(run.options());
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
     const std::vector<ConnectionRow> connections = SurveyConnections(catalog, usb, network);
     const std::vector<SerialRow> serial = SurveySerialPorts(catalog);
