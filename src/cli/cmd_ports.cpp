@@ -12,6 +12,7 @@
 #include "connection/usb_explanation.h"
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
+#include "port/usb_printer_rules.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
@@ -37,11 +38,12 @@ std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
             if (chosen != usb.end())
                 rows.push_back({connection.Name(), chosen->node, ProbeSystemPort(chosen->node), &connection});
             else
-                rows.push_back({connection.Name(),
-                                "",
-                                {PortState::Missing, "no USB printer of vendor " + catalog.settings().usbVendorId +
-                                                         ", product 0001 is present"},
-                                &connection});
+                rows.push_back(
+                    {connection.Name(),
+                     "",
+                     {PortState::Missing, "no USB printer of vendor " + catalog.settings().usbVendorId + ", product " +
+                                              std::string(kUsbPrinterProductId) + " is present"},
+                     &connection});
             continue;
         }
         rows.push_back({connection.Name(), connection.target, ProbeConnection(connection, network), &connection});
@@ -167,7 +169,8 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
         std::cout << '\n';
     }
 
-    std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product 0001):\n";
+    std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product " << kUsbPrinterProductId
+              << "):\n";
     if (!placeholder.empty())
         std::cout << "  " << EscapeControls(placeholder) << '\n';
     if (usb.empty())
