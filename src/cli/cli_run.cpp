@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/listing_text.h"
+#include "cli/terminal_text.h"
 #include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
@@ -101,13 +101,11 @@ const Settings* CliRun::settings()
 
 void CliRun::Fail(FailureReason reason, const std::string& text, const std::string& detail)
 {
-    if (!failure_) {
-        failure_ = Failure{reason, text, detail};
-    } else {
-        if (failure_->reason == FailureReason::None)
-            failure_->reason = reason;
-        failure_->detail += (failure_->detail.empty() ? "" : "\n") + text + (detail.empty() ? "" : ": " + detail);
-    }
+    if (!failure_)
+        failure_ = Failure{reason, {}};
+    else if (failure_->reason == FailureReason::None)
+        failure_->reason = reason;
+    failure_->text.Add(text, detail);
     if (options_.json)
         return;
     std::cerr << "quav: " << EscapeControls(text) << '\n';
@@ -173,8 +171,8 @@ int CliRun::Conclude(int exitCode)
                                          ? (exitCode == 2 ? FailureReason::Usage : FailureReason::OpenFailed)
                                          : failure.reason;
         result["reason"] = FailureReasonCode(reason);
-        result["message"] = failure.message;
-        result["detail"] = failure.detail;
+        result["message"] = failure.text.message;
+        result["detail"] = failure.text.detail;
     }
     result.update(actionFields_);
     EmitJson(result);
@@ -197,12 +195,8 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     const Settings* loaded = settings();
     if (!loaded)
         return 1;
-    NetworkTimeouts network;
-    network.connect = network.close =
-        std::chrono::milliseconds(static_cast<long long>(options_.netTimeoutSeconds * 1000));
-    // Ctrl+C and the other stop signals end a connect or a name look-up at once.
-    network.keepWaiting = [] { return !TerminalHost::interrupted; };
-    PortChoice port = ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), network);
+    PortChoice port =
+        ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), NetworkTimeoutsOf(options_));
     if (!port.ok()) {
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;

@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "connection/connection.h"
 #include "download/actions.h"
+#include "download/failure_message.h"
 #include "download/failure_reason.h"
 #include "settings/settings.h"
 
@@ -62,8 +63,7 @@ public:
 private:
     struct Failure {
         FailureReason reason = FailureReason::None;
-        std::string message;
-        std::string detail;
+        FailureMessage text;
     };
 
     // True when the file to send is also written by this run: into a file

@@ -4,7 +4,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/listing_text.h"
+#include "cli/font_to_send.h"
+#include "cli/terminal_text.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
 
@@ -63,19 +64,14 @@ int SendFont(CliRun& run, const std::string& name, char letter)
     const auto rows = ListFonts(run);
     if (!rows)
         return 1;
-    const FontRow* row = FindFont(*rows, name);
-    if (!row) {
-        run.Fail(FailureReason::FontMissing, "No such font",
-                 "\"" + name + "\" is not an installed TrueType font; \"quav fonts\" lists their names.");
+    const job::FoundFont found = FindFontToSend(*rows, name, settings->fontNameEncoding, letter);
+    if (!found.error.empty()) {
+        run.Fail(found.reason, found.reason == FailureReason::FontMissing ? "No such font" : "Can't send font",
+                 found.error);
         return 1;
     }
-    const EncodedFontName encoded = EncodeFontName(row->name, settings->fontNameEncoding);
-    if (!encoded.ok()) {
-        run.Fail(FailureReason::FontNameUnencodable, "Can't send font", encoded.error);
-        return 1;
-    }
-    const FontToSend font{encoded.encoded, row->path, letter};
-    return run.RunAction([font](ActionContext& context) { return DownloadFont(context, font); }, row->path);
+    const FontToSend font = found.font;
+    return run.RunAction([font](ActionContext& context) { return DownloadFont(context, font); }, font.file);
 }
 
 }  // namespace

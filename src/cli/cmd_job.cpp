@@ -10,6 +10,7 @@
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
+#include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
@@ -102,14 +103,13 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     if (given.parallel > 0)
         file.parallel = given.parallel;
 
-    NetworkTimeouts network;
-    network.connect = network.close = Milliseconds(options.netTimeoutSeconds);
+    const NetworkTimeouts network = NetworkTimeoutsOf(options);
     job::PlanSources sources;
     // Every printer is resolved against one look at the system's ports.
     auto catalog = std::make_shared<const ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
     sources.resolvePort = [catalog, network](const std::string& port, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
-        timeouts.keepWaiting = [keepWaiting] { return keepWaiting() && !TerminalHost::interrupted; };
+        timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
         return ResolveJobPrinter(port, *catalog, timeouts);
     };
     sources.findFont = JobFontFinder(*settings);

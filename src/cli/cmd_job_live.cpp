@@ -8,21 +8,12 @@
 #include "cli/cmd_job_output.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
+#include "cli/terminal_text.h"
 
 namespace quav::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-
-// A name from a job file shown on a terminal: no escape sequences.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
 
 }  // namespace
 
@@ -133,7 +124,7 @@ void ConsoleJobHost::Finish()
 {
     Clear();
     for (const std::string& notice : notices_)
-        std::cerr << Printable(notice) << '\n';
+        std::cerr << EscapeControls(notice) << '\n';
     std::cerr << std::flush;
     notices_.clear();
 }
@@ -143,11 +134,8 @@ void ConsoleJobHost::Say(const std::string& line)
     if (options_.json)
         return;
     Clear();
-    std::string text = Printable(line);
     // The detail's own line breaks stay.
-    for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 1))
-        text[at] = '\n';
-    std::cerr << text << '\n' << std::flush;
+    std::cerr << EscapeLines(line) << '\n' << std::flush;
     if (options_.live)
         Draw();
 }
@@ -163,7 +151,7 @@ void ConsoleJobHost::Clear()
 
 std::string ConsoleJobHost::LiveLine(const std::string& name, const Running& running) const
 {
-    const std::string who = Printable(name) + "  ";
+    const std::string who = EscapeControls(name) + "  ";
     if (!running.outcome.empty())
         return who + running.outcome;
     std::string line = who + "step " + std::to_string(running.step + 1) + "/" + std::to_string(options_.steps) + " " +

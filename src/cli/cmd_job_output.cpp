@@ -7,6 +7,7 @@
 
 #include "checksum/sha256.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 
 namespace quav::cli {
 namespace {
@@ -50,18 +51,6 @@ std::string Xml(const std::string& text)
     return out;
 }
 
-std::size_t DisplayLength(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
-
-std::string Pad(const std::string& text, std::size_t width)
-{
-    const std::size_t length = DisplayLength(text);
-    return text + std::string(width > length ? width - length : 0, ' ');
-}
-
 std::string StepName(const job::StepReport& step)
 {
     return "step " + std::to_string(step.index + 1) + ": " + std::string(job::StepKindKey(step.kind));
@@ -88,17 +77,30 @@ Json StepJson(int index, job::StepKind kind)
 void PrintPlan(std::ostream& out, const job::Plan& plan)
 {
     if (!plan.job.name.empty())
-        out << plan.job.name << '\n';
+        out << EscapeControls(plan.job.name) << '\n';
     out << "Files:\n";
+    std::size_t idWidth = 0;
+    std::size_t fileWidth = 0;
+    for (const auto& file : plan.files) {
+        idWidth = std::max(idWidth, DisplayWidth(file->id));
+        fileWidth = std::max(fileWidth, DisplayWidth(file->pin.file));
+    }
     for (const auto& file : plan.files)
-        out << "  " << file->id << "  " << file->pin.file << "  " << file->pin.size << " bytes  sha256 "
-            << Sha256::Hex(file->pin.digest) << '\n';
+        out << "  " << Column(file->id, idWidth) << Column(file->pin.file, fileWidth) << file->pin.size
+            << " bytes  sha256 " << Sha256::Hex(file->pin.digest) << '\n';
     out << "Steps, in order, on each printer:\n";
     for (const job::PlannedStep& step : plan.steps)
-        out << "  " << step.index + 1 << ". " << step.Describe() << '\n';
+        out << "  " << step.index + 1 << ". " << EscapeControls(step.Describe()) << '\n';
     out << "Printers (" << plan.printers.size() << "):\n";
+    std::size_t nameWidth = 0;
+    std::size_t portWidth = 0;
+    for (const job::PlannedPrinter& printer : plan.printers) {
+        nameWidth = std::max(nameWidth, DisplayWidth(printer.name));
+        portWidth = std::max(portWidth, DisplayWidth(printer.port));
+    }
     for (const job::PlannedPrinter& printer : plan.printers)
-        out << "  " << printer.name << "  " << printer.port << "  (" << printer.connection.device << ")\n";
+        out << "  " << Column(printer.name, nameWidth) << Column(printer.port, portWidth) << "("
+            << EscapeControls(printer.connection.device) << ")\n";
 }
 
 Json PlanJson(const job::Plan& plan)
@@ -236,19 +238,17 @@ void PrintTable(std::ostream& out, const job::JobReport& report)
     }
     std::size_t widths[4] = {};
     for (const Row& row : rows) {
-        widths[0] = std::max(widths[0], DisplayLength(row.printer));
-        widths[1] = std::max(widths[1], DisplayLength(row.outcome));
-        widths[2] = std::max(widths[2], DisplayLength(row.steps));
-        widths[3] = std::max(widths[3], DisplayLength(row.duration));
+        widths[0] = std::max(widths[0], DisplayWidth(row.printer));
+        widths[1] = std::max(widths[1], DisplayWidth(row.outcome));
+        widths[2] = std::max(widths[2], DisplayWidth(row.steps));
+        widths[3] = std::max(widths[3], DisplayWidth(row.duration));
     }
     for (const Row& row : rows) {
-        std::string line = Pad(row.printer, widths[0] + 2) + Pad(row.outcome, widths[1] + 2) +
-                           Pad(row.steps, widths[2] + 2) + Pad(row.duration, widths[3] + 2) + row.reason;
+        std::string line = Column(row.printer, widths[0]) + Column(row.outcome, widths[1]) +
+                           Column(row.steps, widths[2]) + Column(row.duration, widths[3]) +
+                           EscapeControls(row.reason);
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        for (char& c : line)
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
         out << line << '\n';
     }
 }

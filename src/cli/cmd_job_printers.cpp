@@ -1,9 +1,9 @@
 #include "cli/cmd_job_printers.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "cli/font_to_send.h"
 #include "cli/port_choice.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
@@ -51,21 +51,7 @@ std::function<job::FoundFont(const std::string&)> JobFontFinder(const Settings& 
                           (listed->error.empty() ? "" : " (" + listed->error + ")");
             return found;
         }
-        const auto row = std::find_if(listed->rows->begin(), listed->rows->end(),
-                                      [&](const FontRow& candidate) { return candidate.name == name; });
-        if (row == listed->rows->end()) {
-            found.reason = FailureReason::FontMissing;
-            found.error = "\"" + name + "\" is not an installed TrueType font; \"quav fonts\" lists their names.";
-            return found;
-        }
-        const EncodedFontName encoded = EncodeFontName(row->name, encoding);
-        if (!encoded.ok()) {
-            found.reason = FailureReason::FontNameUnencodable;
-            found.error = encoded.error;
-            return found;
-        }
-        found.font = FontToSend{encoded.encoded, row->path, 'A'};
-        return found;
+        return FindFontToSend(*listed->rows, name, encoding);
     };
 }
 

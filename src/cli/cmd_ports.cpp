@@ -6,11 +6,13 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/listing_text.h"
+#include "cli/port_choice.h"
+#include "cli/terminal_text.h"
 #include "connection/system_connections.h"
 #include "connection/usb_explanation.h"
 #include "port/port_survey.h"
 #include "port/serial_ports.h"
+#include "port/usb_printer_rules.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
@@ -36,11 +38,12 @@ std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
             if (chosen != usb.end())
                 rows.push_back({connection.Name(), chosen->node, ProbeSystemPort(chosen->node), &connection});
             else
-                rows.push_back({connection.Name(),
-                                "",
-                                {PortState::Missing, "no USB printer of vendor " + catalog.settings().usbVendorId +
-                                                         ", product 0001 is present"},
-                                &connection});
+                rows.push_back(
+                    {connection.Name(),
+                     "",
+                     {PortState::Missing, "no USB printer of vendor " + catalog.settings().usbVendorId + ", product " +
+                                              std::string(kUsbPrinterProductId) + " is present"},
+                     &connection});
             continue;
         }
         rows.push_back({connection.Name(), connection.target, ProbeConnection(connection, network), &connection});
@@ -166,7 +169,8 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
         std::cout << '\n';
     }
 
-    std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product 0001):\n";
+    std::cout << "USB printers (USB takes vendor " << settings.usbVendorId << ", product " << kUsbPrinterProductId
+              << "):\n";
     if (!placeholder.empty())
         std::cout << "  " << EscapeControls(placeholder) << '\n';
     if (usb.empty())
@@ -194,9 +198,7 @@ int ListPorts(CliRun& run)
     if (!settings)
         return 1;
     const ConnectionCatalog catalog = SystemConnectionCatalog(*settings, run.SettingsPath());
-    NetworkTimeouts network;
-    network.connect = network.close =
-        std::chrono::milliseconds(static_cast<long long>(run.options().netTimeoutSeconds * 1000));
+    const NetworkTimeouts network = NetworkTimeoutsOf(run.options());
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
     const std::vector<ConnectionRow> connections = SurveyConnections(catalog, usb, network);
     const std::vector<SerialRow> serial = SurveySerialPorts(catalog);

@@ -1,5 +1,6 @@
 #include "cli/port_choice.h"
 
+#include "cli/terminal_host.h"
 #include "connection/system_connections.h"
 #include "port/system_port.h"
 
@@ -22,6 +23,15 @@ PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog
         return catalog.ExplainOpenFailure(target, failure, VendorOverrideHint::CommandLine);
     };
     return choice;
+}
+
+NetworkTimeouts NetworkTimeoutsOf(const GlobalOptions& options)
+{
+    NetworkTimeouts network;
+    network.connect = network.close =
+        std::chrono::milliseconds(static_cast<long long>(options.netTimeoutSeconds * 1000));
+    network.keepWaiting = [] { return !TerminalHost::interrupted; };
+    return network;
 }
 
 }  // namespace quav::cli

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/cli_options.h"
 #include "connection/connection_catalog.h"
 #include "download/actions.h"
 #include "port/network_address.h"
@@ -21,5 +22,9 @@ struct PortChoice {
 };
 
 PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network = {});
+
+// The connect and close limits --net-timeout sets. A stop request (Ctrl+C,
+// SIGTERM) ends a connect or a name look-up at once.
+NetworkTimeouts NetworkTimeoutsOf(const GlobalOptions& options);
 
 }  // namespace quav::cli

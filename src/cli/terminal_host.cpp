@@ -256,10 +256,7 @@ bool TerminalHost::RetryAfterTimeout()
 void TerminalHost::Notice(const std::string& text)
 {
     ClearBar();
-    if (options_.json)
-        run_.EmitJson(Json{{"event", "notice"}, {"text", text}});
-    else
-        std::cerr << "quav: note: " << text << '\n';
+    run_.Note(text);
 }
 
 }  // namespace quav::cli

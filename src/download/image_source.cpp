@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "download/seconds_text.h"
 #include "text/open_file.h"
 
 namespace quav {
@@ -21,13 +22,6 @@ std::string TooLargeText(const std::string& name, const char* holds, std::uint64
                                   ? "files of 2 GiB or more cannot be sent"
                                   : "at most " + std::to_string(largest) + " bytes can be sent";
     return "Can't send " + name + ": it holds " + holds + std::to_string(size) + " bytes, and " + limit;
-}
-
-std::string SecondsText(std::chrono::milliseconds duration)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(duration.count()) / 1000);
-    return text;
 }
 
 }  // namespace
@@ -116,8 +110,8 @@ bool ImageSource::Spool(const ReadRules& rules)
         const auto now = std::chrono::steady_clock::now();
         if (chunk.got == 0) {
             if (rules.silenceLimit && now - lastData >= *rules.silenceLimit)
-                return Fail(ImageFailure::Unreadable, "Can't read " + name_ + ": nothing came from it for " +
-                                                          SecondsText(*rules.silenceLimit) + " s");
+                return Fail(ImageFailure::Unreadable,
+                            "Can't read " + name_ + ": nothing came from it for " + SecondsText(*rules.silenceLimit));
             continue;
         }
         lastData = now;

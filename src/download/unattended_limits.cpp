@@ -1,20 +1,12 @@
 #include "download/unattended_limits.h"
 
-#include <cstdio>
+#include "download/seconds_text.h"
 
 namespace quav {
 namespace {
 
 // The port asks whether to go on once the line has been held off this long.
 constexpr auto kQuestionDelay = std::chrono::seconds(2);
-
-// Seconds as the user gave them: 0.5, not 0.
-std::string SecondsText(std::chrono::milliseconds duration)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
-    return text;
-}
 
 }  // namespace
 
@@ -25,7 +17,7 @@ bool UnattendedLimits::KeepWaiting(const SendWait& wait)
     if (!limits_.stall || wait.cause == WaitCause::ClearToSend || wait.nothingMoved < *limits_.stall)
         return true;
     cause_ = StopCause::Stalled;
-    text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " s (--stall-timeout).";
+    text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " (--stall-timeout).";
     return false;
 }
 
@@ -36,7 +28,7 @@ bool UnattendedLimits::KeepHoldingOff(Clock::time_point now)
     if (now - *holdStart_ < limits_.clearToSend)
         return true;
     cause_ = StopCause::ClearToSendTimeout;
-    text_ = device_ + " held clear-to-send off for " + SecondsText(limits_.clearToSend) + " s (--cts-timeout).";
+    text_ = device_ + " held clear-to-send off for " + SecondsText(limits_.clearToSend) + " (--cts-timeout).";
     return false;
 }
 

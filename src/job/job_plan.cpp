@@ -7,6 +7,7 @@
 
 #include "checksum/sha256.h"
 #include "download/image_source.h"
+#include "download/seconds_text.h"
 #include "text/utf8_path.h"
 
 namespace quav::job {
@@ -86,11 +87,8 @@ std::string PlannedStep::Describe() const
     case StepKind::ChangeMode:
         return key;
     case StepKind::Wait:
-    case StepKind::WaitReachable: {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", seconds);
-        return key + " " + text + " s";
-    }
+    case StepKind::WaitReachable:
+        return key + " " + SecondsText(seconds);
     }
     return key;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "checksum/sha256.h"
+#include "download/seconds_text.h"
 
 namespace quav::job {
 namespace {
@@ -20,13 +21,6 @@ constexpr auto kReachableRetry = std::chrono::seconds(1);
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string SecondsText(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return text;
 }
 
 // What a person reads of a step a time limit ended: the limit first.
@@ -312,7 +306,7 @@ private:
                 }
                 result.outcome = Outcome::Failed;
                 result.reason = FailureReason::OpenFailed;
-                result.message = printer.connection.label + " was not reachable within " + SecondsText(step.seconds) + " s";
+                result.message = printer.connection.label + " was not reachable within " + SecondsText(step.seconds);
                 return result;
             }
         }

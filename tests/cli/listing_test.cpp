@@ -104,6 +104,34 @@ TEST_F(QuavListing, PortsShowsOutsideTextEscapedInColumnsAsWideAsTheyLook)
     EXPECT_EQ(*wideName, "  Versand \u00fc  tcp:127.0.0.1:9");
 }
 
+// A device's name reaches stderr in a note as well as in a failure: a
+// pseudo-terminal cannot report clear-to-send, and the note that says so
+// names the device, escaped like every other line.
+TEST_F(QuavListing, ANoteNamingTheDeviceIsEscaped)
+{
+    if (std::string(QUAV_SIM_BIN).empty())
+        GTEST_SKIP() << "the test printer is not built";
+    const struct {
+        const char* port;
+        std::string node;
+        std::string shown;
+    } cases[] = {
+        {"COM1", "/\u00fc-port\x1b[2J", "/\u00fc-port\\x1b[2J: "},
+        {"COM3", "/csi\u009b", "/csi\\xc2\\x9b: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        testing::Child printer({QUAV_SIM_BIN, "--pty", folder_ + c.node, "--count", "1"});
+        const auto ready = printer.ErrLine();
+        ASSERT_TRUE(ready && ready->find("ready on") != std::string::npos) << ready.value_or("(nothing)");
+        const auto run = Quav({"--port", c.port, "init"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(printer.Wait().out, "init ok\n");
+        EXPECT_FALSE(HasControlCharacters(run.err)) << run.err;
+        EXPECT_NE(run.err.find("quav: note: " + folder_ + c.shown), std::string::npos) << run.err;
+    }
+}
+
 // The names --port takes, for shell completion: the designed connections,
 // then the [network] printers (serial ports found are listed between them;
 // this machine may have none).

@@ -334,6 +334,72 @@ TEST_F(JobRunTest, CheckShowsThePlan)
     EXPECT_NE(bad.err.find("job.toml:6"), std::string::npos) << bad.err;
 }
 
+// Names from the job file are shown escaped on every line (a printer named
+// with a C1 CSI, a device with an ESC), and the plan's and the table's
+// columns line up by the width the names take on screen, not by their bytes.
+TEST_F(JobRunTest, NamesReachTheTerminalEscapedInColumnsAsWideAsTheyLook)
+{
+    const std::string refused = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    const std::string file = "file:" + (scratch_ / "a.out").string();
+    const std::string other = "file:" + (scratch_ / "b.out").string();
+    const std::string escaping = "file:" + (scratch_ / "c").string();
+    // As the job file writes them, as a terminal shows them, and how many
+    // columns the name takes: the widest, 11, sets the column.
+    const struct {
+        std::string name;
+        std::string port;
+        std::string shown;
+        std::size_t columns;
+        std::string shownPort;
+        const char* outcome;
+    } printers[] = {
+        {"csi\u009b", refused, "csi\\xc2\\x9b", 11, refused, "failed"},
+        {"dev", escaping + "\\u001b[2J", "dev", 3, escaping + "\\x1b[2J", "ok"},
+        {"\u5b57\u5b57", file, "\u5b57\u5b57", 4, file, "ok"},
+        {"u\u0308", other, "u\u0308", 1, other, "ok"},
+    };
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& printer : printers)
+        named.emplace_back(printer.name, printer.port);
+    const std::string job = WriteJob(named, "", "[[step]]\ninit = true\n");
+    const auto hasControls = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 && c != '\n'; }) ||
+               text.find("\xc2\x9b") != std::string::npos;
+    };
+    const auto lineStarting = [](const std::string& text, const std::string& start) -> std::optional<std::string> {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(start, 0) == 0)
+                return line;
+        return std::nullopt;
+    };
+
+    const auto check = RunToEnd(Quav({"job", "check", job}));
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_FALSE(hasControls(check.out)) << check.out;
+    for (const auto& printer : printers) {
+        SCOPED_TRACE(printer.shown);
+        const auto line = lineStarting(check.out, "  " + printer.shown + " ");
+        ASSERT_TRUE(line) << check.out;
+        EXPECT_EQ(line->rfind("  " + printer.shown + std::string(11 - printer.columns + 2, ' ') + printer.shownPort, 0),
+                  0u)
+            << *line;
+    }
+
+    const auto run = RunToEnd(Quav({"job", "run", job}));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_FALSE(hasControls(run.err)) << run.err;
+    EXPECT_FALSE(hasControls(run.out)) << run.out;
+    for (const auto& printer : printers) {
+        SCOPED_TRACE(printer.shown);
+        EXPECT_NE(run.err.find(printer.shown + ": "), std::string::npos) << run.err;
+        const auto row = lineStarting(run.out, printer.shown + " ");
+        ASSERT_TRUE(row) << run.out;
+        EXPECT_EQ(row->rfind(printer.shown + std::string(11 - printer.columns + 2, ' ') + printer.outcome + " ", 0), 0u)
+            << *row;
+    }
+}
+
 // wait_reachable tries a network printer every second until it takes a
 // connection, and fails once its time has run out.
 TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)

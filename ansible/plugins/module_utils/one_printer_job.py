@@ -14,7 +14,8 @@ __metaclass__ = type
 import hashlib
 import re
 
-# The actions, as the job format names their steps.
+# The actions, as the job format names their steps: the one list the send
+# module offers (its documentation's choices are checked against it).
 FILE_ACTIONS = ('firmware', 'dl_firmware', 'binary')
 ACTIONS = FILE_ACTIONS + ('font', 'init', 'change_mode')
 

@@ -191,7 +191,7 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quav.printers.plugins.module_utils.quav_cli import (
     COMMON_ARGUMENT_SPEC, TIMEOUT_ARGUMENT_SPEC, QuavFailure, read_report, run_quav)
 from ansible_collections.quav.printers.plugins.module_utils.one_printer_job import (
-    FILE_ACTIONS, JobTextError, file_sha256, job_text, normalized_sha256)
+    ACTIONS, FILE_ACTIONS, JobTextError, file_sha256, job_text, normalized_sha256)
 from ansible_collections.quav.printers.plugins.module_utils.send_record import (
     NO_FILE_SHA256, RecordError, action_key, read_record, record_send, recorded_sha256)
 
@@ -324,8 +324,7 @@ class Send(object):
 
 def main():
     argument_spec = dict(
-        action=dict(type='str', required=True,
-                    choices=['firmware', 'dl_firmware', 'binary', 'font', 'init', 'change_mode']),
+        action=dict(type='str', required=True, choices=list(ACTIONS)),
         port=dict(type='str', default='USB'),
         src=dict(type='path'),
         sha256=dict(type='str'),
@@ -338,12 +337,7 @@ def main():
     argument_spec.update(TIMEOUT_ARGUMENT_SPEC)
     module = AnsibleModule(
         argument_spec=argument_spec,
-        required_if=[
-            ('action', 'firmware', ['src']),
-            ('action', 'dl_firmware', ['src']),
-            ('action', 'binary', ['src']),
-            ('action', 'font', ['font']),
-        ],
+        required_if=[('action', name, ['src']) for name in FILE_ACTIONS] + [('action', 'font', ['font'])],
         supports_check_mode=True,
     )
     action = module.params['action']

@@ -1,4 +1,4 @@
-#include "cli/listing_text.h"
+#include "cli/terminal_text.h"
 
 #include <cstdio>
 #include <iterator>
@@ -99,6 +99,20 @@ std::string EscapeControls(std::string_view text)
         at += decoded->length;
     }
     return out;
+}
+
+std::string EscapeLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        out += EscapeControls(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return out;
+        out += '\n';
+        start = end + 1;
+    }
 }
 
 std::size_t DisplayWidth(std::string_view text)
