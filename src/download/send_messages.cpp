@@ -1,15 +1,15 @@
 #include "download/send_messages.h"
 
+#include "download/failure_message.h"
+
 namespace quav {
 
 void TellMessage(ActionContext& context, ActionResult& result, const std::string& text, const std::string& detail)
 {
-    if (result.message.empty()) {
-        result.message = text;
-        result.detail = detail;
-    } else {
-        result.detail += (result.detail.empty() ? "" : "\n") + text + (detail.empty() ? "" : ": " + detail);
-    }
+    FailureMessage told{std::move(result.message), std::move(result.detail)};
+    told.Add(text, detail);
+    result.message = std::move(told.message);
+    result.detail = std::move(told.detail);
     SendEvent event;
     event.kind = SendEvent::Kind::Message;
     event.text = text;

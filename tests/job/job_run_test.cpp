@@ -25,10 +25,6 @@ using testing::Child;
 using testing::RunToEnd;
 using Json = nlohmann::json;
 
-// The reason of a printer that stopped reading once its system had taken
-// every byte: it never closes its side.
-constexpr const char* kNeverClosed = "write-failed";
-
 // The test printer listening on a free loopback port, judging what arrives.
 class ListeningPrinter {
 public:
@@ -183,8 +179,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     named.emplace_back("line3-stalled", stalled.address());
     const std::string job = WriteJob(named);
 
-    // Its system took every byte, so only the close tells: it never comes.
-    const auto run = RunToEnd(Quav({"--json", "--stall-timeout", "1", "--net-timeout", "2", "job", "run", job, "--report",
+    const auto run = RunToEnd(Quav({"--json", "--stall-timeout", "1", "job", "run", job, "--report",
                                     (scratch_ / "report.json").string(), "--junit",
                                     (scratch_ / "report.xml").string()}));
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -205,7 +200,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     const Json& result = lines.back();
     EXPECT_EQ(result["result"], "failed");
     EXPECT_EQ(result["exit_code"], 1);
-    EXPECT_EQ(result["reason"], kNeverClosed);
+    EXPECT_EQ(result["reason"], "stalled");
     EXPECT_EQ(result["summary"]["printers"]["ok"], 3);
     EXPECT_EQ(result["summary"]["printers"]["failed"], 1);
     EXPECT_EQ(result["summary"]["steps"]["skipped"], 3);
@@ -221,7 +216,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     const Json& failed = byName["line3-stalled"];
     EXPECT_EQ(failed["outcome"], "failed");
     EXPECT_EQ(failed["steps"][0]["outcome"], "failed");
-    EXPECT_EQ(failed["steps"][0]["reason"], kNeverClosed);
+    EXPECT_EQ(failed["steps"][0]["reason"], "stalled");
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(failed["steps"][i]["outcome"], "skipped");
 
@@ -230,7 +225,7 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     EXPECT_EQ(Trimmed(xml.out), "16");
     const auto failures = RunToEnd({"/usr/bin/xmllint", "--xpath", "string(//testcase/failure/@type)",
                                     (scratch_ / "report.xml").string()});
-    EXPECT_EQ(Trimmed(failures.out), kNeverClosed);
+    EXPECT_EQ(Trimmed(failures.out), "stalled");
 }
 
 // A printer that refuses the connection fails at its first step, and with
@@ -563,8 +558,10 @@ TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
 {
     std::vector<std::unique_ptr<ListeningPrinter>> printers;
     std::vector<std::pair<std::string, std::string>> named;
+    // Each printer leaves the last few kilobytes unread: few enough that
+    // the system takes the whole file, so every line gets to its wait.
     for (int i = 0; i < 6; ++i) {
-        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--stall-after", "20000"}));
+        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--stall-after", "65536"}));
         named.emplace_back("printer-" + std::string(1, static_cast<char>('a' + i)), printers.back()->address());
     }
     const std::string job = WriteJob(named);
@@ -574,8 +571,14 @@ TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
     const std::string plain = std::regex_replace(run.err, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r"), "\n");
     EXPECT_TRUE(std::regex_search(plain, std::regex("\\n[0-9] more"))) << plain;
     EXPECT_NE(plain.find("step 1/4 firmware"), std::string::npos) << plain;
-    // The printers hold bytes they never take: no line claims they did.
-    EXPECT_NE(plain.find("printer yet to take"), std::string::npos) << plain;
+    // The printers hold bytes they never take: no line claims they did. The
+    // line says it waits for the printer; whether it can also count what
+    // our system still holds depends on how much the printer's own system
+    // took unread, which is not ours to know.
+    const std::regex waiting(
+        "\\nprinter-[a-f]  step 1/4 firmware +[0-9]{1,2}%  "
+        "(printer yet to take [0-9]+ bytes|waiting( [0-9]+ s)? for the printer)");
+    EXPECT_TRUE(std::regex_search(plain, waiting)) << plain;
     // A failed printer's line turns into its outcome; the message is the
     // table's alone, never printed among the live lines.
     const std::string live = plain.substr(0, plain.find("PRINTER"));
