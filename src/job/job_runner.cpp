@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "checksum/sha256.h"
+#include "download/port_failure_reason.h"
 #include "port/printer_port.h"
 #include "registry/registry_view.h"
 
@@ -41,6 +42,18 @@ bool SleepUntil(Clock::time_point end, const std::atomic<bool>& cancelled)
         std::this_thread::sleep_for(std::min<Clock::duration>(kWaitSlice, end - now));
     }
     return false;
+}
+
+// Why a printer that never opened was not reachable. The job's stop is told
+// apart before this: an attempt that reads as cancelled was given up at the
+// step's deadline, a connection that got no answer in time or a node that
+// was not ready.
+FailureReason ReasonUnreachable(const PortFailure& failure)
+{
+    const FailureReason reason = ReasonOfPortFailure(failure);
+    if (reason != FailureReason::Cancelled)
+        return reason;
+    return failure.network ? FailureReason::NetworkTimeout : FailureReason::OpenFailed;
 }
 
 class Runner {
@@ -290,6 +303,7 @@ private:
             const PlannedPrinter& printer;
             ~Restore() { printer.attemptDeadline->store(Clock::time_point::max()); }
         } restore{printer};
+        FailureReason why = FailureReason::None;
         for (;;) {
             const auto attempt = Clock::now();
             SendLimits limits = options_.limits;
@@ -311,8 +325,11 @@ private:
             }
             // An attempt cut short at the deadline says nothing of the printer:
             // the last attempt that ended on its own does.
-            if (!port.LastFailure().detail.empty() && (Clock::now() < deadline || result.detail.empty()))
+            const bool endedOnItsOwn = Clock::now() < deadline;
+            if (!port.LastFailure().detail.empty() && (endedOnItsOwn || result.detail.empty()))
                 result.detail = port.LastFailure().detail;
+            if (endedOnItsOwn || why == FailureReason::None)
+                why = ReasonUnreachable(port.LastFailure());
             if (cancelled_) {
                 result.outcome = Outcome::Cancelled;
                 result.reason = FailureReason::Cancelled;
@@ -328,7 +345,7 @@ private:
                     return result;
                 }
                 result.outcome = Outcome::Failed;
-                result.reason = FailureReason::OpenFailed;
+                result.reason = why;
                 result.message = printer.connection.label + " was not reachable within " + SecondsText(step.seconds) + " s";
                 return result;
             }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "port/network_errors.h"
+
 namespace quav {
 
 // Serial line settings in the codes the port object works with:
@@ -92,6 +94,8 @@ public:
     virtual std::string LastErrorDetail() const = 0;
 
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
+    // What the connection said of the last failure, for a network printer.
+    virtual std::optional<NetworkError> LastNetworkError() const { return std::nullopt; }
 
     // Bytes the system has taken but still holds, not yet passed on to the
     // printer; empty where it cannot tell.

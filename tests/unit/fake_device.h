@@ -127,6 +127,7 @@ public:
     bool IsUsbDevicePath(const std::string& name) const override { return device_.IsUsbDevicePath(name); }
     std::string SystemErrorText() const override { return device_.SystemErrorText(); }
     std::string LastErrorDetail() const override { return device_.LastErrorDetail(); }
+    std::optional<NetworkError> LastNetworkError() const override { return device_.LastNetworkError(); }
 
 private:
     OsDevice& device_;
