@@ -109,10 +109,12 @@ for module in send job ports; do
   check "ansible-doc quav.printers.$module renders its options, examples and return values" \
     module_documented "$module"
 done
-port_busy_documented() {
-  "$python" /usr/bin/ansible-doc quav.printers.send | grep -q "until: result.reason | default('') != 'port-busy'"
+retry_documented() {
+  local text
+  text=$("$python" /usr/bin/ansible-doc quav.printers.send) || return 1
+  grep -q "until: not result.retry" <<<"$text" && grep -q '^- retry$' <<<"$text" || { echo "$text"; return 1; }
 }
-check "ansible-doc quav.printers.send names port-busy retryable, with until and retries" port_busy_documented
+check "ansible-doc quav.printers.send documents retry and retrying on it with until" retry_documented
 
 # --- playbooks against local hosts with loopback test printers ---------------
 head -c 70000 /dev/urandom >"$work/firmware.bin"
@@ -145,7 +147,8 @@ playbook() {
 }
 
 # The example rollout on three hosts, one printer stalled: the stalled host
-# fails naming `stalled`, the others go on to their fonts.
+# is retried, as quav says a stall may pass, then fails naming `stalled`; the
+# others go on to their fonts.
 start_printer site-a-1
 a1=$printer_address
 start_printer site-a-2
@@ -171,7 +174,7 @@ all:
 EOF
 rollout_status=0
 (cd "$installed/examples" && JUNIT_OUTPUT_DIR=$work/junit playbook -i "$work/rollout-inventory.yml" rollout.yml \
-  -e "firmware_src=$work/firmware.bin firmware_sha256=$firmware_sha256 restart_wait=1") \
+  -e "firmware_src=$work/firmware.bin firmware_sha256=$firmware_sha256 restart_wait=1 retry_delay=1") \
   >"$out/rollout.log" 2>&1 || rollout_status=$?
 
 rollout_recap() {
@@ -182,8 +185,9 @@ rollout_recap() {
     grep -qE '^site-b +: ok=[23] +changed=2 +unreachable=0 +failed=0' "$log" &&
     grep -qE '^site-c +: ok=0 +changed=0 +unreachable=0 +failed=1' "$log" || { cat "$log"; return 1; }
   grep -E '^fatal: \[site-c\]|^failed: \[site-c\]' -A3 "$log" | grep -q 'stalled' || { cat "$log"; return 1; }
+  grep -q '^FAILED - RETRYING: \[site-c\]: Firmware' "$log" || { cat "$log"; return 1; }
 }
-check "the example rollout on three hosts: two changed, the stalled one failed naming stalled" rollout_recap
+check "the example rollout on three hosts: two changed, the stalled one retried, then failed naming stalled" rollout_recap
 check "printer a-1 took the firmware and both fonts, judged well-formed" stream_holds site-a-1 firmware font font
 check "printer a-2 took the firmware and both fonts, judged well-formed" stream_holds site-a-2 firmware font font
 check "printer b-1 took the firmware and both fonts, judged well-formed" stream_holds site-b-1 firmware font font

@@ -171,6 +171,7 @@ int CliRun::Conclude(int exitCode)
                                          ? (exitCode == 2 ? FailureReason::Usage : FailureReason::OpenFailed)
                                          : failure.reason;
         result["reason"] = FailureReasonCode(reason);
+        result["retry"] = RetryMayHelp(reason);
         result["message"] = failure.text.message;
         result["detail"] = failure.text.detail;
     }

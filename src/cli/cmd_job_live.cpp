@@ -60,6 +60,7 @@ void ConsoleJobHost::StepEnded(const job::PrinterReport& printer, const job::Ste
                    {"step", StepJson(step.index, step.kind)},
                    {"outcome", job::OutcomeCode(step.outcome)},
                    {"reason", FailureReasonCode(step.reason)},
+                   {"retry", RetryMayHelp(step.reason)},
                    {"file_bytes", step.fileBytes},
                    {"wire_bytes", step.wireBytes}};
         if (!step.message.empty())

@@ -147,6 +147,7 @@ Json ReportJson(const job::JobReport& report)
             Json entry = StepJson(step.index, step.kind);
             entry["outcome"] = job::OutcomeCode(step.outcome);
             entry["reason"] = FailureReasonCode(step.reason);
+            entry["retry"] = RetryMayHelp(step.reason);
             entry["message"] = step.message;
             entry["detail"] = step.detail;
             entry["file_bytes"] = step.fileBytes;

@@ -21,10 +21,14 @@ enum class FailureReason {
     PortBusy,
     PermissionDenied,
     OpenFailed,
+    ConnectionRefused,
+    HostUnknown,
+    NetworkTimeout,
     LineSettingsRefused,
     CtsTimeout,
     Stalled,
     WriteFailed,
+    ConnectionLost,
     ReadFailed,
     Cancelled,
     NothingChosen,
@@ -40,53 +44,92 @@ enum class FailureReason {
     NotStarted,  // the last: a new reason goes above it
 };
 
+// Whether trying the same again later may succeed: the printer or the
+// connection may be back, free or taking data by then. Useless where a person
+// has to change something first, or where the user stopped it.
+enum class Retry { Useless, MayHelp };
+
 struct FailureReasonInfo {
     FailureReason reason;
     std::string_view code;
+    Retry retry;
     std::string_view meaning;  // for the manuals, which a test holds to this list
 };
 
 // Every reason there is, in the order the manuals list them.
 inline constexpr std::array kFailureReasons{
-    FailureReasonInfo{FailureReason::Usage, "usage", "a wrong option, argument or --port; nothing was sent"},
-    FailureReasonInfo{FailureReason::SettingsUnreadable, "settings-unreadable",
+    FailureReasonInfo{FailureReason::Usage, "usage", Retry::Useless,
+                      "a wrong option, argument or --port; nothing was sent"},
+    FailureReasonInfo{FailureReason::SettingsUnreadable, "settings-unreadable", Retry::Useless,
                       "the settings file cannot be read or holds an error"},
-    FailureReasonInfo{FailureReason::UsbVendorInvalid, "usb-vendor-invalid",
+    FailureReasonInfo{FailureReason::UsbVendorInvalid, "usb-vendor-invalid", Retry::Useless,
                       "the USB vendor id given is not four hexadecimal digits"},
-    FailureReasonInfo{FailureReason::FileUnreadable, "file-unreadable", "the file to send cannot be opened or read"},
-    FailureReasonInfo{FailureReason::FileTooLarge, "file-too-large", "the file is larger than the action can send"},
-    FailureReasonInfo{FailureReason::FileClash, "file-clash", "the file to send is also the file: port or the trace"},
-    FailureReasonInfo{FailureReason::NotAPort, "not-a-port", "the path names something that is no printer port"},
-    FailureReasonInfo{FailureReason::PortMissing, "port-missing", "the device is not there, or no USB printer is found"},
-    FailureReasonInfo{FailureReason::PortBusy, "port-busy", "another program has the device open"},
-    FailureReasonInfo{FailureReason::PermissionDenied, "permission-denied",
+    FailureReasonInfo{FailureReason::FileUnreadable, "file-unreadable", Retry::Useless,
+                      "the file to send cannot be opened or read"},
+    FailureReasonInfo{FailureReason::FileTooLarge, "file-too-large", Retry::Useless,
+                      "the file is larger than the action can send"},
+    FailureReasonInfo{FailureReason::FileClash, "file-clash", Retry::Useless,
+                      "the file to send is also the file: port or the trace"},
+    FailureReasonInfo{FailureReason::NotAPort, "not-a-port", Retry::Useless,
+                      "the path names something that is no printer port"},
+    // A printer switched off or restarting (a USB printer after new
+    // firmware) is missing until it is back.
+    FailureReasonInfo{FailureReason::PortMissing, "port-missing", Retry::MayHelp,
+                      "the device is not there, or no USB printer is found"},
+    FailureReasonInfo{FailureReason::PortBusy, "port-busy", Retry::MayHelp, "another program has the device open"},
+    FailureReasonInfo{FailureReason::PermissionDenied, "permission-denied", Retry::Useless,
                       "the user may not open the device (join the group the message names)"},
-    FailureReasonInfo{FailureReason::OpenFailed, "open-failed", "the device or connection cannot be opened"},
-    FailureReasonInfo{FailureReason::LineSettingsRefused, "line-settings-refused",
+    // What is left once every known cause has a code of its own: nothing
+    // says that it passes.
+    FailureReasonInfo{FailureReason::OpenFailed, "open-failed", Retry::Useless,
+                      "the device or connection cannot be opened"},
+    FailureReasonInfo{FailureReason::ConnectionRefused, "connection-refused", Retry::MayHelp,
+                      "nothing takes connections at the network printer's address and port"},
+    // A printer that takes its name from the network when it starts has
+    // none while it restarts.
+    FailureReasonInfo{FailureReason::HostUnknown, "host-unknown", Retry::MayHelp,
+                      "the network printer's host name does not resolve"},
+    FailureReasonInfo{FailureReason::NetworkTimeout, "network-timeout", Retry::MayHelp,
+                      "a network printer or its name service gave no answer within the --net-timeout, or "
+                      "there is no route to it"},
+    FailureReasonInfo{FailureReason::LineSettingsRefused, "line-settings-refused", Retry::Useless,
                       "the serial port refuses 115200 8N1"},
-    FailureReasonInfo{FailureReason::CtsTimeout, "cts-timeout",
+    FailureReasonInfo{FailureReason::CtsTimeout, "cts-timeout", Retry::MayHelp,
                       "a serial printer held clear-to-send off for the --cts-timeout"},
-    FailureReasonInfo{FailureReason::Stalled, "stalled", "the printer took no data for the --stall-timeout"},
-    FailureReasonInfo{FailureReason::WriteFailed, "write-failed",
-                      "the printer or connection failed part of the way"},
-    FailureReasonInfo{FailureReason::ReadFailed, "read-failed",
+    FailureReasonInfo{FailureReason::Stalled, "stalled", Retry::MayHelp,
+                      "the printer took no data for the --stall-timeout"},
+    // It went part of the way: the device worked, and what cut it short
+    // (a cable, the printer's power, a printer busy closing) may be gone.
+    FailureReasonInfo{FailureReason::WriteFailed, "write-failed", Retry::MayHelp,
+                      "the printer or connection failed part of the way, or a network printer kept the "
+                      "connection open after the last data"},
+    FailureReasonInfo{FailureReason::ConnectionLost, "connection-lost", Retry::MayHelp,
+                      "a network printer reset the connection, or closed its side before taking everything"},
+    // A file changed while it was sent is sent as it is by then, which
+    // need not be the version meant: a person copies it somewhere stable.
+    FailureReasonInfo{FailureReason::ReadFailed, "read-failed", Retry::Useless,
                       "the file could not be read to its end, or changed while it was sent"},
-    FailureReasonInfo{FailureReason::Cancelled, "cancelled", "stopped by Cancel, Ctrl+C or a signal"},
-    FailureReasonInfo{FailureReason::NothingChosen, "nothing-chosen", "no file or font was chosen"},
-    FailureReasonInfo{FailureReason::TraceUnwritable, "trace-unwritable", "the --trace file cannot be written"},
-    FailureReasonInfo{FailureReason::RegistryUnreadable, "registry-unreadable",
+    FailureReasonInfo{FailureReason::Cancelled, "cancelled", Retry::Useless, "stopped by Cancel, Ctrl+C or a signal"},
+    FailureReasonInfo{FailureReason::NothingChosen, "nothing-chosen", Retry::Useless, "no file or font was chosen"},
+    FailureReasonInfo{FailureReason::TraceUnwritable, "trace-unwritable", Retry::Useless,
+                      "the --trace file cannot be written"},
+    FailureReasonInfo{FailureReason::RegistryUnreadable, "registry-unreadable", Retry::Useless,
                       "the Windows registry cannot be read"},
-    FailureReasonInfo{FailureReason::FontsUnlisted, "fonts-unlisted", "the installed fonts cannot be listed"},
-    FailureReasonInfo{FailureReason::FontMissing, "font-missing", "no installed TrueType font has that name"},
-    FailureReasonInfo{FailureReason::FontNameUnencodable, "font-name-unencodable",
+    FailureReasonInfo{FailureReason::FontsUnlisted, "fonts-unlisted", Retry::Useless,
+                      "the installed fonts cannot be listed"},
+    FailureReasonInfo{FailureReason::FontMissing, "font-missing", Retry::Useless,
+                      "no installed TrueType font has that name"},
+    FailureReasonInfo{FailureReason::FontNameUnencodable, "font-name-unencodable", Retry::Useless,
                       "the font name cannot be sent in font_name_encoding"},
-    FailureReasonInfo{FailureReason::JobInvalid, "job-invalid",
+    FailureReasonInfo{FailureReason::JobInvalid, "job-invalid", Retry::Useless,
                       "a job file or its plan cannot be used; nothing was sent to any printer"},
-    FailureReasonInfo{FailureReason::ChecksumMismatch, "checksum-mismatch",
+    FailureReasonInfo{FailureReason::ChecksumMismatch, "checksum-mismatch", Retry::Useless,
                       "a job's file is not the one its SHA-256 pins; nothing was sent to any printer"},
-    FailureReasonInfo{FailureReason::Skipped, "skipped",
+    // These failed nothing themselves: the failure that caused them says
+    // whether to try again.
+    FailureReasonInfo{FailureReason::Skipped, "skipped", Retry::Useless,
                       "a job's step that did not run, since an earlier step for its printer failed"},
-    FailureReasonInfo{FailureReason::NotStarted, "not-started",
+    FailureReasonInfo{FailureReason::NotStarted, "not-started", Retry::Useless,
                       "a job's printer that was not started, since the job stopped at a failure"},
 };
 
@@ -114,6 +157,16 @@ constexpr std::string_view FailureReasonCode(FailureReason reason)
             return info.code;
     }
     return "failed";
+}
+
+// Whether trying again later may help; never for a success.
+constexpr bool RetryMayHelp(FailureReason reason)
+{
+    for (const FailureReasonInfo& info : kFailureReasons) {
+        if (info.reason == reason)
+            return info.retry == Retry::MayHelp;
+    }
+    return false;
 }
 
 }  // namespace quav

@@ -1,6 +1,36 @@
 #include "download/port_failure_reason.h"
 
 namespace quav {
+namespace {
+
+// A network printer's connection tells more than the device kinds can;
+// nothing for what it cannot tell apart.
+std::optional<FailureReason> ReasonOfNetworkError(NetworkError error)
+{
+    switch (error) {
+    case NetworkError::Refused:
+        return FailureReason::ConnectionRefused;
+    case NetworkError::HostNotFound:
+        return FailureReason::HostUnknown;
+    case NetworkError::LookupTimedOut:
+    case NetworkError::ConnectTimedOut:
+    case NetworkError::Unreachable:
+        return FailureReason::NetworkTimeout;
+    case NetworkError::Reset:
+    case NetworkError::ClosedEarly:
+        return FailureReason::ConnectionLost;
+    case NetworkError::Cancelled:
+        return FailureReason::Cancelled;
+    case NetworkError::NeverClosed:
+        // The connection is still there and may have carried everything:
+        // only the printer's word that it took it all is missing.
+    case NetworkError::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 FailureReason ReasonOfPortFailure(const PortFailure& failure)
 {
@@ -10,11 +40,16 @@ FailureReason ReasonOfPortFailure(const PortFailure& failure)
     case PortFailure::Kind::ClearToSendRefused:
         return FailureReason::CtsTimeout;
     case PortFailure::Kind::WriteFailed:
-        return FailureReason::WriteFailed;
     case PortFailure::Kind::OpenFailed:
+        if (failure.network)
+            if (const auto reason = ReasonOfNetworkError(*failure.network))
+                return *reason;
+        break;
     case PortFailure::Kind::None:
         break;
     }
+    if (failure.kind == PortFailure::Kind::WriteFailed)
+        return FailureReason::WriteFailed;
     switch (failure.cause) {
     case DeviceError::Missing:
         return FailureReason::PortMissing;

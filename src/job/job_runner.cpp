@@ -8,6 +8,7 @@
 
 #include "checksum/sha256.h"
 #include "download/seconds_text.h"
+#include "download/port_failure_reason.h"
 
 namespace quav::job {
 namespace {
@@ -43,6 +44,10 @@ bool SleepUntil(Clock::time_point end, const std::atomic<bool>& cancelled)
     return false;
 }
 
+// Why a printer that never opened was not reachable. The job's stop is told
+// apart before this: an attempt that reads as cancelled was given up at the
+// step's deadline, a connection that got no answer in time or a node that
+// was not ready.
 class Runner {
 public:
     Runner(const Plan& plan, const RunOptions& options, JobHost& host) :
@@ -274,6 +279,7 @@ private:
             const PlannedPrinter& printer;
             ~Restore() { printer.attemptDeadline->store(Clock::time_point::max()); }
         } restore{printer};
+        FailureReason why = FailureReason::None;
         for (;;) {
             const auto attempt = Clock::now();
             SendLimits limits = options_.limits;
@@ -290,6 +296,10 @@ private:
             // the last attempt that ended on its own does.
             if (!reached.detail.empty() && (Clock::now() < deadline || result.detail.empty()))
                 result.detail = reached.detail;
+            if (Clock::now() < deadline || why == FailureReason::None)
+                why = reached.reason != FailureReason::Cancelled ? reached.reason
+                      : setup.target && setup.target().type == ConnectionType::Network ? FailureReason::NetworkTimeout
+                                                                                       : FailureReason::OpenFailed;
             if (cancelled_) {
                 result.outcome = Outcome::Cancelled;
                 result.reason = FailureReason::Cancelled;
@@ -305,7 +315,7 @@ private:
                     return result;
                 }
                 result.outcome = Outcome::Failed;
-                result.reason = FailureReason::OpenFailed;
+                result.reason = why;
                 result.message = printer.connection.label + " was not reachable within " + SecondsText(step.seconds);
                 return result;
             }

@@ -48,6 +48,9 @@ std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, 
     case NetworkError::ConnectTimedOut:
         return who + "no answer within " + Seconds(timeout) + InParentheses(systemText) +
                "; check that the printer is on and reachable, or that its connection is free";
+    case NetworkError::Unreachable:
+        return who + "cannot reach the printer" + InParentheses(systemText) +
+               "; check the address and that the printer is on and on a network this computer reaches";
     case NetworkError::Reset:
         return who + "the printer reset the connection" + UnlessSaid(systemText, "reset") +
                "; it may not have taken all the data";

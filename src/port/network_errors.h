@@ -13,6 +13,7 @@ enum class NetworkError {
     LookupTimedOut,   // the name service gave no answer within the connect time-out
     Refused,          // nothing takes connections at the address
     ConnectTimedOut,  // no answer within the connect time-out
+    Unreachable,      // no route to the host or to its network
     Reset,            // the printer reset the connection
     ClosedEarly,      // the printer closed its side while data was still coming
     NeverClosed,      // the printer did not close its side after the data

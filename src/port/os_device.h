@@ -8,6 +8,7 @@
 #include <string>
 
 #include "port/port_target.h"
+#include "port/network_errors.h"
 
 namespace quav {
 
@@ -94,6 +95,8 @@ public:
     virtual std::string LastErrorDetail() const = 0;
 
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
+    // What the connection said of the last failure, for a network printer.
+    virtual std::optional<NetworkError> LastNetworkError() const { return std::nullopt; }
 
     // Bytes the system has taken but still holds, not yet passed on to the
     // printer; empty where it cannot tell.

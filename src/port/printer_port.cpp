@@ -309,7 +309,7 @@ void PrinterPort::Fail(PortFailure::Kind kind, std::string detail)
 
 void PrinterPort::FailFromDevice(PortFailure::Kind kind)
 {
-    failure_ = {kind, device_.LastErrorDetail(), device_.LastErrorKind()};
+    failure_ = {kind, device_.LastErrorDetail(), device_.LastErrorKind(), device_.LastNetworkError()};
 }
 
 void PrinterPort::Sleep(std::chrono::milliseconds ms) const

@@ -28,6 +28,8 @@ struct PortFailure {
     Kind kind = Kind::None;
     std::string detail;                     // device and the system's reason, when there is one
     DeviceError cause = DeviceError::None;  // what the device said of it, for open and write failures
+    // What a network printer's connection said of it, for open and write failures.
+    std::optional<NetworkError> network = std::nullopt;
 };
 
 struct PortTiming {

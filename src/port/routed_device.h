@@ -44,6 +44,10 @@ public:
     {
         return addressError_.empty() ? active_->LastErrorKind() : DeviceError::Other;
     }
+    std::optional<NetworkError> LastNetworkError() const override
+    {
+        return addressError_.empty() ? active_->LastNetworkError() : std::nullopt;
+    }
 
 private:
     std::map<std::string, std::string> ports_;

@@ -21,8 +21,10 @@ enum class ErrorKind {
     WouldBlock,  // nothing can be done now; try again
     InProgress,  // a connect goes on in the background
     Refused,
-    Reset,      // the peer reset the connection
-    Closed,     // the connection can no longer be written (the peer went away)
+    // No route to the host or to its network.
+    Unreachable,
+    Reset,   // the peer reset the connection
+    Closed,  // the connection can no longer be written (the peer went away)
     TimedOut,
     Cancelled,  // the user gave up (set by the rules above, never by the system)
     Other

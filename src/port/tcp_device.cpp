@@ -47,6 +47,7 @@ TcpDevice::~TcpDevice()
 
 bool TcpDevice::Fail(NetworkError error, const sock::Error& cause, std::chrono::milliseconds timeout)
 {
+    error_ = error;
     systemText_ = sock::ErrorText(cause);
     detail_ = NetworkErrorText(address_, error, systemText_, timeout);
     return false;
@@ -151,6 +152,8 @@ bool TcpDevice::Connect(const sock::Resolution& resolution)
         return Fail(NetworkError::ConnectTimedOut, error.code != 0 ? error : sock::Error{}, timeouts_.connect);
     case sock::ErrorKind::Refused:
         return Fail(NetworkError::Refused, error);
+    case sock::ErrorKind::Unreachable:
+        return Fail(NetworkError::Unreachable, error);
     default:
         return Fail(NetworkError::Other, error);
     }
@@ -167,12 +170,14 @@ bool TcpDevice::Open(const std::string&)
     if (!resolution)
         return false;
     if (resolution->addresses.empty()) {
+        error_ = NetworkError::HostNotFound;
         systemText_ = resolution->error;
         detail_ = NetworkErrorText(address_, NetworkError::HostNotFound, systemText_);
         return false;
     }
     if (!Connect(*resolution))
         return false;
+    error_.reset();
     systemText_.clear();
     detail_.clear();
     return true;

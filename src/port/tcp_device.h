@@ -50,6 +50,7 @@ public:
     ModemStatus ReadModemStatus() override { return {ModemStatus::Result::Read, true}; }
     std::string SystemErrorText() const override { return systemText_; }
     std::string LastErrorDetail() const override { return detail_; }
+    std::optional<NetworkError> LastNetworkError() const override { return error_; }
     std::optional<std::uint64_t> QueuedBytes() const override;
 
     const NetworkAddress& Address() const { return address_; }
@@ -73,6 +74,7 @@ private:
     bool reset_ = false;  // the printer reset the connection
     std::chrono::steady_clock::time_point lastProgress_;
     std::optional<std::uint64_t> lastUnacknowledged_;
+    std::optional<NetworkError> error_;
     std::string systemText_;
     std::string detail_;
 };

@@ -196,11 +196,16 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_TRUE(lines[i].contains("printer")) << lines[i];
         EXPECT_TRUE(lines[i].contains("step")) << lines[i];
+        // A step says whether trying again may help: only the stalled one may.
+        if (lines[i].value("event", "") == "step") {
+            EXPECT_EQ(lines[i]["retry"], lines[i]["reason"] == "stalled") << lines[i];
+        }
     }
     const Json& result = lines.back();
     EXPECT_EQ(result["result"], "failed");
     EXPECT_EQ(result["exit_code"], 1);
     EXPECT_EQ(result["reason"], "stalled");
+    EXPECT_EQ(result["retry"], true);
     EXPECT_EQ(result["summary"]["printers"]["ok"], 3);
     EXPECT_EQ(result["summary"]["printers"]["failed"], 1);
     EXPECT_EQ(result["summary"]["steps"]["skipped"], 3);
@@ -217,8 +222,11 @@ TEST_F(JobRunTest, FourPrintersOneStalledThreeComplete)
     EXPECT_EQ(failed["outcome"], "failed");
     EXPECT_EQ(failed["steps"][0]["outcome"], "failed");
     EXPECT_EQ(failed["steps"][0]["reason"], "stalled");
-    for (int i = 1; i < 4; ++i)
+    EXPECT_EQ(failed["steps"][0]["retry"], true);
+    for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(failed["steps"][i]["outcome"], "skipped");
+        EXPECT_EQ(failed["steps"][i]["retry"], false);
+    }
 
     const auto xml = RunToEnd({"/usr/bin/xmllint", "--xpath", "count(//testcase)", (scratch_ / "report.xml").string()});
     EXPECT_EQ(xml.exitCode, 0) << xml.err;
@@ -243,7 +251,8 @@ TEST_F(JobRunTest, ARefusingPrinterAndStop)
         EXPECT_EQ(run.exitCode, 1) << run.err;
         auto byName = Printers(ReadReport("report.json"));
         EXPECT_EQ(byName["refuses"]["outcome"], "failed");
-        EXPECT_EQ(byName["refuses"]["steps"][0]["reason"], "open-failed");
+        EXPECT_EQ(byName["refuses"]["steps"][0]["reason"], "connection-refused");
+        EXPECT_EQ(byName["refuses"]["steps"][0]["retry"], true);
         EXPECT_NE(byName["refuses"]["steps"][0]["detail"].get<std::string>().find("refused"), std::string::npos);
         if (mode == "continue") {
             EXPECT_EQ(byName["good"]["outcome"], "ok");
@@ -255,7 +264,7 @@ TEST_F(JobRunTest, ARefusingPrinterAndStop)
         }
         // The table names each printer and its outcome.
         EXPECT_NE(run.out.find("refuses"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("open-failed"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("connection-refused"), std::string::npos) << run.out;
     }
 }
 
@@ -416,7 +425,9 @@ TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
-    EXPECT_EQ(step["reason"], "open-failed") << step;
+    // The last attempt tells why it was not reachable.
+    EXPECT_EQ(step["reason"], "connection-refused") << step;
+    EXPECT_EQ(step["retry"], true) << step;
     EXPECT_NE(step["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos) << step;
 
     // A connection that gets no answer at all is given up with the step,
@@ -432,6 +443,7 @@ TEST_F(JobRunTest, WaitReachableWaitsForThePrinterToListen)
     EXPECT_EQ(unanswered.exitCode, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - silentStart, std::chrono::seconds(8));
     const Json unansweredStep = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(unansweredStep["reason"], "network-timeout") << unansweredStep;
     EXPECT_NE(unansweredStep["message"].get<std::string>().find("was not reachable within 1.5 s"), std::string::npos)
         << unansweredStep;
 }

@@ -212,6 +212,53 @@ TEST_F(NetworkPrinterTest, ARefusedNamedPrinterIsNamedAsListed)
     EXPECT_EQ(run.err.find("(Connection refused)"), std::string::npos) << run.err;
 }
 
+// Each way a network printer fails has a reason of its own, and says whether
+// trying again later may help.
+TEST_F(NetworkPrinterTest, NetworkFailuresSayWhyAndWhetherARetryMayHelp)
+{
+    struct Case {
+        const char* name;
+        std::string port;
+        std::vector<std::string> args;
+        const char* reason;
+        bool retry;
+        int exitCode;
+        std::string says;
+    };
+    const std::string closed = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    ListeningPrinter resetting("127.0.0.1", {"--count", "1", "--reset-after", "1000"});
+    ASSERT_FALSE(resetting.address().empty());
+    std::vector<Case> cases{
+        {"a closed port", closed, {"init"}, "connection-refused", true, 1, closed + ": the connection was refused"},
+        {"a name that cannot resolve", "tcp:nonexistent.invalid:9100", {"init"}, "host-unknown", true, 1,
+         "cannot find the host \"nonexistent.invalid\""},
+        // However the reset comes through, it is told as the printer's doing.
+        {"a printer that resets part of the way", resetting.address(), {"firmware", File("fw.bin", 300000)},
+         "connection-lost", true, 1, resetting.address() + ": the printer "},
+        {"an address that is none", "tcp:printer:0", {"init"}, "usage", false, 2, "tcp:printer:0"},
+    };
+    testing::FullListener silent;
+    if (silent.ok()) {
+        const std::string address = "tcp:127.0.0.1:" + std::to_string(silent.port());
+        cases.push_back({"a listener that never answers", address, {"--net-timeout", "1", "init"}, "network-timeout",
+                         true, 1, address + ": no answer within 1 s"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto args = c.args;
+        args.insert(args.begin(), "--json");
+        const auto run = RunQuav(c.port, args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.err;
+        const auto& result = lines.back();
+        EXPECT_EQ(result["reason"], c.reason) << run.out;
+        EXPECT_EQ(result["retry"], c.retry) << run.out;
+        EXPECT_NE(result["detail"].get<std::string>().find(c.says), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(resetting.Wait().exitCode, 1);
+}
+
 TEST_F(NetworkPrinterTest, AListenerThatNeverAnswersTimesOut)
 {
     testing::FullListener listener;
@@ -331,7 +378,7 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesItsSideFirstHasNotTakenEverything)
         const auto run = RunQuav(printer.address(), {"--json", "firmware", image});
         EXPECT_EQ(run.exitCode, 1) << run.out;
         const auto result = testing::JsonLines(run.out).back();
-        EXPECT_EQ(result["reason"], "write-failed") << run.out;
+        EXPECT_EQ(result["reason"], "connection-lost") << run.out;
         EXPECT_NE(result["detail"].get<std::string>().find(
                       printer.address() + ": the printer closed the connection before taking everything"),
                   std::string::npos)

@@ -129,6 +129,7 @@ public:
     ModemStatus ReadModemStatus() override { return device_.ReadModemStatus(); }
     std::string SystemErrorText() const override { return device_.SystemErrorText(); }
     std::string LastErrorDetail() const override { return device_.LastErrorDetail(); }
+    std::optional<NetworkError> LastNetworkError() const override { return device_.LastNetworkError(); }
 
 private:
     OsDevice& device_;

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "download/failure_reason.h"
@@ -11,13 +11,14 @@
 namespace quav {
 namespace {
 
-using CodeList = std::vector<std::pair<std::string, std::string>>;
+// A code, its meaning and whether a retry may help ("yes" or "no").
+using CodeList = std::vector<std::tuple<std::string, std::string, std::string>>;
 
 CodeList FromTheCode()
 {
     CodeList codes;
     for (const FailureReasonInfo& info : kFailureReasons)
-        codes.emplace_back(info.code, info.meaning);
+        codes.emplace_back(info.code, info.meaning, RetryMayHelp(info.reason) ? "yes" : "no");
     return codes;
 }
 
@@ -25,7 +26,7 @@ CodeList FromTheCode()
 CodeList FromTheReadme()
 {
     std::ifstream readme(QUAV_SOURCE_DIR "/README.md");
-    const std::regex row("\\| `([a-z-]+)` \\| (.+) \\|");
+    const std::regex row("\\| `([a-z-]+)` \\| (.+) \\| (yes|no) \\|");
     CodeList codes;
     bool inSection = false;
     for (std::string line; std::getline(readme, line);) {
@@ -33,7 +34,7 @@ CodeList FromTheReadme()
             inSection = line == "### Reason codes";
         std::smatch match;
         if (inSection && std::regex_match(line, match, row))
-            codes.emplace_back(match[1], match[2]);
+            codes.emplace_back(match[1], match[2], match[3]);
     }
     return codes;
 }
@@ -45,7 +46,8 @@ std::string Unescaped(std::string text)
     return text;
 }
 
-// The ".B code" and meaning pairs of the man page's [REASON CODES] section.
+// The man page's [REASON CODES] entries: ".B code", the meaning, ".br" and
+// "retry: yes" or "retry: no".
 CodeList FromTheManPage()
 {
     std::ifstream page(QUAV_SOURCE_DIR "/packaging/man/quav.h2m");
@@ -54,9 +56,12 @@ CodeList FromTheManPage()
     for (std::string line; std::getline(page, line);) {
         if (line.rfind("[", 0) == 0)
             inSection = line == "[REASON CODES]";
-        std::string meaning;
-        if (inSection && line.rfind(".B ", 0) == 0 && std::getline(page, meaning))
-            codes.emplace_back(Unescaped(line.substr(3)), Unescaped(meaning));
+        std::string meaning, lineBreak, retry;
+        if (inSection && line.rfind(".B ", 0) == 0 && std::getline(page, meaning) && std::getline(page, lineBreak) &&
+            std::getline(page, retry)) {
+            const std::string said = lineBreak == ".br" && retry.rfind("retry: ", 0) == 0 ? retry.substr(7) : "?";
+            codes.emplace_back(Unescaped(line.substr(3)), Unescaped(meaning), said);
+        }
     }
     return codes;
 }

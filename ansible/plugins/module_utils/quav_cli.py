@@ -39,13 +39,16 @@ QUAV_UNUSABLE = 'quav-unusable'
 
 
 class QuavFailure(Exception):
-    """A failure with quav's reason code, message and detail."""
+    """A failure with quav's reason code, message and detail, and whether
+    trying again later may help (quav's `retry`; never for this collection's
+    own reasons)."""
 
-    def __init__(self, reason, message, detail=''):
+    def __init__(self, reason, message, detail='', retry=False):
         super(QuavFailure, self).__init__(message)
         self.reason = reason
         self.message = message
         self.detail = detail or ''
+        self.retry = retry is True
 
     def text(self):
         """One line for the task's msg: the message, the reason and the detail's first line."""
@@ -126,7 +129,7 @@ class QuavRun(object):
                                    self.command[0], self.rc,
                                    ': ' + self.stderr.strip() if self.stderr.strip() else ''))
         return QuavFailure(self.result.get('reason', ''), self.result.get('message', ''),
-                           self.result.get('detail', ''))
+                           self.result.get('detail', ''), self.result.get('retry', False))
 
 
 def run_quav(module, arguments):

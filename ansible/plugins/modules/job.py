@@ -16,7 +16,8 @@ description:
     and printer first and sends nothing unless the whole check passes, then sends each printer its steps,
     several printers at once.
   - Returns the summary and every printer's result, step by step. Fails when any printer did not complete
-    every step, naming those printers and their reasons.
+    every step, naming those printers and their reasons, with C(retry) when trying again later may help;
+    C(resume) then sends only what is missing.
   - Changed whenever any step handed bytes to a printer, also when the job then failed.
   - The job file format is described in the C(quav) documentation (C(quav job)).
 author:
@@ -97,8 +98,8 @@ summary:
 printers:
   description:
     - Every printer's result as the report has it, with its C(name), C(port), C(outcome), C(steps_done),
-      C(duration) and C(steps); each step has its C(index), C(kind), C(outcome), C(reason), C(message),
-      C(detail), C(file_bytes), C(wire_bytes) and C(duration).
+      C(duration) and C(steps); each step has its C(index), C(kind), C(outcome), C(reason), C(retry),
+      C(message), C(detail), C(file_bytes), C(wire_bytes) and C(duration).
   returned: when the job ran
   type: list
   elements: dict
@@ -118,6 +119,13 @@ reason:
   returned: always
   type: str
   sample: stalled
+retry:
+  description:
+    - Whether trying again later may help the job's failure, as C(quav) says for C(reason); false on success
+      and for this collection's own reasons. Each step's own C(retry) is in C(printers).
+  returned: always
+  type: bool
+  sample: true
 message:
   description: The message C(quav) gives for the job's failure; empty on success.
   returned: always
@@ -153,7 +161,7 @@ def printer_failure(printer):
 
 def run_job(module, folder):
     params = module.params
-    result = dict(changed=False, failed_printers=[], wire_bytes=0, reason='', message='', detail='')
+    result = dict(changed=False, failed_printers=[], wire_bytes=0, reason='', retry=False, message='', detail='')
     if module.check_mode:
         checked = run_quav(module, ['job', 'check', params['path']])
         if not checked.ok:
@@ -191,7 +199,7 @@ def run_job(module, folder):
     if report is not None and result['failed_printers']:
         failure = QuavFailure(failure.reason, '%s: %s' % (
             failure.message, ', '.join(printer_failure(p) for p in report['printers'] if p.get('outcome') != 'ok')),
-            failure.detail)
+            failure.detail, failure.retry)
     return result, failure
 
 
@@ -216,7 +224,7 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if failure:
-        result.update(reason=failure.reason, message=failure.message, detail=failure.detail)
+        result.update(reason=failure.reason, retry=failure.retry, message=failure.message, detail=failure.detail)
         # A job that ran names its printers in the message; a refused one
         # has its problems in the detail.
         text = '%s (%s)' % (failure.message, failure.reason) if 'printers' in result else failure.text()

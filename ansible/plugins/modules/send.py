@@ -19,8 +19,10 @@ description:
     sent when the file is not the one its SHA-256 names.
   - The task fails with the reason code and message of C(quav) when C(quav) fails. It is changed whenever
     any byte was handed to the printer, also when it then failed, since the printer was touched.
-  - "C(port-busy) (another program has the printer open) is retryable: retry the task with
-    C(until: result.reason != 'port-busy'), see the examples. Other reasons need a person."
+  - "C(retry) says whether trying again later may help, as C(quav) says it for each reason code: a printer
+    that is busy (C(port-busy)), off or restarting (C(connection-refused), C(network-timeout), C(port-missing)),
+    or that stalled or dropped the connection part of the way. Retry the task with
+    C(until: not result.retry), see the examples. Reasons without it need a person."
   - Nothing is skipped unless C(record) is given. With it, a send already recorded as complete for the
     same connection and action with the same SHA-256 is skipped.
 author:
@@ -115,13 +117,13 @@ EXAMPLES = r'''
     letter: E
     record: /var/lib/quav/sends.json
 
-# port-busy is retryable: another program has the printer open for a while.
-- name: Initialize the printer, waiting while it is busy
+# Another program has the printer open, or it is restarting: try again a little later.
+- name: Initialize the printer, waiting while it is busy or away
   quav.printers.send:
     action: init
-    port: USB
+    port: tcp:10.0.3.21
   register: result
-  until: result.reason | default('') != 'port-busy'
+  until: not result.retry
   retries: 5
   delay: 10
 '''
@@ -151,6 +153,13 @@ reason:
   returned: always
   type: str
   sample: stalled
+retry:
+  description:
+    - Whether trying the same send again later may help, as C(quav) says for its reason code (C(port-busy),
+      C(connection-refused), C(stalled), ...); false on success and for this collection's own reasons.
+  returned: always
+  type: bool
+  sample: true
 message:
   description: The message C(quav) gives for a failure; empty on success.
   returned: always
@@ -206,10 +215,11 @@ class Send(object):
         self.params = module.params
         self.folder = folder
         self.result = dict(changed=False, outcome='', file_bytes=0, wire_bytes=0,
-                           reason='', message='', detail='', sha256_computed=False)
+                           reason='', retry=False, message='', detail='', sha256_computed=False)
 
     def fail(self, failure):
-        self.result.update(reason=failure.reason, message=failure.message, detail=failure.detail)
+        self.result.update(reason=failure.reason, retry=failure.retry, message=failure.message,
+                           detail=failure.detail)
         if not self.result['outcome']:
             self.result['outcome'] = 'refused'
         self.module.fail_json(msg=failure.text(), **self.result)
@@ -285,7 +295,8 @@ class Send(object):
                            message=step.get('message', ''), detail=step.get('detail', ''))
         self.result['changed'] = self.result['wire_bytes'] > 0
         if self.result['outcome'] != 'ok':
-            raise QuavFailure(self.result['reason'], self.result['message'], self.result['detail'])
+            raise QuavFailure(self.result['reason'], self.result['message'], self.result['detail'],
+                              step.get('retry', False))
         if 'sha256' not in self.result and report.get('files'):
             self.result['sha256'] = report['files'][0].get('sha256', '')
 
@@ -346,7 +357,7 @@ def main():
                  if module.params[name] is not None and action not in allowed]
     if misplaced:
         module.fail_json(msg='%s: not used by action %s' % (', '.join(misplaced), action), reason='usage',
-                         outcome='refused', changed=False, file_bytes=0, wire_bytes=0,
+                         retry=False, outcome='refused', changed=False, file_bytes=0, wire_bytes=0,
                          message='Usage error', detail='')
 
     folder = tempfile.mkdtemp(prefix='quav-send-')

@@ -36,6 +36,9 @@ Error ErrorOf(int code)
         return {ErrorKind::InProgress, code};
     case ECONNREFUSED:
         return {ErrorKind::Refused, code};
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return {ErrorKind::Unreachable, code};
     case ECONNRESET:
         return {ErrorKind::Reset, code};
     case EPIPE:

@@ -39,6 +39,9 @@ Error ErrorOf(int code)
         return {ErrorKind::InProgress, code};
     case WSAECONNREFUSED:
         return {ErrorKind::Refused, code};
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+        return {ErrorKind::Unreachable, code};
     case WSAECONNRESET:
     case WSAECONNABORTED:
         return {ErrorKind::Reset, code};

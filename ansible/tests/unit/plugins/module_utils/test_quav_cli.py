@@ -15,14 +15,24 @@ def test_only_json_objects_are_read_and_the_last_is_the_result():
     text = ('quav: a warning on the wrong stream\n'
             '{"event": "progress", "percent": 50}\n'
             '[1, 2]\n{"broken": \n\n'
-            '{"result": "failed", "exit_code": 1, "reason": "stalled", "message": "Send timed out", '
+            '{"result": "failed", "exit_code": 1, "reason": "stalled", "retry": true, "message": "Send timed out", '
             '"detail": "tcp:127.0.0.1:9100 took no data"}\n')
     run = QuavRun(['quav'], 1, json_lines(text), '')
     assert [item.get('event') for item in run.objects] == ['progress', None]
     assert not run.ok
     failure = run.failure()
-    assert (failure.reason, failure.message) == ('stalled', 'Send timed out')
+    assert (failure.reason, failure.message, failure.retry) == ('stalled', 'Send timed out', True)
     assert failure.text() == 'Send timed out (stalled): tcp:127.0.0.1:9100 took no data'
+
+
+# Only quav's own true says that a retry may help: a result without it, or
+# with anything else there, is not retried.
+@pytest.mark.parametrize('retry, expected', [('true', True), ('false', False), ('"true"', False), (None, False)])
+def test_a_failure_may_be_retried_only_when_quav_says_so(retry, expected):
+    fields = '"result": "failed", "exit_code": 1, "reason": "connection-refused"'
+    if retry is not None:
+        fields += ', "retry": ' + retry
+    assert QuavRun(['quav'], 1, json_lines('{%s}\n' % fields), '').failure().retry is expected
 
 
 @pytest.mark.parametrize('rc, out', [
@@ -36,7 +46,7 @@ def test_a_run_without_a_true_result_is_a_failure(rc, out):
     assert not run.ok
     if run.result is None:
         failure = run.failure()
-        assert failure.reason == 'quav-unusable'
+        assert failure.reason == 'quav-unusable' and not failure.retry
         assert '/opt/quav exited with %d' % rc in failure.detail
         assert 'Segmentation fault' in failure.detail
 

@@ -2,8 +2,9 @@
 # Copyright: (c) 2026, The QUAV Download Tool developers
 # MIT License (see LICENSE or https://opensource.org/licenses/MIT)
 """The modules' answers when quav itself misbehaves: it dies part of the way,
-it is not there, or a refused job leaves an earlier report in place. The
-playbook tests cover everything the real quav does."""
+it is not there, or a refused job leaves an earlier report in place; and
+what they make of quav's word on retrying. The playbook tests cover
+everything the real quav does."""
 
 from __future__ import (absolute_import, division, print_function)
 __metaclass__ = type
@@ -21,13 +22,16 @@ PLAN = {'event': 'plan', 'job': 'quav.printers.send', 'files': [], 'steps': [],
         'printers': [{'name': 'printer', 'port': 'COM3', 'label': 'COM3', 'device': '/dev/ttyS2'}]}
 
 
-def fake_quav(tmp_path, check_lines, run_lines, run_exit):
-    """A quav that answers `job check` and `job run` with the given lines."""
+def fake_quav(tmp_path, check_lines, run_lines, run_exit, report=None):
+    """A quav that answers `job check` and `job run` with the given lines,
+    and writes `report` (text) where `job run` is told to."""
     program = tmp_path / 'quav'
     program.write_text('#!%s\nimport sys\nargs = sys.argv[1:]\n'
                        'lines, code = (%r, 0) if "check" in args else (%r, %d)\n'
+                       'if %r is not None and "run" in args:\n'
+                       '    open(args[args.index("--report") + 1], "w").write(%r)\n'
                        'sys.stdout.write("".join(line + "\\n" for line in lines))\n'
-                       'sys.exit(code)\n' % (sys.executable, check_lines, run_lines, run_exit))
+                       'sys.exit(code)\n' % (sys.executable, check_lines, run_lines, run_exit, report, report))
     program.chmod(0o755)
     return str(program)
 
@@ -54,12 +58,12 @@ def test_a_refused_job_does_not_report_an_earlier_run(tmp_path, capsys, monkeypa
     report = tmp_path / 'report.json'
     report.write_text(json.dumps({'job': 'line', 'printers': [
         {'name': 'a', 'outcome': 'ok', 'steps': [{'outcome': 'ok', 'wire_bytes': 70188}]}]}))
-    refused = {'result': 'failed', 'exit_code': 2, 'reason': 'checksum-mismatch',
+    refused = {'result': 'failed', 'exit_code': 2, 'reason': 'checksum-mismatch', 'retry': False,
                'message': 'Job refused (1 problem); nothing was sent', 'detail': 'fw.bin: the SHA-256 is not the pinned one'}
     quav = fake_quav(tmp_path, [], [json.dumps(refused)], 2)
     result = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'), report=str(report), quav=quav)
     assert result['failed'] and not result['changed']
-    assert result['reason'] == 'checksum-mismatch'
+    assert result['reason'] == 'checksum-mismatch' and result['retry'] is False
     assert 'printers' not in result and result['wire_bytes'] == 0
     assert result['msg'] == 'Job refused (1 problem); nothing was sent (checksum-mismatch): fw.bin: the SHA-256 is not the pinned one'
 
@@ -76,4 +80,22 @@ def test_what_quav_is_never_asked_is_refused_with_a_reason(capsys, monkeypatch, 
     result = run_module(send, capsys, monkeypatch, **args)
     assert result['failed'] and not result['changed']
     assert (result['outcome'], result['reason']) == ('refused', reason)
+    assert result['retry'] is False
     assert text in result['msg'] + result['detail']
+
+
+# The failed step's retry is the send's, and the job's result's the job's.
+@pytest.mark.parametrize('reason, retry', [('connection-refused', True), ('permission-denied', False)])
+def test_a_failed_send_or_job_may_be_retried_as_quav_says(tmp_path, capsys, monkeypatch, reason, retry):
+    step = {'index': 0, 'kind': 'init', 'outcome': 'failed', 'reason': reason, 'retry': retry,
+            'message': 'Open port failed', 'detail': 'tcp:10.0.0.9:9100: refused', 'file_bytes': 0, 'wire_bytes': 0}
+    report = {'job': 'quav.printers.send', 'files': [], 'summary': {},
+              'printers': [{'name': 'printer', 'outcome': 'failed', 'steps': [step]}]}
+    failed = {'result': 'failed', 'exit_code': 1, 'reason': reason, 'retry': retry, 'summary': {},
+              'message': '1 of 1 printers did not complete every step', 'detail': 'printer: ' + reason}
+    quav = fake_quav(tmp_path, [], [json.dumps(failed)], 1, report=json.dumps(report))
+    sent = run_module(send, capsys, monkeypatch, action='init', port='tcp:10.0.0.9', quav=quav)
+    assert sent['failed'] and (sent['outcome'], sent['reason'], sent['retry']) == ('failed', reason, retry)
+    ran = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'), quav=quav)
+    assert ran['failed'] and (ran['reason'], ran['retry']) == (reason, retry)
+    assert ran['printers'][0]['steps'][0]['retry'] is retry
