@@ -212,7 +212,8 @@ bool TerminalHost::KeepWaiting(const SendWait& wait)
     Refresh(false);
     if (!StillGoing())
         return false;
-    if (limits_.KeepWaiting(wait))
+    // A printer still reading what its system took is slow, not stalled.
+    if (limits_.KeepWaiting(wait.cause, wait.nothingMoved))
         return true;
     LimitReached();
     return false;

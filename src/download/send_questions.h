@@ -27,7 +27,11 @@ struct FileRequest {
 // A wait for the device, as the send sees it.
 struct SendWait {
     WaitCause cause = WaitCause::DeviceTakesNothing;
-    // How long the printer has taken nothing and passed nothing on.
+    // How long the printer has taken nothing new: no more bytes handed over,
+    // none fewer held by the system.
+    std::chrono::milliseconds nothingTaken{0};
+    // The same, but a device that says it is still passing on what it holds
+    // (a network printer reading what its system took) counts as moving.
     std::chrono::milliseconds nothingMoved{0};
 };
 

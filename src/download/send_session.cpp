@@ -278,8 +278,11 @@ bool SendSession::KeepWaiting(WaitCause cause)
     Tell(std::move(event));
     SendWait wait;
     wait.cause = cause;
-    wait.nothingMoved = std::chrono::duration_cast<std::chrono::milliseconds>(
+    wait.nothingTaken = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(stall_.Seconds(now)));
+    wait.nothingMoved = progressing_ ? std::min(wait.nothingTaken, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                       now - *progressing_))
+                                     : wait.nothingTaken;
     return context_.ask.KeepWaiting(wait);
 }
 
@@ -312,8 +315,9 @@ void SendSession::BytesTaken(std::size_t)
 
 void SendSession::DeviceProgressing()
 {
-    // A printer still reading the last bytes is slow, not stalled.
-    stall_.Moved(Now());
+    // A printer still reading the last bytes is slow, not stalled; whether
+    // it took any of what the system holds, the count tells.
+    progressing_ = Now();
     SendEvent event;
     event.kind = SendEvent::Kind::Progress;
     event.progress = Progress(true, draining_);

@@ -105,6 +105,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> queuedAsked_;
     std::optional<std::uint64_t> lastQueued_;
     StallClock stall_;
+    // When the device last said it is still passing on what it holds.
+    std::optional<std::chrono::steady_clock::time_point> progressing_;
 };
 
 }  // namespace quav

@@ -12,9 +12,9 @@ constexpr auto kQuestionDelay = std::chrono::seconds(2);
 
 UnattendedLimits::UnattendedLimits(Limits limits, std::string device) : limits_(limits), device_(std::move(device)) {}
 
-bool UnattendedLimits::KeepWaiting(const SendWait& wait)
+bool UnattendedLimits::KeepWaiting(WaitCause cause, std::chrono::milliseconds still)
 {
-    if (!limits_.stall || wait.cause == WaitCause::ClearToSend || wait.nothingMoved < *limits_.stall)
+    if (!limits_.stall || cause == WaitCause::ClearToSend || still < *limits_.stall)
         return true;
     cause_ = StopCause::Stalled;
     text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " (--stall-timeout).";

@@ -30,10 +30,10 @@ public:
     // The send went on by a step: the clear-to-send limit counts afresh.
     void SendMoved() { holdStart_.reset(); }
 
-    // For SendQuestions::KeepWaiting: false once the printer has taken no
-    // data for the stall limit. A printer that holds clear-to-send off is
+    // For SendQuestions::KeepWaiting: false once the printer has been
+    // still for the stall limit. A printer that holds clear-to-send off is
     // governed by its own limit.
-    bool KeepWaiting(const SendWait& wait);
+    bool KeepWaiting(WaitCause cause, std::chrono::milliseconds still);
     // For SendQuestions::RetryAfterTimeout, first asked once the line has been
     // held off a while: true while clear-to-send may stay off longer.
     bool KeepHoldingOff(Clock::time_point now = Clock::now());

@@ -25,16 +25,12 @@ void StepHost::On(const SendEvent& event)
     using Kind = SendEvent::Kind;
     switch (event.kind) {
     case Kind::Progress:
-        if (!event.progress.bytes.waitingForDevice && !event.progress.bytes.complete) {
+        if (!event.progress.bytes.waitingForDevice && !event.progress.bytes.complete)
             limits_.SendMoved();
-            stillSince_.reset();
-        }
-        Watch(event.progress.bytes);
         Progress(event.progress);
         break;
     case Kind::Started:
     case Kind::Waiting:
-        Watch(event.progress.bytes);
         Progress(event.progress);
         break;
     case Kind::Notice:
@@ -70,25 +66,11 @@ void StepHost::Pause(std::chrono::milliseconds duration)
     }
 }
 
-void StepHost::Watch(const BytesSent& bytes)
-{
-    const bool took = bytes.wireBytes > lastWire_ || (bytes.queued && lastQueued_ && *bytes.queued < *lastQueued_);
-    if (took)
-        stillSince_.reset();
-    lastWire_ = bytes.wireBytes;
-    lastQueued_ = bytes.queued;
-}
-
 bool StepHost::KeepWaiting(const SendWait& wait)
 {
-    if (!StillGoing())
-        return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!stillSince_)
-        stillSince_ = now;
-    SendWait still = wait;
-    still.nothingMoved = std::chrono::duration_cast<std::chrono::milliseconds>(now - *stillSince_);
-    return limits_.KeepWaiting(still);
+    // Nobody watches a job's printer: one that only says it is still busy
+    // with what its system took has taken nothing new.
+    return StillGoing() && limits_.KeepWaiting(wait.cause, wait.nothingTaken);
 }
 
 bool StepHost::RetryAfterTimeout()

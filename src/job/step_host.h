@@ -51,9 +51,6 @@ public:
 private:
     bool StillGoing() const { return !cancelled_ && !limits_.reached(); }
     void Progress(const SendProgress& progress);
-    // Whether the printer took any of what it was offered: more bytes handed
-    // over, or fewer still held by the system.
-    void Watch(const BytesSent& bytes);
 
     const std::atomic<bool>& cancelled_;
     UnattendedLimits limits_;
@@ -61,11 +58,7 @@ private:
     std::optional<std::filesystem::path> file_;
     Hooks hooks_;
     std::chrono::steady_clock::time_point lastProgress_{};
-    // Since when the printer took nothing; a device that only says it is
-    // still busy with what it holds has not taken anything new.
-    std::optional<std::chrono::steady_clock::time_point> stillSince_;
-    std::uint64_t lastWire_ = 0;
-    std::optional<std::uint64_t> lastQueued_;
+
     int lastPercent_ = -1;
 };
 

@@ -49,9 +49,9 @@ bool WindowHost::KeepWaiting(const SendWait& wait)
 {
     // The printer took or passed on data since the last wait: it is slow,
     // and the words about a printer that takes nothing start over.
-    if (wait.nothingMoved < lastNothingMoved_)
+    if (wait.nothingTaken < lastNothingTaken_)
         model_.PortTookData();
-    lastNothingMoved_ = wait.nothingMoved;
+    lastNothingTaken_ = wait.nothingTaken;
     model_.PortWaiting();
     events_.ProcessEvents();
     if (model_.CancelRequested())
@@ -74,7 +74,7 @@ void WindowHost::ShowMessage(const std::string& text, const std::string& detail)
 void WindowHost::ActionBegins()
 {
     state_.byteCountText = std::string(MainWindowModel::kNoBytesYet);
-    lastNothingMoved_ = {};
+    lastNothingTaken_ = {};
 }
 
 void WindowHost::On(const SendEvent& event)
@@ -134,10 +134,10 @@ void WindowHost::Started(const SendProgress& progress)
 
 void WindowHost::Stepped(const SendProgress& progress)
 {
-    model_.PortTookData();
-    lastNothingMoved_ = {};
     if (!IsStep(progress))
         return;
+    model_.PortTookData();
+    lastNothingTaken_ = {};
     Gauge& gauge = model_.Progress().gauge();
     // The gauge holds the position at the maximum, so the count shown
     // after the last step is the file's size.

@@ -62,7 +62,7 @@ private:
     EventLoop& events_;
     RepaintThrottle repaint_;
     DownloadState state_;
-    std::chrono::milliseconds lastNothingMoved_{0};
+    std::chrono::milliseconds lastNothingTaken_{0};
 };
 
 }  // namespace quav::window

@@ -134,3 +134,67 @@ TEST_F(WindowActionsTest, AFontNameTheCodePageCannotHoldIsRefusedBeforeThePortOp
 
 }  // namespace
 }  // namespace quav::window
+
+namespace quav::window {
+namespace {
+
+// A printer whose system takes every byte and that never reads them or
+// closes: it says only that it is still busy with what it holds.
+class BusyForeverDevice : public FileDevice {
+public:
+    using FileDevice::FileDevice;
+    DrainResult WaitWritten(std::chrono::milliseconds) override { return DrainResult::Progressing; }
+    std::optional<std::uint64_t> QueuedBytes() const override { return 0; }
+};
+
+// Moves the window's clock on while the send rests in the event loop, notes
+// the waiting words, and presses Cancel once they have stood a while.
+struct ClockedEvents : EventLoop {
+    std::chrono::steady_clock::time_point now{};
+    MainWindowModel* model = nullptr;
+    std::string words;
+    void ProcessEvents() override {}
+    void WaitProcessingEvents(std::chrono::milliseconds duration) override
+    {
+        now += std::max(duration, std::chrono::milliseconds(5));
+        if (words.empty())
+            words = model->Progress().WaitingText();
+        if (now >= std::chrono::steady_clock::time_point{} + std::chrono::seconds(3))
+            model->Cancel();
+    }
+};
+
+// Every action, the set-up commands included, says after a while that it
+// waits for a printer that took its bytes and never finishes, with Cancel;
+// the Cancel is "Send cancelled".
+TEST(WindowWaitingTest, APrinterThatNeverFinishesGetsTheWaitingWordsForEveryAction)
+{
+    testing::TempDir temp;
+    Settings settings;
+    settings.ports = DefaultPortMap();
+    const auto port = temp.path() / "port.bin";
+    const auto nine = temp.path() / "nine.bin";
+    std::ofstream(nine, std::ios::binary) << "123456789";
+    const std::pair<Action, const char*> cases[] = {{Action::Initialize, "init"}, {Action::Firmware, "firmware"}};
+    for (const auto& [action, name] : cases) {
+        SCOPED_TRACE(name);
+        ClockedEvents events;
+        MainWindowModel model{settings.codeWords, [&events] { return events.now; }};
+        events.model = &model;
+        AnsweredDialogs dialogs;
+        dialogs.files.push_back(nine);
+        NotedShell shell;
+        WindowActions actions{settings, model, dialogs, events, shell};
+        model.SetPortChoice({1, "LPT1"});
+        actions.Connections().SetDeviceFactory([&port] { return std::make_unique<BusyForeverDevice>(port); });
+        const ActionResult result =
+            action == Action::Initialize ? actions.InitializePrinter() : actions.DownloadFirmware();
+        EXPECT_EQ(result.outcome, ActionResult::Outcome::Cancelled);
+        EXPECT_EQ(events.words.rfind(std::string(kWaitingForPrinter), 0), 0u) << events.words;
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_EQ(dialogs.messages.back().rfind("Send cancelled | ", 0), 0u) << dialogs.messages.back();
+    }
+}
+
+}  // namespace
+}  // namespace quav::window
