@@ -239,18 +239,28 @@ BytesSent SendSession::Sent() const
 SendProgress SendSession::Progress(bool askQueued, bool waiting)
 {
     const auto now = Now();
-    if (askQueued || !queuedAsked_ || now - *queuedAsked_ >= kQueuedAskEvery) {
-        queuedAsked_ = now;
-        lastQueued_ = com_.QueuedBytes();
-    }
+    const double elapsed = started_ ? std::chrono::duration<double>(now - *started_).count() : 0;
     SendProgress progress;
     progress.carriesFile = fileSize_.has_value();
     progress.bytes = Sent();
-    progress.bytes.queued = lastQueued_;
     progress.bytes.waitingForDevice = waiting;
-    stall_.Update(progress.bytes, now);
-    const double elapsed = started_ ? std::chrono::duration<double>(now - *started_).count() : 0;
-    progress.figures = FiguresOf(progress.bytes, elapsed, stall_.Seconds(now));
+    const auto figure = [&](bool ask) {
+        if (ask) {
+            queuedAsked_ = now;
+            lastQueued_ = com_.QueuedBytes();
+        }
+        progress.bytes.queued = lastQueued_;
+        stall_.Update(progress.bytes, now);
+        progress.figures = FiguresOf(progress.bytes, elapsed, stall_.Seconds(now));
+    };
+    const bool asked = askQueued || !queuedAsked_ || now - *queuedAsked_ >= kQueuedAskEvery;
+    figure(asked);
+    // A new percent is told only as the system's count has it now: the
+    // printer may have taken far less than was handed over since the last
+    // question.
+    if (progress.figures.percent != toldPercent_ && !asked)
+        figure(true);
+    toldPercent_ = progress.figures.percent;
     return progress;
 }
 

@@ -104,6 +104,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> started_;
     std::optional<std::chrono::steady_clock::time_point> queuedAsked_;
     std::optional<std::uint64_t> lastQueued_;
+    int toldPercent_ = -1;
     StallClock stall_;
     // When the device last said it is still passing on what it holds.
     std::optional<std::chrono::steady_clock::time_point> progressing_;

@@ -38,6 +38,7 @@ protected:
             auto device = std::make_unique<FakeDevice>();
             device->failAfterBytes = failAfterBytes;
             device->held = held;
+            device->holdsEverything = holdsEverything;
             device->openResult = [this](const std::string&) { return portOpens; };
             devices.push_back(device.get());
             owned_.push_back(std::move(device));
@@ -98,6 +99,7 @@ protected:
     int failAfterBytes = -1;
     std::deque<std::uint64_t> held;  // what each device still holds, as FakeDevice::held
     bool portOpens = true;
+    bool holdsEverything = false;
 
 private:
     std::filesystem::path dir_;
@@ -351,6 +353,21 @@ TEST_F(ActionTest, TheLastBytesAreWaitedForInTheOpen)
     EXPECT_EQ(DownloadFirmware(stopped).outcome, ActionResult::Outcome::Cancelled);
     EXPECT_TRUE(
         std::none_of(host.shown.begin(), host.shown.end(), [](const SendProgress& s) { return s.bytes.complete; }));
+}
+
+// Every package is handed over at once to a printer that takes none of it:
+// no step tells a percent the printer did not take, however soon after the
+// last question to the system it comes.
+TEST_F(ActionTest, APrinterThatTakesNothingIsNeverSaidToHaveTakenSome)
+{
+    holdsEverything = true;
+    ChooseFileOf(1024 * 40);
+    auto context = Context();
+    DownloadBinaryFile(context);
+    ASSERT_GT(host.shown.size(), 40u);
+    for (const SendProgress& p : host.shown)
+        if (!p.bytes.complete)  // the fake device passes everything on at the end
+            EXPECT_EQ(p.figures.percent, 0) << p.bytes.fileBytes;
 }
 
 TEST_F(ActionTest, CancelStopsWithinOnePackage)

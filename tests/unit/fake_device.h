@@ -28,6 +28,7 @@ public:
     // What the device still holds of the bytes written: the first figure
     // until it is first asked to pass them on, the next after each time.
     std::deque<std::uint64_t> held;
+    bool holdsEverything = false;           // a printer that takes nothing: the system holds every byte
     int failAfterBytes = -1;                // writes fail once this many bytes went in
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
@@ -70,6 +71,8 @@ public:
     }
     std::optional<std::uint64_t> QueuedBytes() const override
     {
+        if (holdsEverything)
+            return received.size();
         return held.empty() ? 0 : held.front();
     }
     bool GetLineSettings(LineSettings& settings) override
