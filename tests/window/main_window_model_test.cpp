@@ -251,3 +251,30 @@ TEST_F(Waiting, IsNeverSaidOutsideAnAction)
 
 }  // namespace
 }  // namespace quav::window
+
+namespace quav::window {
+namespace {
+
+// A connection still coming up is said as such, and the words turn to the
+// printer's once the connection is up and the printer takes nothing.
+TEST(WaitingToConnect, IsSaidAsConnectingThenAsWaitingForThePrinter)
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    MainWindowModel model{{}, [&now] { return now; }};
+    model.SetConnections({{"LPT1", "tcp:printer-3:9100", quav::ConnectionType::Network, quav::LineRules::None}});
+    ASSERT_TRUE(model.BeginAction(Action::Initialize));
+    model.PortOpening("LPT1");
+    for (auto end = now + 1200ms; now <= end; now += 100ms)
+        model.PortConnecting();
+    const std::string connecting = std::string(kConnecting) + "LPT1 at tcp:printer-3:9100" + std::string(kEllipsis);
+    EXPECT_EQ(model.Progress().WaitingText(), connecting);
+    EXPECT_EQ(model.StatusText(), connecting);
+    EXPECT_STREQ(model.Progress().ButtonCaption(), "Cancel");
+    model.PortWaiting();
+    EXPECT_EQ(model.Progress().WaitingText(), std::string(kWaitingForPrinter) + " (LPT1, tcp:printer-3:9100)");
+    model.EndAction();
+}
+
+}  // namespace
+}  // namespace quav::window
