@@ -34,11 +34,6 @@ std::string FormatRate(double bytesPerSecond)
     return text;
 }
 
-std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
-{
-    return ProgressLineText(FiguresOf(sent, elapsedSeconds, stalledSeconds), sent.fileTotal);
-}
-
 std::string ProgressLineText(const ProgressFigures& figures, std::uint64_t fileTotal)
 {
 
@@ -55,11 +50,6 @@ std::string ProgressLineText(const ProgressFigures& figures, std::uint64_t fileT
                       static_cast<unsigned long long>(figures.taken), static_cast<unsigned long long>(fileTotal),
                       FormatRate(figures.rate).c_str(), FormatDuration(figures.secondsLeft).c_str());
     return line + numbers;
-}
-
-std::string JobProgressText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds)
-{
-    return JobProgressText(FiguresOf(sent, elapsedSeconds, stalledSeconds));
 }
 
 std::string JobProgressText(const ProgressFigures& figures)

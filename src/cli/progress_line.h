@@ -18,10 +18,8 @@ std::string ClockDuration(double seconds);
 
 // The single send's line: bar, percent, bytes, rate and time left.
 std::string ProgressLineText(const ProgressFigures& figures, std::uint64_t fileTotal);
-std::string ProgressLineText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds);
 
 // The figures on a job's live line: percent, rate and time left.
 std::string JobProgressText(const ProgressFigures& figures);
-std::string JobProgressText(const BytesSent& sent, double elapsedSeconds, double stalledSeconds);
 
 }  // namespace quav::cli

@@ -17,13 +17,6 @@ std::atomic<int> TerminalHost::interruptSignal{0};
 
 namespace {
 
-// A step of the package loop, not the wait for the last bytes after it.
-bool IsStep(const SendProgress& progress)
-{
-    return progress.carriesFile && progress.bytes.fileBytes > 0 && !progress.bytes.waitingForDevice &&
-           !progress.bytes.complete;
-}
-
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 // Without a terminal nobody answers: the time limits answer for them.
@@ -104,7 +97,7 @@ void TerminalHost::Stepped(const SendProgress& progress)
 {
     limits_.SendMoved();
     progress_ = progress;
-    if (IsStep(progress)) {
+    if (progress.IsStep()) {
         byteCount_ = ByteCountText(StepCount(progress.bytes));
         status_ = byteCount_;
     }

@@ -18,6 +18,12 @@ struct SendProgress {
     ProgressFigures figures;
     // The send carries a file (or font), whose bytes `bytes` counts.
     bool carriesFile = false;
+
+    // A step of the package loop, not the wait for the last bytes after it.
+    bool IsStep() const
+    {
+        return carriesFile && bytes.fileBytes > 0 && !bytes.waitingForDevice && !bytes.complete;
+    }
 };
 
 // One fact about a send, as it happens. A front end draws what it likes of

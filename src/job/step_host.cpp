@@ -25,7 +25,7 @@ void StepHost::On(const SendEvent& event)
     using Kind = SendEvent::Kind;
     switch (event.kind) {
     case Kind::Progress:
-        if (!event.progress.bytes.waitingForDevice && !event.progress.bytes.complete)
+        if (event.progress.IsStep())
             limits_.SendMoved();
         Progress(event.progress);
         break;

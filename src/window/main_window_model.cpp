@@ -201,12 +201,8 @@ void MainWindowModel::PortWaiting()
 void MainWindowModel::PortConnecting()
 {
     Waiting([this] {
-        const auto named = std::find_if(connections_.begin(), connections_.end(),
-                                        [&](const Connection& connection) { return connection.Name() == portName_; });
-        std::string where = portName_;
-        if (named != connections_.end() && !named->target.empty() && named->target != portName_)
-            where += " at " + named->target;
-        return std::string(kConnecting) + where + std::string(kEllipsis);
+        const std::string target = OpenedTarget();
+        return std::string(kConnecting) + portName_ + (target.empty() ? "" : " at " + target) + std::string(kEllipsis);
     });
 }
 
@@ -266,11 +262,17 @@ std::string MainWindowModel::DeviceText() const
 {
     if (portName_.empty())
         return "(the printer's port)";
+    const std::string target = OpenedTarget();
+    return "(" + portName_ + (target.empty() ? "" : ", " + target) + ")";
+}
+
+std::string MainWindowModel::OpenedTarget() const
+{
     const auto named = std::find_if(connections_.begin(), connections_.end(),
                                     [&](const Connection& connection) { return connection.Name() == portName_; });
-    if (named == connections_.end() || named->target.empty() || named->target == portName_)
-        return "(" + portName_ + ")";
-    return "(" + portName_ + ", " + named->target + ")";
+    if (named == connections_.end() || named->target == portName_)
+        return {};
+    return named->target;
 }
 
 }  // namespace quav::window

@@ -146,6 +146,8 @@ private:
     void Waiting(const std::function<std::string()>& words);
     void StopWaiting();
     std::string DeviceText() const;
+    // What the connection being opened reaches, when that is another name.
+    std::string OpenedTarget() const;
 
     Clock clock_;
     Listener listener_;

@@ -7,13 +7,6 @@
 namespace quav::window {
 namespace {
 
-// A step of the package loop, not the wait for the last bytes after it.
-bool IsStep(const SendProgress& progress)
-{
-    return progress.carriesFile && progress.bytes.fileBytes > 0 && !progress.bytes.waitingForDevice &&
-           !progress.bytes.complete;
-}
-
 // How long a waiting port rests in the event loop before it tries again.
 constexpr std::chrono::milliseconds kPortWaitRest{5};
 
@@ -134,7 +127,7 @@ void WindowHost::Started(const SendProgress& progress)
 
 void WindowHost::Stepped(const SendProgress& progress)
 {
-    if (!IsStep(progress))
+    if (!progress.IsStep())
         return;
     model_.PortTookData();
     lastNothingTaken_ = {};

@@ -18,6 +18,17 @@ BytesSent Sent(std::uint64_t bytes, std::uint64_t total, std::optional<std::uint
     return sent;
 }
 
+// The lines as the progress rule has a send's figures.
+std::string LineOf(const BytesSent& sent, double elapsed, double stalled)
+{
+    return ProgressLineText(FiguresOf(sent, elapsed, stalled), sent.fileTotal);
+}
+
+std::string JobLineOf(const BytesSent& sent, double elapsed, double stalled)
+{
+    return JobProgressText(FiguresOf(sent, elapsed, stalled));
+}
+
 TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
 {
     const struct {
@@ -48,23 +59,23 @@ TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
         {Sent(0, 0), 0.5, 0, "  0%  0/0 bytes  0 B/s  --:-- left"},
     };
     for (const auto& c : cases) {
-        const std::string line = ProgressLineText(c.sent, c.elapsed, c.stalled);
+        const std::string line = LineOf(c.sent, c.elapsed, c.stalled);
         EXPECT_EQ(line.substr(line.find("] ") + 2), c.numbers) << line;
     }
-    EXPECT_EQ(ProgressLineText(Sent(35000, 70000), 1.0, 0).substr(0, 23), "[##########          ] ");
-    EXPECT_EQ(ProgressLineText(Sent(80000, 70000, std::nullopt, false, true), 1.0, 0).substr(0, 23),
+    EXPECT_EQ(LineOf(Sent(35000, 70000), 1.0, 0).substr(0, 23), "[##########          ] ");
+    EXPECT_EQ(LineOf(Sent(80000, 70000, std::nullopt, false, true), 1.0, 0).substr(0, 23),
               "[####################] ");
-    EXPECT_LE(ProgressLineText(Sent(99999999, 99999999), 1.0, 0).size(), 79u);
-    EXPECT_LE(ProgressLineText(Sent(99999999, 99999999, 12345678, true), 99.0, 9999).size(), 79u);
+    EXPECT_LE(LineOf(Sent(99999999, 99999999), 1.0, 0).size(), 79u);
+    EXPECT_LE(LineOf(Sent(99999999, 99999999, 12345678, true), 99.0, 9999).size(), 79u);
 }
 
 // A job's live line follows the same rule.
 TEST(ProgressLine, JobLineNeverClaimsWhatThePrinterHasNotTaken)
 {
-    EXPECT_EQ(JobProgressText(Sent(35000, 70000), 1.0, 0), " 50%  34.2 KiB/s  0:01 left");
-    EXPECT_EQ(JobProgressText(Sent(70000, 70000, 7000, true), 9.0, 5.0),
+    EXPECT_EQ(JobLineOf(Sent(35000, 70000), 1.0, 0), " 50%  34.2 KiB/s  0:01 left");
+    EXPECT_EQ(JobLineOf(Sent(70000, 70000, 7000, true), 9.0, 5.0),
               " 90%  printer yet to take 7000 bytes, stalled 5 s");
-    EXPECT_EQ(JobProgressText(Sent(70000, 70000, std::nullopt, false, true), 7.0, 0), "100%  9.8 KiB/s  0:00 left");
+    EXPECT_EQ(JobLineOf(Sent(70000, 70000, std::nullopt, false, true), 7.0, 0), "100%  9.8 KiB/s  0:00 left");
 }
 
 TEST(ProgressLine, StallClockCountsFromTheLastMove)

@@ -365,9 +365,9 @@ TEST_F(ActionTest, APrinterThatTakesNothingIsNeverSaidToHaveTakenSome)
     auto context = Context();
     DownloadBinaryFile(context);
     ASSERT_GT(host.shown.size(), 40u);
+    // The fake device passes everything on at the end.
     for (const SendProgress& p : host.shown)
-        if (!p.bytes.complete)  // the fake device passes everything on at the end
-            EXPECT_EQ(p.figures.percent, 0) << p.bytes.fileBytes;
+        EXPECT_TRUE(p.bytes.complete || p.figures.percent == 0) << p.bytes.fileBytes << ": " << p.figures.percent;
 }
 
 TEST_F(ActionTest, CancelStopsWithinOnePackage)

@@ -138,6 +138,18 @@ private:
     OsDevice& device_;
 };
 
+// The "Time-out" question, logged and answered as scripted: No once the
+// answers run out.
+inline bool AnswerTimeOut(std::vector<std::string>& events, std::deque<bool>& answers)
+{
+    events.push_back("Time-out");
+    if (answers.empty())
+        return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 // What the port asks and tells, logged; questions answered as scripted.
 class RecordingHost : public PortUser {
 public:
@@ -146,15 +158,7 @@ public:
     int yieldsBeforeCancel = -1;      // KeepWaiting returns false after this many
     std::function<void()> onKeepWaiting;
 
-    bool AskRetryAfterTimeout() override
-    {
-        events.push_back("Time-out");
-        if (retryAnswers.empty())
-            return false;
-        const bool answer = retryAnswers.front();
-        retryAnswers.pop_front();
-        return answer;
-    }
+    bool AskRetryAfterTimeout() override { return AnswerTimeOut(events, retryAnswers); }
     void ShowUsbNotReady() override { events.push_back("USB not ready"); }
     bool KeepWaiting(WaitCause) override
     {
@@ -194,15 +198,7 @@ public:
         events.push_back("confirm " + text);
         return confirm;
     }
-    bool RetryAfterTimeout() override
-    {
-        events.push_back("Time-out");
-        if (retryAnswers.empty())
-            return false;
-        const bool answer = retryAnswers.front();
-        retryAnswers.pop_front();
-        return answer;
-    }
+    bool RetryAfterTimeout() override { return AnswerTimeOut(events, retryAnswers); }
     bool KeepReading(const std::filesystem::path&) override { return !StopRequested(); }
     bool KeepWaiting(const SendWait&) override
     {
