@@ -44,8 +44,6 @@ struct SendEvent {
     std::string text;
     std::string detail;
     WaitCause cause = WaitCause::DeviceTakesNothing;
-    // How long nothing moved, for Waiting.
-    double stalledSeconds = 0;
     SendProgress progress;
     std::uint16_t checksum = 0;
     const ActionResult* result = nullptr;

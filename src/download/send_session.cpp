@@ -284,7 +284,6 @@ bool SendSession::KeepWaiting(WaitCause cause)
     // system still holds.
     event.progress = Progress(draining_, draining_);
     const auto now = Now();
-    event.stalledSeconds = stall_.Seconds(now);
     Tell(std::move(event));
     SendWait wait;
     wait.cause = cause;

@@ -7,11 +7,10 @@ namespace quav {
 
 // What the port waits for while it keeps asking whether to go on.
 enum class WaitCause {
-    Connecting,      // a network printer's connection is coming up
-    DeviceNotReady,  // nothing takes data there yet (a FIFO without its reader)
-    ClearToSend,     // a serial printer holds clear-to-send off
+    DeviceNotReady,      // nothing takes data there yet (a FIFO without its reader)
+    ClearToSend,         // a serial printer holds clear-to-send off
     DeviceTakesNothing,  // a write is not taken
-    Draining,        // everything is handed over; the device has yet to pass it on
+    Draining,            // everything is handed over; the device has yet to pass it on
 };
 
 // What the port object asks of the send that drives it, and what it tells:
