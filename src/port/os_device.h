@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "net/network_errors.h"
 #include "port/port_target.h"
-#include "port/network_errors.h"
 
 namespace quav {
 
@@ -27,9 +27,6 @@ struct ModemStatus {
     Result result = Result::Failed;
     bool clearToSend = false;
 };
-
-// What kind of printer connection a device is.
-enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
 
 // What the system says of a device, as far as it tells: the kind of the last
 // failed operation, and what a brief probe found, so that a caller can say

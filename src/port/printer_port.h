@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "discovery/usb_printer_choice.h"
 #include "port/designed_ports.h"
 #include "port/os_device.h"
 #include "port/port_target.h"
 #include "port/port_user.h"
-#include "port/usb_printer_choice.h"
 
 namespace quav {
 

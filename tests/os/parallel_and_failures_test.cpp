@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <fstream>
 
+#include "discovery/device_path.h"
+#include "discovery/system_usb_printers.h"
 #include "fixtures.h"
 #include "port/linux/linux_device.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
+#include "port/port_probe.h"
 #include "port/printer_port.h"
 #include "testbed.h"
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "discovery/system_usb_printers.h"
 #include "port/linux/linux_device.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
 #include "port/printer_port.h"
 #include "settings/settings.h"
 #include "testbed.h"

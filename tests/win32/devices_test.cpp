@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "discovery/device_path.h"
+#include "discovery/registry_usb_walk.h"
+#include "discovery/system_usb_printers.h"
 #include "json_lines.h"
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 #include "port/printer_port.h"
-#include "port/registry_usb_walk.h"
-#include "port/system_port.h"
 #include "port/win32/win32_device.h"
 #include "scratch_registry.h"
 #include "settings/settings.h"

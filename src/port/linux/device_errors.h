@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "port/system_port.h"
+#include "discovery/device_path.h"
 
 namespace quav {
 

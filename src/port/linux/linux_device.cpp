@@ -13,8 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "discovery/device_path.h"
 #include "port/linux/device_errors.h"
-#include "port/linux/device_kind.h"
 #include "port/linux/line_speed.h"
 #include "port/connection_target.h"
 #include "text/open_file.h"

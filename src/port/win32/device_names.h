@@ -16,10 +16,6 @@ std::string WindowsDeviceName(const std::string& name);
 // any other name (a USB printer path, "\\.\COM12") is the device itself.
 std::string MappedDeviceName(const std::map<std::string, std::string>& ports, const std::string& name);
 
-// "COM3", "\\.\COM12", "lpt1": the number after the prefix, or 0 when the
-// name is not of that form.
-int PortNumberOf(const std::string& name, const char* prefix);
-
 // The kind of a Windows error code met opening or using `device`.
 DeviceError DeviceErrorOfSystemError(unsigned long error, const std::string& device);
 

@@ -1,4 +1,4 @@
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "port/usb_printer_choice.h"
+#include "discovery/usb_printer_choice.h"
 
 namespace quav {
 

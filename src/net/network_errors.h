@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "port/network_address.h"
+#include "net/network_address.h"
 
 namespace quav {
 

@@ -1,24 +1,11 @@
-#include "port/system_port.h"
+#include "discovery/device_path.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "port/registry_serial_walk.h"
-#include "port/registry_usb_walk.h"
-#include "port/routed_device.h"
-#include "port/tcp_device.h"
-#include "port/win32/device_names.h"
-#include "port/win32/win32_device.h"
-#include "registry/win32/win32_registry.h"
+#include "discovery/port_number.h"
 
 namespace quav {
-
-std::unique_ptr<OsDevice> MakeSystemDevice(const std::map<std::string, std::string>& ports, NetworkTimeouts network)
-{
-    return std::make_unique<RoutedDevice>(
-        ports, [ports] { return std::make_unique<Win32Device>(ports); },
-        [network](const NetworkAddress& address) { return std::make_unique<TcpDevice>(address, network); });
-}
 
 DeviceKind ClassifyDevicePath(const std::string& path)
 {
@@ -42,16 +29,6 @@ std::string DeviceIdentity(const std::string& path)
     std::transform(identity.begin(), identity.end(), identity.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return identity;
-}
-
-FoundUsbPrinter FindSystemUsbPrinter(const std::string& usbVendorId)
-{
-    return FindUsbPrinterInRegistry(Win32Registry(), usbVendorId);
-}
-
-std::vector<SerialPortInfo> ListSystemSerialPorts()
-{
-    return ListSerialPortsInRegistry(Win32Registry());
 }
 
 }  // namespace quav

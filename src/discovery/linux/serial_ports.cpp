@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "port/linux/udev_handles.h"
-#include "port/serial_ports.h"
+#include "discovery/linux/udev_handles.h"
+#include "discovery/serial_ports.h"
 
 namespace quav {
 

@@ -1,4 +1,4 @@
-#include "port/socket_api.h"
+#include "net/socket_api.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

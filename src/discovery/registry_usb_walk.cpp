@@ -1,4 +1,4 @@
-#include "port/registry_usb_walk.h"
+#include "discovery/registry_usb_walk.h"
 
 #include <algorithm>
 #include <cctype>

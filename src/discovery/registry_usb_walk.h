@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "port/usb_printer_choice.h"
+#include "discovery/usb_printer_choice.h"
 #include "registry/registry_view.h"
 
 namespace quav {

@@ -1,4 +1,4 @@
-#include "port/registry_serial_walk.h"
+#include "discovery/registry_serial_walk.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "port/os_device.h"
-#include "port/usb_printer_choice.h"
 
 namespace quav {
 
@@ -23,8 +21,5 @@ inline const char* PortStateName(PortState state)
 {
     return DeviceErrorName(state);
 }
-
-// Every USB printer present, in the order the USB connection considers them.
-std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId);
 
 }  // namespace quav

@@ -1,4 +1,4 @@
-#include "port/network_address.h"
+#include "net/network_address.h"
 
 #include <algorithm>
 #include <cctype>

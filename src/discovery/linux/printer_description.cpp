@@ -1,9 +1,9 @@
-#include "port/linux/printer_description.h"
+#include "discovery/linux/printer_description.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 namespace quav {
 namespace {

@@ -1,4 +1,4 @@
-#include "port/linux/device_kind.h"
+#include "discovery/device_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-#include "port/linux/udev_handles.h"
+#include "discovery/linux/udev_handles.h"
 
 namespace quav {
 namespace {
@@ -65,8 +65,7 @@ std::optional<DeviceKind> KindFromUdev(const std::string& path, const std::strin
     return std::nullopt;
 }
 
-}  // namespace
-
+// The path with symlinks followed; the path itself when it cannot be resolved.
 std::string ResolveDevicePath(const std::string& path)
 {
     // Followed by hand: the C library's realpath is not safe under every
@@ -86,6 +85,8 @@ std::string ResolveDevicePath(const std::string& path)
     }
     return path;
 }
+
+}  // namespace
 
 std::string DeviceIdentity(const std::string& path)
 {

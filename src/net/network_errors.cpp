@@ -1,4 +1,4 @@
-#include "port/network_errors.h"
+#include "net/network_errors.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
-#include "port/usb_printer_choice.h"
+#include "discovery/usb_printer_choice.h"
 
 #include <algorithm>
 
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 namespace quav {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "registry/registry_view.h"
-#include "port/serial_ports.h"
+#include "discovery/serial_ports.h"
 
 namespace quav {
 

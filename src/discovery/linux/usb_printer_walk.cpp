@@ -1,12 +1,12 @@
-#include "port/linux/usb_printer_walk.h"
+#include "discovery/linux/usb_printer_walk.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "port/linux/printer_description.h"
-#include "port/linux/udev_handles.h"
+#include "discovery/linux/printer_description.h"
+#include "discovery/linux/udev_handles.h"
 
 namespace quav {
 

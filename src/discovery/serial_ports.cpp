@@ -1,4 +1,4 @@
-#include "port/serial_ports.h"
+#include "discovery/serial_ports.h"
 
 #include <algorithm>
 #include <cctype>
