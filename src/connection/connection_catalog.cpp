@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "net/network_address.h"
-#include "port/connection_target.h"
+#include "port/connection_refusal.h"
 #include "text/utf8_path.h"
 
 namespace quav {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "connection/connection_catalog.h"
-#include "net/network_address.h"
+#include "net/network_timeouts.h"
 #include "port/os_device.h"
 #include "port/port_probe.h"
 

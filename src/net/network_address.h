@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,16 +17,6 @@ struct NetworkAddress {
 
     // "tcp:HOST:PORT", an IPv6 host in brackets: the form users give and see.
     std::string Text() const;
-};
-
-// How long a network connection may take to come up, and how long the printer
-// may go without taking data or closing its side once everything is sent.
-struct NetworkTimeouts {
-    std::chrono::milliseconds connect{10000};
-    std::chrono::milliseconds close{10000};
-    // Asked a few times a second while a connection comes up: a window lets
-    // its events through here, and false gives the attempt up.
-    std::function<bool()> keepWaiting;
 };
 
 // True when a port or a settings value names a network printer ("tcp:...").

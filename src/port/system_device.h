@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "net/network_address.h"
+#include "net/network_timeouts.h"
 #include "port/os_device.h"
 
 namespace quav {

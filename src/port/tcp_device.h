@@ -8,6 +8,7 @@
 
 #include "net/network_address.h"
 #include "net/network_errors.h"
+#include "net/network_timeouts.h"
 #include "net/socket_api.h"
 #include "port/os_device.h"
 

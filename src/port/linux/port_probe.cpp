@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "discovery/device_path.h"
-#include "port/linux/device_errors.h"
+#include "port/linux/device_failure_text.h"
 
 namespace quav {
 

@@ -1,4 +1,4 @@
-#include "port/connection_target.h"
+#include "port/connection_refusal.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "port/linux/line_speed.h"
+#include "port/linux/termios_line.h"
 
 #include <iterator>
 #include <utility>

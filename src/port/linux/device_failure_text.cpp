@@ -1,4 +1,4 @@
-#include "port/linux/device_errors.h"
+#include "port/linux/device_failure_text.h"
 
 #include <cerrno>
 #include <cstring>
