@@ -16,9 +16,9 @@ enum class WaitCause {
 
 // What the port object asks of the send that drives it, and what it tells:
 // the questions a person may have to answer, and the device's activity.
-class PortUser {
+class PortClient {
 public:
-    virtual ~PortUser() = default;
+    virtual ~PortClient() = default;
 
     // "Retry again?" under the caption "Time-out", Yes and No. True for Yes.
     virtual bool AskRetryAfterTimeout() = 0;
@@ -45,14 +45,6 @@ public:
     // The device passed on some of what it had taken, while nothing new was
     // offered: a printer still reading the last data is slow, not stalled.
     virtual void DeviceProgressing() {}
-};
-
-// Sees every write the port object makes, as one call per write.
-class WireObserver {
-public:
-    virtual ~WireObserver() = default;
-    virtual void OnWrite(const unsigned char* data, std::size_t count) = 0;
-    virtual void OnPause(int milliseconds) = 0;
 };
 
 }  // namespace quav
