@@ -11,7 +11,6 @@
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
-#include "port/port_survey.h"
 #include "connection/usb_explanation.h"
 #include "port/trace_recorder.h"
 #include "text/utf8_path.h"

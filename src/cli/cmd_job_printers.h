@@ -5,7 +5,7 @@
 
 #include "connection/connection_catalog.h"
 #include "job/job_plan.h"
-#include "port/network_address.h"
+#include "net/network_timeouts.h"
 #include "settings/settings.h"
 
 namespace quav::cli {

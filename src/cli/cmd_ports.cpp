@@ -10,9 +10,10 @@
 #include "cli/terminal_text.h"
 #include "connection/system_connections.h"
 #include "connection/usb_explanation.h"
-#include "port/port_survey.h"
-#include "port/serial_ports.h"
-#include "port/usb_printer_rules.h"
+#include "discovery/serial_ports.h"
+#include "discovery/system_usb_printers.h"
+#include "discovery/usb_printer_rules.h"
+#include "port/port_probe.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {

@@ -5,7 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 namespace quav::cli {
 namespace {

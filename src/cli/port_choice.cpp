@@ -2,7 +2,7 @@
 
 #include "cli/terminal_host.h"
 #include "connection/system_connections.h"
-#include "port/system_port.h"
+#include "discovery/system_usb_printers.h"
 
 namespace quav::cli {
 

@@ -5,7 +5,7 @@
 #include "cli/cli_options.h"
 #include "connection/connection_catalog.h"
 #include "download/actions.h"
-#include "port/network_address.h"
+#include "net/network_timeouts.h"
 
 namespace quav::cli {
 

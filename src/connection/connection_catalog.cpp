@@ -4,8 +4,8 @@
 #include <cctype>
 #include <system_error>
 
-#include "port/connection_target.h"
-#include "port/network_address.h"
+#include "net/network_address.h"
+#include "port/connection_refusal.h"
 #include "text/utf8_path.h"
 
 namespace quav {

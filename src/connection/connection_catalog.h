@@ -9,9 +9,10 @@
 
 #include "connection/connection.h"
 #include "connection/usb_explanation.h"
+#include "discovery/device_path.h"
+#include "discovery/serial_ports.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
-#include "port/serial_ports.h"
 #include "settings/settings.h"
 
 namespace quav {

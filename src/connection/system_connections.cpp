@@ -1,8 +1,10 @@
 #include "connection/system_connections.h"
 
+#include "discovery/device_path.h"
+#include "discovery/system_usb_printers.h"
 #include "port/file_device.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
+#include "port/port_probe.h"
+#include "port/system_device.h"
 #include "port/tcp_device.h"
 #include "port/unusable_device.h"
 #include "text/utf8_path.h"

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "connection/connection_catalog.h"
-#include "port/network_address.h"
+#include "net/network_timeouts.h"
 #include "port/os_device.h"
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 
 namespace quav {
 

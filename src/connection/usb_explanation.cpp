@@ -1,6 +1,6 @@
 #include "connection/usb_explanation.h"
 
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 namespace quav {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port/port_survey.h"
+#include "discovery/usb_printer_choice.h"
 #include "settings/settings.h"
 
 namespace quav {

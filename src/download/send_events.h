@@ -5,7 +5,7 @@
 #include <string>
 
 #include "download/progress_rule.h"
-#include "port/port_user.h"
+#include "port/port_client.h"
 
 namespace quav {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "port/port_user.h"
+#include "port/port_client.h"
 
 namespace quav {
 

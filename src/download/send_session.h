@@ -16,7 +16,7 @@ namespace quav {
 // tells the front end what happens as facts, asks it only the questions a
 // send may ask, and turns the first failed or cancelled write into the
 // result and the message the user sees.
-class SendSession : private PortUser {
+class SendSession : private PortClient {
 public:
     explicit SendSession(ActionContext& context);
     ~SendSession() override;
@@ -69,7 +69,7 @@ public:
 private:
     using Outcome = ActionResult::Outcome;
 
-    // PortUser: the port's questions and activity, passed on.
+    // PortClient: the port's questions and activity, passed on.
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override;
     bool KeepWaiting(WaitCause cause) override;

@@ -1,6 +1,6 @@
-#include <cerrno>
+#include "port/device_error.h"
 
-#include "port/os_device.h"
+#include <cerrno>
 
 namespace quav {
 

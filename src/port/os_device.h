@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "port/port_target.h"
-#include "port/network_errors.h"
+#include "net/network_errors.h"
+#include "port/connection_type.h"
+#include "port/device_error.h"
 
 namespace quav {
 
@@ -27,23 +28,6 @@ struct ModemStatus {
     Result result = Result::Failed;
     bool clearToSend = false;
 };
-
-// What kind of printer connection a device is.
-enum class DeviceKind { Serial, Parallel, UsbPrinter, Unknown };
-
-// What the system says of a device, as far as it tells: the kind of the last
-// failed operation, and what a brief probe found, so that a caller can say
-// "busy" or "permission denied" without parsing text. Ok and Failed are the
-// probe's words for None and Other. NotReady: nothing takes data there yet (a
-// FIFO without its reader); the same open may succeed later.
-enum class DeviceError { None, Missing, Busy, PermissionDenied, NotAPort, NotReady, Other, Ok = None, Failed = Other };
-
-// "ok", "missing", "busy", "permission denied", "not a port", "failed".
-const char* DeviceErrorName(DeviceError error);
-
-// The kind of a C library error number (errno); EIO at an open means that
-// nothing answers at the node (a serial port without its chip).
-DeviceError DeviceErrorFromErrno(int error);
 
 // Whether the device has passed on everything written so far. Progressing:
 // not yet, but it passed some on since it was last asked.

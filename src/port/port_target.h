@@ -2,14 +2,9 @@
 
 #include <string>
 
+#include "port/connection_type.h"
+
 namespace quav {
-
-// What kind of connection reaches the printer. It decides the open's steps:
-// only a serial line gets line settings and the clear-to-send gate.
-enum class ConnectionType { Serial, Parallel, Usb, Network, File };
-
-// "serial", "parallel", "usb", "network", "file": the stable names listings use.
-const char* ConnectionTypeName(ConnectionType type);
 
 // How a serial line is set up when it opens.
 enum class LineRules {

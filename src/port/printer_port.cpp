@@ -15,8 +15,8 @@ constexpr std::chrono::milliseconds kNotReadyRetry{50};
 
 }  // namespace
 
-PrinterPort::PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter, PortTiming timing) :
-    device_(device), user_(user), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
+PrinterPort::PrinterPort(OsDevice& device, PortClient& client, UsbFinder findUsbPrinter, PortTiming timing) :
+    device_(device), client_(client), findUsbPrinter_(std::move(findUsbPrinter)), timing_(std::move(timing))
 {}
 
 PrinterPort::~PrinterPort()
@@ -60,7 +60,7 @@ bool PrinterPort::OpenNamed(const std::string& name)
 {
     Close();
     portName_ = name;
-    user_.PortOpening(name);
+    client_.PortOpening(name);
     // Nothing takes data there yet (a FIFO without its reader): wait for it
     // as for a printer that takes no data, visibly and until told to stop.
     while (!device_.OpenConnection(name, target_.type)) {
@@ -68,7 +68,7 @@ bool PrinterPort::OpenNamed(const std::string& name)
             FailFromDevice(PortFailure::Kind::OpenFailed);
             return false;
         }
-        if (!user_.KeepWaiting(WaitCause::DeviceNotReady)) {
+        if (!client_.KeepWaiting(WaitCause::DeviceNotReady)) {
             Fail(PortFailure::Kind::Cancelled, device_.LastErrorDetail() + "; stopped waiting for a reader");
             return false;
         }
@@ -119,12 +119,12 @@ bool PrinterPort::Flush()
             FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
         case DrainResult::Progressing:
-            user_.DeviceProgressing();
+            client_.DeviceProgressing();
             break;
         case DrainResult::Pending:
             break;
         }
-        if (!user_.KeepWaiting(WaitCause::Draining)) {
+        if (!client_.KeepWaiting(WaitCause::Draining)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " was still taking data");
             return false;
         }
@@ -165,7 +165,7 @@ bool PrinterPort::WaitUntilClearToSend()
     while (!WaitClearToSend()) {
         if (failure_.kind == PortFailure::Kind::Cancelled)
             return false;
-        if (!user_.KeepWaiting(WaitCause::ClearToSend)) {
+        if (!client_.KeepWaiting(WaitCause::ClearToSend)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }
@@ -175,7 +175,7 @@ bool PrinterPort::WaitUntilClearToSend()
 
 bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
 {
-    if (user_.StopRequested()) {
+    if (client_.StopRequested()) {
         Fail(PortFailure::Kind::Cancelled, "stopped before the next write to " + portName_);
         return false;
     }
@@ -187,7 +187,7 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
         done += outcome.accepted;
         bytesSent_ += outcome.accepted;
         if (outcome.accepted > 0)
-            user_.BytesTaken(outcome.accepted);
+            client_.BytesTaken(outcome.accepted);
         if (outcome.failed) {
             FailFromDevice(PortFailure::Kind::WriteFailed);
             return false;
@@ -196,7 +196,7 @@ bool PrinterPort::WriteAll(const std::uint8_t* data, std::size_t count)
             return true;
         // The device took part of the write or nothing yet: stay responsive,
         // then offer the rest. What arrives is the same as one blocking write.
-        if (!user_.KeepWaiting(WaitCause::DeviceTakesNothing)) {
+        if (!client_.KeepWaiting(WaitCause::DeviceTakesNothing)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while sending to " + portName_);
             return false;
         }
@@ -209,7 +209,7 @@ void PrinterPort::SetLineSettings(std::uint32_t baudRate, char parity, std::uint
 {
     if (target_.type == ConnectionType::Usb) {
         if (!target_.usbPrinterNode)
-            user_.ShowUsbNotReady();
+            client_.ShowUsbNotReady();
         return;
     }
     if (target_.line != LineRules::Serial115200)
@@ -280,7 +280,7 @@ bool PrinterPort::WaitClearToSend()
             while (!detail.empty() && (std::isspace(static_cast<unsigned char>(detail.back())) || detail.back() == '.'))
                 detail.pop_back();
             if (NoticeMemory::FirstTime("clear-to-send unreadable: " + portName_))
-                user_.Notice(detail +
+                client_.Notice(detail +
                              "; this port cannot report clear-to-send, so the data goes out without waiting for it");
             return true;
         }
@@ -288,13 +288,13 @@ bool PrinterPort::WaitClearToSend()
         const auto wholeSeconds =
             std::chrono::duration_cast<std::chrono::seconds>(elapsed < elapsed.zero() ? -elapsed : elapsed);
         if (wholeSeconds.count() > 1) {
-            if (!user_.AskRetryAfterTimeout())
+            if (!client_.AskRetryAfterTimeout())
                 return false;
             start = timing_.now();
         }
         if (status.clearToSend)
             return true;
-        if (!user_.KeepWaiting(WaitCause::ClearToSend)) {
+        if (!client_.KeepWaiting(WaitCause::ClearToSend)) {
             Fail(PortFailure::Kind::Cancelled, "cancelled while " + portName_ + " held clear-to-send off");
             return false;
         }

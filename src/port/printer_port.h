@@ -7,11 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "discovery/usb_printer_choice.h"
 #include "port/designed_ports.h"
 #include "port/os_device.h"
+#include "port/port_client.h"
 #include "port/port_target.h"
-#include "port/port_user.h"
-#include "port/usb_printer_choice.h"
+#include "port/wire_observer.h"
 
 namespace quav {
 
@@ -44,7 +45,7 @@ class PrinterPort {
 public:
     using UsbFinder = std::function<FoundUsbPrinter()>;
 
-    PrinterPort(OsDevice& device, PortUser& user, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
+    PrinterPort(OsDevice& device, PortClient& client, UsbFinder findUsbPrinter = {}, PortTiming timing = {});
     ~PrinterPort();
     PrinterPort(const PrinterPort&) = delete;
     PrinterPort& operator=(const PrinterPort&) = delete;
@@ -94,7 +95,7 @@ private:
     void Sleep(std::chrono::milliseconds ms) const;
 
     OsDevice& device_;
-    PortUser& user_;
+    PortClient& client_;
     UsbFinder findUsbPrinter_;
     PortTiming timing_;
     WireObserver* observer_ = nullptr;

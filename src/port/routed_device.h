@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "port/network_address.h"
+#include "net/network_address.h"
 #include "port/os_device.h"
 
 namespace quav {

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "port/network_address.h"
-#include "port/network_errors.h"
+#include "net/network_address.h"
+#include "net/network_errors.h"
+#include "net/network_timeouts.h"
+#include "net/socket_api.h"
 #include "port/os_device.h"
-#include "port/socket_api.h"
 
 namespace quav {
 

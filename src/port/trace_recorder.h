@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "port/port_user.h"
+#include "port/wire_observer.h"
 
 namespace quav {
 

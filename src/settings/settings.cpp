@@ -13,10 +13,10 @@
 #include <toml++/toml.h>
 
 #include "port/designed_ports.h"
-#include "port/network_address.h"
+#include "net/network_address.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 #include "settings/platform_paths.h"
 
 namespace quav {

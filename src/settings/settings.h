@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port/usb_printer_rules.h"
+#include "discovery/usb_printer_rules.h"
 
 namespace quav {
 

@@ -1,8 +1,8 @@
 #include "window/connection_wiring.h"
 
 #include "connection/system_connections.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
+#include "discovery/system_usb_printers.h"
+#include "port/system_device.h"
 
 namespace quav::window {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "connection/connection_catalog.h"
-#include "port/system_port.h"
+#include "discovery/device_path.h"
 #include "temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

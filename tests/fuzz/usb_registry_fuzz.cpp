@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "port/registry_usb_walk.h"
-#include "port/usb_printer_rules.h"
+#include "discovery/registry_usb_walk.h"
+#include "discovery/usb_printer_rules.h"
 #include "registry_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <fstream>
 
+#include "discovery/device_path.h"
+#include "discovery/system_usb_printers.h"
 #include "fixtures.h"
 #include "port/linux/linux_device.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
+#include "port/port_probe.h"
 #include "port/printer_port.h"
 #include "testbed.h"
 
@@ -24,7 +25,7 @@ protected:
     }
 
     Testbed bed;
-    RecordingUser user;
+    RecordingClient client;
     SteppingClock clock;
     const std::map<std::string, std::string> ports{{"COM1", "/dev/ttyS0"}, {"LPT1", "/dev/lp0"}};
 };
@@ -51,7 +52,7 @@ TEST_F(DevicesTest, Lpt1IsTheMappedNodeAndGetsNoLineSettingsAndNoWait)
     line.clearToSend = false;  // a parallel port has no such wire; it must not matter
     FarEndReader reader(bed.FarEnd("/dev/lp0"));
     LinuxDevice device(ports);
-    PrinterPort com(device, user, {}, clock.Timing());
+    PrinterPort com(device, client, {}, clock.Timing());
     ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexLpt1))) << com.LastFailure().detail;
     EXPECT_EQ(device.Node(), "/dev/lp0");
     EXPECT_EQ(device.Kind(), DeviceKind::Parallel);
@@ -61,7 +62,7 @@ TEST_F(DevicesTest, Lpt1IsTheMappedNodeAndGetsNoLineSettingsAndNoWait)
     com.Close();
     EXPECT_EQ(reader.Finish(data.size()), data);
     EXPECT_EQ(line.modemReads, 0);
-    EXPECT_EQ(user.waits, 0);
+    EXPECT_EQ(client.waits, 0);
 
     LineSettings settings;
     ASSERT_TRUE(device.Open("LPT1"));
@@ -89,7 +90,7 @@ TEST_F(DevicesTest, PrinterFailingMidSendEndsTheSendNamingTheDeviceAndHowFarItGo
         FarEndReader reader(bed.FarEnd("/dev/usb/lp0"));
         LinuxDevice device(ports);
         PrinterPort com(
-            device, user, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
+            device, client, [] { return FindSystemUsbPrinter("1A2B"); }, clock.Timing());
         ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexUsb))) << com.LastFailure().detail;
 
         const std::vector<std::uint8_t> data = Pattern(30);
@@ -132,7 +133,7 @@ TEST_F(DevicesTest, MissingDeviceIsNamed)
     EXPECT_FALSE(device.Open("LPT2"));
     EXPECT_EQ(device.LastErrorDetail(), "LPT2 is not mapped to a device node in the settings");
 
-    PrinterPort com(device, user, {}, clock.Timing());
+    PrinterPort com(device, client, {}, clock.Timing());
     EXPECT_FALSE(com.Open(PortTargetOfIndex(2)));
     EXPECT_EQ(com.LastFailure().detail, "/dev/ttyS1: no such device");
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "port/linux/linux_device.h"
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 
 namespace quav {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "port/linux/printer_description.h"
+#include "discovery/linux/printer_description.h"
 
 namespace quav {
 namespace {

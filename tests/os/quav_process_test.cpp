@@ -15,7 +15,7 @@
 
 #include "fixtures.h"
 #include "json_lines.h"
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 #include "testbed.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "discovery/serial_ports.h"
 #include "fixtures.h"
-#include "port/serial_ports.h"
 #include "testbed.h"
 
 namespace quav::ostest {

@@ -31,21 +31,21 @@ protected:
     std::unique_ptr<FakeLine> line;
     int farEnd = -1;
     LinuxDevice device{{{"COM1", "/dev/ttyS0"}}};
-    RecordingUser user;
+    RecordingClient client;
     SteppingClock clock;
 };
 
 TEST_F(SerialPortTest, OpenSetsRaw115200Line8N1AndNothingGoesOutWhileClearToSendIsOff)
 {
     line->clearToSend = false;
-    user.onWait = [&] {
-        if (user.waits == 3)
+    client.onWait = [&] {
+        if (client.waits == 3)
             line->clearToSend = true;
     };
-    PrinterPort com(device, user, {}, clock.Timing());
+    PrinterPort com(device, client, {}, clock.Timing());
     ASSERT_TRUE(com.Open(PortTargetOfIndex(1))) << com.LastFailure().detail;
-    EXPECT_EQ(user.waits, 3);
-    EXPECT_EQ(user.questions, 0);
+    EXPECT_EQ(client.waits, 3);
+    EXPECT_EQ(client.questions, 0);
 
     const termios t = FarEndSettings();
     EXPECT_EQ(cfgetospeed(&t), B115200);
@@ -59,13 +59,13 @@ TEST_F(SerialPortTest, OpenSetsRaw115200Line8N1AndNothingGoesOutWhileClearToSend
     const std::vector<std::uint8_t> first = Pattern(300);
     ASSERT_TRUE(com.Write(first.data(), static_cast<std::int32_t>(first.size())));
     line->clearToSend = false;
-    const int waitsBefore = user.waits;
-    user.onWait = [&] {
-        if (user.waits == waitsBefore + 5)
+    const int waitsBefore = client.waits;
+    client.onWait = [&] {
+        if (client.waits == waitsBefore + 5)
             line->clearToSend = true;
     };
     ASSERT_TRUE(com.WriteByte(0x1234));
-    EXPECT_EQ(user.waits, waitsBefore + 5);
+    EXPECT_EQ(client.waits, waitsBefore + 5);
     com.Close();
 
     std::vector<std::uint8_t> expected = first;
@@ -79,9 +79,9 @@ TEST_F(SerialPortTest, TimeOutQuestionComesAfterTwoSecondsAndNoClosesThePort)
 {
     line->clearToSend = false;
     clock.step = std::chrono::milliseconds(600);
-    PrinterPort com(device, user, {}, clock.Timing());
+    PrinterPort com(device, client, {}, clock.Timing());
     EXPECT_FALSE(com.Open(PortTargetOfIndex(1)));
-    EXPECT_EQ(user.questions, 1);
+    EXPECT_EQ(client.questions, 1);
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(com.LastFailure().kind, PortFailure::Kind::ClearToSendRefused);
     EXPECT_EQ(line->writes, 0);
@@ -91,11 +91,11 @@ TEST_F(SerialPortTest, YesToTheQuestionWaitsOnUntilClearToSendComes)
 {
     line->clearToSend = false;
     clock.step = std::chrono::milliseconds(600);
-    user.answers = {true};
-    user.onQuestion = [&] { line->clearToSend = true; };
-    PrinterPort com(device, user, {}, clock.Timing());
+    client.answers = {true};
+    client.onQuestion = [&] { line->clearToSend = true; };
+    PrinterPort com(device, client, {}, clock.Timing());
     ASSERT_TRUE(com.Open(PortTargetOfIndex(1)));
-    EXPECT_EQ(user.questions, 1);
+    EXPECT_EQ(client.questions, 1);
 }
 
 struct LineCase {
@@ -139,7 +139,7 @@ TEST_F(SerialPortTest, LineSettingsReachTheLineOrAreRefusedWhole)
 
 TEST_F(SerialPortTest, RefusedRateRaisesTheLineSettingsErrorWithTheSystemsText)
 {
-    PrinterPort com(device, user, {}, clock.Timing());
+    PrinterPort com(device, client, {}, clock.Timing());
     ASSERT_TRUE(com.Open(PortTargetOfIndex(1)));
     try {
         com.SetLineSettings(12345, 'n', 8, 1);

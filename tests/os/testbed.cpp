@@ -154,7 +154,7 @@ std::size_t BytesWaiting(int farEnd)
     return ::ioctl(farEnd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
-bool RecordingUser::AskRetryAfterTimeout()
+bool RecordingClient::AskRetryAfterTimeout()
 {
     ++questions;
     bool yes = false;
@@ -167,7 +167,7 @@ bool RecordingUser::AskRetryAfterTimeout()
     return yes;
 }
 
-bool RecordingUser::KeepWaiting(WaitCause)
+bool RecordingClient::KeepWaiting(WaitCause)
 {
     ++waits;
     if (onWait)

@@ -11,7 +11,7 @@
 
 #include <umockdev.h>
 
-#include "port/port_user.h"
+#include "port/port_client.h"
 #include "port/printer_port.h"
 
 namespace quav::ostest {
@@ -76,7 +76,7 @@ private:
 // What nothing has been read from yet: bytes waiting at a far end now.
 std::size_t BytesWaiting(int farEnd);
 
-class RecordingUser : public PortUser {
+class RecordingClient : public PortClient {
 public:
     bool AskRetryAfterTimeout() override;
     void ShowUsbNotReady() override { ++usbNotReady; }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "discovery/system_usb_printers.h"
 #include "port/linux/linux_device.h"
-#include "port/port_survey.h"
-#include "port/system_port.h"
 #include "port/printer_port.h"
 #include "settings/settings.h"
 #include "testbed.h"
@@ -23,7 +22,7 @@ protected:
     UsbPrinterTest() { bed.AddFromFile(QUAV_OS_FIXTURES "/usb_printers.umockdev"); }
 
     Testbed bed;
-    RecordingUser user;
+    RecordingClient client;
     SteppingClock clock;
 };
 
@@ -91,11 +90,11 @@ TEST_F(UsbPrinterTest, UsbConnectionWritesEveryByteToTheChosenPrinterOnly)
     FarEndReader reader(chosen);
     LinuxDevice device({});
     PrinterPort com(
-        device, user, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
+        device, client, [] { return FindSystemUsbPrinter(kVendor); }, clock.Timing());
     ASSERT_TRUE(com.Open(PortTargetOfIndex(kPortIndexUsb))) << com.LastFailure().detail;
     EXPECT_EQ(com.PortName(), "/dev/usb/lp3");
     EXPECT_EQ(device.Kind(), DeviceKind::UsbPrinter);
-    EXPECT_EQ(user.usbNotReady, 0);
+    EXPECT_EQ(client.usbNotReady, 0);
 
     // More than the far end holds at once, so writes are taken in parts.
     const std::vector<std::uint8_t> data = Pattern(70000);
@@ -114,10 +113,10 @@ TEST_F(UsbPrinterTest, NoPrinterOfTheMakerMeansTheUsbConnectionDoesNotOpen)
 {
     LinuxDevice device({});
     PrinterPort com(
-        device, user, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
+        device, client, [] { return FindSystemUsbPrinter("FFFF"); }, clock.Timing());
     EXPECT_FALSE(com.Open(PortTargetOfIndex(kPortIndexUsb)));
     EXPECT_FALSE(device.IsOpen());
-    EXPECT_EQ(user.usbNotReady, 0);
+    EXPECT_EQ(client.usbNotReady, 0);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ inline bool AnswerTimeOut(std::vector<std::string>& events, std::deque<bool>& an
 }
 
 // What the port asks and tells, logged; questions answered as scripted.
-class RecordingHost : public PortUser {
+class RecordingHost : public PortClient {
 public:
     std::vector<std::string> events;  // questions and notices
     std::deque<bool> retryAnswers;    // answers to "Time-out"; No once they run out

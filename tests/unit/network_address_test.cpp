@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "port/network_address.h"
+#include "net/network_address.h"
 
 namespace quav {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "discovery/registry_serial_walk.h"
 #include "in_memory_registry.h"
-#include "port/registry_serial_walk.h"
 
 namespace quav {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port/usb_printer_choice.h"
+#include "discovery/usb_printer_choice.h"
 
 namespace quav {
 namespace {

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <optional>
 
+#include "discovery/registry_usb_walk.h"
+#include "discovery/usb_printer_rules.h"
 #include "in_memory_registry.h"
-#include "port/registry_usb_walk.h"
-#include "port/usb_printer_rules.h"
 #include "settings/settings.h"
 
 namespace quav {

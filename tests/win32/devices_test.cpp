@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "discovery/device_path.h"
+#include "discovery/registry_usb_walk.h"
+#include "discovery/system_usb_printers.h"
 #include "json_lines.h"
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 #include "port/printer_port.h"
-#include "port/registry_usb_walk.h"
-#include "port/system_port.h"
 #include "port/win32/win32_device.h"
 #include "scratch_registry.h"
 #include "settings/settings.h"
@@ -18,7 +19,7 @@
 namespace quav {
 namespace {
 
-class RecordingUser : public PortUser {
+class RecordingClient : public PortClient {
 public:
     bool AskRetryAfterTimeout() override { return false; }
     void ShowUsbNotReady() override { ++usbNotReady; }
@@ -94,20 +95,20 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
         GTEST_SKIP() << "no USB printer path is linked in this Wine prefix (scripts/test-windows.sh does it)";
     Truncate(file);
     Win32Device device(DefaultPortMap());
-    RecordingUser user;
+    RecordingClient client;
     std::string bytes = "\r\n~H,TTF,AName,3\r";
     for (int i = 0; i < 4096; ++i)
         bytes += static_cast<char>(i * 7);
     {
-        PrinterPort port(device, user, [] { return FindSystemUsbPrinter("1A2B"); });
+        PrinterPort port(device, client, [] { return FindSystemUsbPrinter("1A2B"); });
         ASSERT_TRUE(port.Open(PortTargetOfIndex(kPortIndexUsb))) << port.LastFailure().detail;
         EXPECT_EQ(port.PortName(), expected);
         ASSERT_TRUE(port.WriteByte(bytes[0]));
         ASSERT_TRUE(port.Write(bytes.data() + 1, static_cast<std::int32_t>(bytes.size() - 1)));
         EXPECT_TRUE(port.Flush());
     }
-    EXPECT_EQ(user.usbNotReady, 0);
-    EXPECT_TRUE(user.notices.empty());
+    EXPECT_EQ(client.usbNotReady, 0);
+    EXPECT_TRUE(client.notices.empty());
     EXPECT_EQ(ReadAll(file), bytes);
 }
 
@@ -141,11 +142,11 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
     if (out.empty())
         GTEST_SKIP() << "COM1 is not mapped to a terminal in this Wine prefix (scripts/test-windows.sh does it)";
     Win32Device device(DefaultPortMap());
-    RecordingUser user;
+    RecordingClient client;
     const std::string bytes = "\r\n^default\r\n" + std::string(600, 'Q') + "\x7f";
     const std::size_t before = ReadAll(out).size();
     {
-        PrinterPort port(device, user);
+        PrinterPort port(device, client);
         ASSERT_TRUE(port.Open(PortTargetOfIndex(1))) << port.LastFailure().detail;
         LineSettings line;
         ASSERT_TRUE(device.GetLineSettings(line));
@@ -154,16 +155,16 @@ TEST(WineSerialPort, Com1On115200EightNoneOneWithoutModemLines)
         EXPECT_EQ(line.byteSize, 8);
         EXPECT_EQ(line.stopBits, 0);
         // A terminal has no modem lines: the user is told once and the bytes go.
-        ASSERT_EQ(user.notices.size(), 1u);
+        ASSERT_EQ(client.notices.size(), 1u);
         std::string reason = SystemMessageInline(ERROR_NOT_SUPPORTED);
         while (!reason.empty() && reason.back() == '.')
             reason.pop_back();
-        EXPECT_EQ(user.notices[0].rfind("COM1: " + reason + "; this port cannot report clear-to-send", 0), 0u)
-            << user.notices[0];
+        EXPECT_EQ(client.notices[0].rfind("COM1: " + reason + "; this port cannot report clear-to-send", 0), 0u)
+            << client.notices[0];
         ASSERT_TRUE(port.Write(bytes.data(), static_cast<std::int32_t>(bytes.size())));
         EXPECT_TRUE(port.Flush());
     }
-    EXPECT_EQ(user.notices.size(), 1u);
+    EXPECT_EQ(client.notices.size(), 1u);
     EXPECT_EQ(ReadWhenComplete(out, before + bytes.size()).substr(before), bytes);
 }
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "port/connection_target.h"
+#include "port/connection_refusal.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <thread>
 
-#include "port/linux/device_errors.h"
-#include "port/linux/device_kind.h"
-#include "port/linux/line_speed.h"
-#include "port/connection_target.h"
+#include "discovery/device_path.h"
+#include "port/linux/device_failure_text.h"
+#include "port/linux/termios_line.h"
+#include "port/connection_refusal.h"
 #include "text/open_file.h"
 
 namespace quav {

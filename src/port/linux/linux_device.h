@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
+#include "discovery/device_path.h"
 #include "port/os_device.h"
-#include "port/system_port.h"
 
 namespace quav {
 

@@ -1,4 +1,4 @@
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "port/linux/device_errors.h"
-#include "port/linux/usb_printer_walk.h"
+#include "discovery/device_path.h"
+#include "port/linux/device_failure_text.h"
 
 namespace quav {
 
@@ -28,14 +28,6 @@ PortProbe ProbeSystemPort(const std::string& node)
     if (locked)
         return {PortState::Busy, BusyText(node)};
     return {PortState::Ok, node};
-}
-
-std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId)
-{
-    std::vector<UsbPrinterCandidate> printers = CollectUsbPrinters();
-    for (UsbPrinterCandidate& printer : CollectUsbPrintersWithoutNode())
-        printers.push_back(std::move(printer));
-    return ChooseUsbPrinter(std::move(printers), usbVendorId).printers;
 }
 
 }  // namespace quav

@@ -3,8 +3,6 @@
 #include <map>
 #include <string>
 
-#include "port/os_device.h"
-
 namespace quav {
 
 // The name CreateFileA is given for a device: serial ports above COM9 are
@@ -15,12 +13,5 @@ std::string WindowsDeviceName(const std::string& name);
 // The device a connection name ("COM3", "LPT1") is mapped to in the settings;
 // any other name (a USB printer path, "\\.\COM12") is the device itself.
 std::string MappedDeviceName(const std::map<std::string, std::string>& ports, const std::string& name);
-
-// "COM3", "\\.\COM12", "lpt1": the number after the prefix, or 0 when the
-// name is not of that form.
-int PortNumberOf(const std::string& name, const char* prefix);
-
-// The kind of a Windows error code met opening or using `device`.
-DeviceError DeviceErrorOfSystemError(unsigned long error, const std::string& device);
 
 }  // namespace quav

@@ -1,13 +1,11 @@
-#include "port/port_survey.h"
+#include "port/port_probe.h"
 
 #include <windows.h>
 
-#include "port/registry_usb_walk.h"
-#include "port/system_port.h"
 #include "port/win32/device_names.h"
+#include "port/win32/system_error_kind.h"
 #include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
-#include "registry/win32/win32_registry.h"
 
 namespace quav {
 
@@ -30,11 +28,6 @@ PortProbe ProbeSystemPort(const std::string& node)
     if (state == PortState::Busy && error == ERROR_ACCESS_DENIED)
         return {state, detail + " (another program may be using it)"};
     return {state, detail};
-}
-
-std::vector<UsbPrinterListing> ListSystemUsbPrinters(const std::string& usbVendorId)
-{
-    return ListUsbPrintersInRegistry(Win32Registry(), usbVendorId);
 }
 
 }  // namespace quav

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "port/win32/device_names.h"
+#include "port/win32/system_error_kind.h"
 #include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
 

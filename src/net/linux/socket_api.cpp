@@ -1,0 +1,170 @@
+#include "net/socket_api.h"
+
+#include <linux/sockios.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quav::socket_api {
+namespace {
+
+int Fd(Handle socket)
+{
+    return static_cast<int>(socket);
+}
+
+Error ErrorOf(int code)
+{
+    switch (code) {
+    case 0:
+        return {};
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINTR:
+        return {ErrorKind::WouldBlock, code};
+    case EINPROGRESS:
+        return {ErrorKind::InProgress, code};
+    case ECONNREFUSED:
+        return {ErrorKind::Refused, code};
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return {ErrorKind::Unreachable, code};
+    case ECONNRESET:
+        return {ErrorKind::Reset, code};
+    case EPIPE:
+        return {ErrorKind::Closed, code};
+    case ETIMEDOUT:
+        return {ErrorKind::TimedOut, code};
+    default:
+        return {ErrorKind::Other, code};
+    }
+}
+
+}  // namespace
+
+Resolution Resolve(const std::string& host, std::uint16_t port)
+{
+    Resolution resolution;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+        resolution.error = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+        return resolution;
+    }
+    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(ai->ai_addr);
+        resolution.addresses.push_back(
+            {ai->ai_family, ai->ai_socktype, ai->ai_protocol, {bytes, bytes + ai->ai_addrlen}});
+    }
+    ::freeaddrinfo(found);
+    return resolution;
+}
+
+Handle Open(const Address& address, Error& error)
+{
+    const int fd = ::socket(address.family, address.type | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
+    if (fd < 0) {
+        error = ErrorOf(errno);
+        return kNoSocket;
+    }
+    return fd;
+}
+
+Error StartConnect(Handle socket, const Address& address)
+{
+    const auto* sa = reinterpret_cast<const sockaddr*>(address.bytes.data());
+    if (::connect(Fd(socket), sa, static_cast<socklen_t>(address.bytes.size())) == 0)
+        return {};
+    return ErrorOf(errno);
+}
+
+Error ConnectOutcome(Handle socket)
+{
+    int code = 0;
+    socklen_t length = sizeof code;
+    if (::getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &code, &length) != 0)
+        code = errno;
+    return ErrorOf(code);
+}
+
+void SendEachWriteAtOnce(Handle socket)
+{
+    const int on = 1;
+    ::setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error)
+{
+    pollfd p{Fd(socket), static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(wait.count(), 0, 1 << 30)));
+    if (ready > 0)
+        return Ready::Yes;
+    if (ready == 0 || errno == EINTR)
+        return Ready::No;
+    error = ErrorOf(errno);
+    return Ready::Failed;
+}
+
+long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error)
+{
+    const ssize_t sent = ::send(Fd(socket), data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0)
+        return sent;
+    error = ErrorOf(errno);
+    return -1;
+}
+
+long long Receive(Handle socket, std::uint8_t* buffer, std::size_t count, Error& error)
+{
+    const ssize_t got = ::recv(Fd(socket), buffer, count, MSG_DONTWAIT);
+    if (got >= 0)
+        return got;
+    error = ErrorOf(errno);
+    return -1;
+}
+
+bool ShutdownSending(Handle socket, Error& error)
+{
+    if (::shutdown(Fd(socket), SHUT_WR) == 0)
+        return true;
+    error = ErrorOf(errno);
+    return false;
+}
+
+std::optional<std::uint64_t> Unacknowledged(Handle socket)
+{
+    int queued = 0;
+    if (::ioctl(Fd(socket), SIOCOUTQ, &queued) != 0 || queued < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(queued);
+}
+
+void Close(Handle socket, bool reset)
+{
+    if (reset) {
+        const linger abort{1, 0};
+        ::setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::close(Fd(socket));
+}
+
+std::string ErrorText(const Error& error)
+{
+    return error.code != 0 ? std::strerror(error.code) : std::string();
+}
+
+}  // namespace quav::socket_api

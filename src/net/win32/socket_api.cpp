@@ -1,0 +1,205 @@
+#include "net/socket_api.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+
+#include "text/win32/system_error_text.h"
+#include "text/win32/wide_text.h"
+
+namespace quav::socket_api {
+namespace {
+
+// Winsock is started once for the whole run and never stopped: sockets may
+// be in use until the program ends.
+bool WinsockReady()
+{
+    static const bool ready = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return ready;
+}
+
+SOCKET AsSocket(Handle socket)
+{
+    return static_cast<SOCKET>(socket);
+}
+
+Error ErrorOf(int code)
+{
+    switch (code) {
+    case 0:
+        return {};
+    case WSAEWOULDBLOCK:
+    case WSAEINTR:
+        return {ErrorKind::WouldBlock, code};
+    case WSAEINPROGRESS:
+        return {ErrorKind::InProgress, code};
+    case WSAECONNREFUSED:
+        return {ErrorKind::Refused, code};
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+        return {ErrorKind::Unreachable, code};
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return {ErrorKind::Reset, code};
+    case WSAESHUTDOWN:
+        return {ErrorKind::Closed, code};
+    case WSAETIMEDOUT:
+        return {ErrorKind::TimedOut, code};
+    default:
+        return {ErrorKind::Other, code};
+    }
+}
+
+Error LastError()
+{
+    return ErrorOf(WSAGetLastError());
+}
+
+}  // namespace
+
+Resolution Resolve(const std::string& host, std::uint16_t port)
+{
+    Resolution resolution;
+    if (!WinsockReady()) {
+        resolution.error = SystemMessageInline(WSASYSNOTREADY);
+        return resolution;
+    }
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    ADDRINFOW* found = nullptr;
+    const std::wstring wideHost = WideFromUtf8(host);
+    const std::wstring service = std::to_wstring(port);
+    if (const int rc = GetAddrInfoW(wideHost.c_str(), service.c_str(), &hints, &found); rc != 0) {
+        resolution.error = SystemMessageInline(static_cast<unsigned long>(rc));
+        return resolution;
+    }
+    for (const ADDRINFOW* ai = found; ai; ai = ai->ai_next) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(ai->ai_addr);
+        resolution.addresses.push_back(
+            {ai->ai_family, ai->ai_socktype, ai->ai_protocol, {bytes, bytes + ai->ai_addrlen}});
+    }
+    FreeAddrInfoW(found);
+    return resolution;
+}
+
+Handle Open(const Address& address, Error& error)
+{
+    if (!WinsockReady()) {
+        error = ErrorOf(WSASYSNOTREADY);
+        return kNoSocket;
+    }
+    // WSA_FLAG_NO_HANDLE_INHERIT: not inherited by programs this one starts.
+    const SOCKET s =
+        WSASocketW(address.family, address.type, address.protocol, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) {
+        error = LastError();
+        return kNoSocket;
+    }
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    return static_cast<Handle>(s);
+}
+
+Error StartConnect(Handle socket, const Address& address)
+{
+    const auto* sa = reinterpret_cast<const sockaddr*>(address.bytes.data());
+    if (connect(AsSocket(socket), sa, static_cast<int>(address.bytes.size())) == 0)
+        return {};
+    const Error error = LastError();
+    // A connect that goes on in the background says "would block" here.
+    return error.kind == ErrorKind::WouldBlock ? Error{ErrorKind::InProgress, error.code} : error;
+}
+
+Error ConnectOutcome(Handle socket)
+{
+    int code = 0;
+    int length = sizeof code;
+    if (getsockopt(AsSocket(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length) != 0)
+        return LastError();
+    return ErrorOf(code);
+}
+
+void SendEachWriteAtOnce(Handle socket)
+{
+    const BOOL on = TRUE;
+    setsockopt(AsSocket(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error)
+{
+    const SOCKET s = AsSocket(socket);
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    const long long us = std::max<long long>(0, wait.count()) * 1000;
+    timeval tv{};
+    tv.tv_sec = static_cast<long>(std::min<long long>(us / 1000000, 1 << 30));
+    tv.tv_usec = static_cast<long>(us % 1000000);
+    const int n = select(0, forWriting ? nullptr : &ready, forWriting ? &ready : nullptr, &failed, &tv);
+    if (n == SOCKET_ERROR) {
+        error = LastError();
+        return Ready::Failed;
+    }
+    return n > 0 ? Ready::Yes : Ready::No;
+}
+
+long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error)
+{
+    const int chunk = static_cast<int>(std::min<std::size_t>(count, 0x7FFFFFFF));
+    const int sent = send(AsSocket(socket), reinterpret_cast<const char*>(data), chunk, 0);
+    if (sent != SOCKET_ERROR)
+        return sent;
+    error = LastError();
+    return -1;
+}
+
+long long Receive(Handle socket, std::uint8_t* buffer, std::size_t count, Error& error)
+{
+    const int chunk = static_cast<int>(std::min<std::size_t>(count, 0x7FFFFFFF));
+    const int got = recv(AsSocket(socket), reinterpret_cast<char*>(buffer), chunk, 0);
+    if (got != SOCKET_ERROR)
+        return got;
+    error = LastError();
+    return -1;
+}
+
+bool ShutdownSending(Handle socket, Error& error)
+{
+    if (shutdown(AsSocket(socket), SD_SEND) == 0)
+        return true;
+    error = LastError();
+    return false;
+}
+
+std::optional<std::uint64_t> Unacknowledged(Handle)
+{
+    // Winsock does not tell how much the peer has acknowledged.
+    return std::nullopt;
+}
+
+void Close(Handle socket, bool reset)
+{
+    const SOCKET s = AsSocket(socket);
+    if (reset) {
+        const linger abort{1, 0};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    }
+    closesocket(s);
+}
+
+std::string ErrorText(const Error& error)
+{
+    return error.code != 0 ? SystemMessageInline(static_cast<unsigned long>(error.code)) : std::string();
+}
+
+}  // namespace quav::socket_api
