@@ -42,15 +42,27 @@ head -c 300000 /dev/urandom >"$out/fw.bin"
 } >"$out/job.toml"
 
 # The job by its Windows path, the report beside it.
-(cd "$out" && "$wine" "$quav" --stall-timeout 2 --json job run job.toml --report report.json >result.json 2>stderr.txt)
+# Bounded, so that a run that hangs fails here with what it said, not at
+# the test's own time-out with nothing.
+(cd "$out" && timeout -k 5 180 "$wine" "$quav" --stall-timeout 2 --json job run job.toml --report report.json \
+  >result.json 2>stderr.txt)
 rc=$?
+[ "$rc" -eq 124 ] && { echo "quav job run did not end within 180 s"; cat "$out/stderr.txt"; tail -5 "$out/result.json"; exit 1; }
 cat "$out/stderr.txt"
 [ "$rc" -eq 1 ] || { echo "quav job run exited with $rc, not 1"; tail -3 "$out/result.json"; exit 1; }
 tail -n 1 "$out/result.json" | grep -q '"summary":{"printers":{"ok":3,"failed":1' ||
   { echo "the result does not say 3 ok and 1 failed:"; tail -n 1 "$out/result.json"; exit 1; }
 grep -q '"reason": "stalled"' "$out/report.json" || { echo "the report names no stalled printer"; exit 1; }
+# Each good printer ends once it has judged its two items; one that waits
+# on is told, with what it saw, rather than waited for without end.
 for n in 1 2 3; do
   pid=$(echo $pids | cut -d' ' -f$n)
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -lt 600 ] || { echo "test printer $n is still waiting for its items:"; cat "$out/sim$n.out" "$out/sim$n.err"; exit 1; }
+    sleep 0.1
+  done
   wait "$pid" || { echo "test printer $n judged its stream not whole:"; cat "$out/sim$n.out"; exit 1; }
   grep -q '"kind":"firmware".*"crc_ok":true' "$out/sim$n.out" || { echo "printer $n: no whole firmware"; exit 1; }
   grep -q '"kind":"init"' "$out/sim$n.out" || { echo "printer $n: no init"; exit 1; }
