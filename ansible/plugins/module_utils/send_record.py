@@ -68,7 +68,8 @@ def _open(path, flags):
 
 
 def _error(path, error):
-    if error.errno == errno.ELOOP:
+    # The system may refuse the link itself before O_NOFOLLOW does.
+    if error.errno == errno.ELOOP or os.path.islink(path):
         return RecordError('%s: a link, not followed' % path)
     return RecordError('%s: %s' % (path, error.strerror or error))
 
