@@ -104,8 +104,9 @@ options:
     default: false
 notes:
   - "Reason codes are those of C(quav) (listed in the C(quav) manual page: C(stalled), C(port-busy),
-    C(checksum-mismatch) and more), and two of this collection's own: C(quav-unusable) (C(quav) could not be run or answered nothing) and
-    C(record-unusable) (the C(record) file cannot be read or written)."
+    C(checksum-mismatch) and more), and this collection's own: C(quav-unusable) (C(quav) could not be run or answered nothing),
+    C(quav-timeout) (C(quav) ignored the SIGTERM of C(quav_timeout) and was
+    killed) and C(record-unusable) (the C(record) file or its lock cannot be used)."
 seealso:
   - module: quav.printers.job
   - module: quav.printers.ports
