@@ -55,7 +55,8 @@ tarball_complete() {
   listing=$(tar tzf "$tarball")
   for file in README.md MANIFEST.json meta/runtime.yml plugins/modules/send.py plugins/modules/job.py \
     plugins/modules/ports.py plugins/doc_fragments/quav.py docs/using-the-collection.md \
-    examples/inventory.yml examples/rollout.yml tests/unit/plugins/modules/test_quav_faults.py; do
+    examples/inventory.yml examples/rollout.yml tests/unit/plugins/modules/test_quav_faults.py \
+    tests/playbooks/record.yml; do
     grep -qxF "$file" <<<"$listing" || { echo "missing from the tarball: $file"; return 1; }
   done
   ! grep -E '(__pycache__|\.pyc$)' <<<"$listing"
@@ -253,5 +254,63 @@ for host in bench-1 bench-2; do
   check "$host: the job's good printer took its firmware from the job and from --only" \
     stream_holds "$host-good" firmware firmware
 done
+
+# The record: planted links, a re-pointed label and quav_timeout, on one host.
+start_printer label-first
+label_first=$printer_address
+start_printer label-second
+label_second=$printer_address
+start_printer bounded --stall-after 20000
+stalled=$printer_address
+shared=$(mktemp -d /tmp/quav-shared.XXXXXX)
+chmod 1777 "$shared"
+echo -n untouched >"$work/planted-target"
+mkdir -p "$work/label"
+record_play() {
+  playbook -i "localhost," -e "ansible_connection=local ansible_python_interpreter=$python quav_program=$quav" \
+    -e "firmware_src=$work/firmware.bin shared_folder=$shared planted_target=$work/planted-target" \
+    -e "label_config=$work/label/settings.toml label_first=$label_first label_second=$label_second" \
+    -e "stalled_port=$stalled" "$installed/tests/playbooks/record.yml" >"$out/record.log" 2>&1 ||
+    { cat "$out/record.log"; return 1; }
+}
+check "playbook: planted record links refused, a re-pointed label sent to, quav_timeout cancelling a send" record_play
+rm -rf "$shared"
+check "the label's first printer took the firmware once" stream_holds label-first firmware
+check "the printer label-a was pointed at next took it too" stream_holds label-second firmware
+
+# Two plays at once on one record, eight hosts each on the same eight
+# printers: every printer takes the firmware once.
+concurrent_inventory=$work/concurrent-inventory.yml
+printf 'all:\n  vars:\n    ansible_connection: local\n    ansible_python_interpreter: %s\n  hosts:\n' "$python" \
+  >"$concurrent_inventory"
+for n in $(seq 8); do
+  start_printer "shared-$n"
+  printf '    shared-%s: {port: "tcp:%s"}\n' "$n" "$printer_address" >>"$concurrent_inventory"
+done
+cat >"$work/concurrent.yml" <<EOF
+- hosts: all
+  gather_facts: false
+  tasks:
+    - quav.printers.send:
+        quav: $quav
+        action: firmware
+        port: "{{ port }}"
+        src: $work/firmware.bin
+        record: $work/shared-sends.json
+EOF
+two_plays() {
+  local a=0 b=0 first
+  playbook -f 8 -i "$concurrent_inventory" "$work/concurrent.yml" >"$out/concurrent-1.log" 2>&1 &
+  first=$!
+  playbook -f 8 -i "$concurrent_inventory" "$work/concurrent.yml" >"$out/concurrent-2.log" 2>&1 || b=$?
+  wait "$first" || a=$?
+  [ "$a" -eq 0 ] && [ "$b" -eq 0 ] || { cat "$out"/concurrent-*.log; return 1; }
+}
+check "two plays at once on one record, eight hosts each" two_plays
+one_firmware_each() {
+  local n
+  for n in $(seq 8); do stream_holds "shared-$n" firmware || return 1; done
+}
+check "each of the eight printers took the firmware once" one_firmware_each
 
 checks_done ansible

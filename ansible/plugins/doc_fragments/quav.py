@@ -22,6 +22,17 @@ options:
         (C(~/.config/quav-download-tool/settings.toml) of the user the task runs as).
       - Where C([ports]) and C([network]) names such as C(LPT1) or C(Shipping desk) are defined.
     type: path
+  quav_timeout:
+    description:
+      - Stop C(quav) with SIGTERM once the task has run it this many seconds in all. A send then ends within
+        a second, and the task fails with C(outcome=cancelled) (reason C(cancelled)) and the bytes handed to
+        the printer so far, C(changed) when any were. A C(quav) that has not ended 10 seconds after SIGTERM
+        is killed (reason C(quav-timeout); what reached the printer is then unknown, and the task changed).
+      - "Not Ansible's task keyword C(timeout:): that one ends the task as failed and C(changed=false) without
+        stopping C(quav), which goes on sending on the managed host, and tells nothing of what was sent. Use
+        this option to bound a send."
+      - When not given, C(quav) runs until it ends by itself (its own time limits, such as C(stall_timeout), still apply).
+    type: float
 notes:
   - Managed hosts are Linux hosts with C(quav) installed (the C(quav-download-tool) package).
     Ansible's Python modules do not run on Windows hosts.

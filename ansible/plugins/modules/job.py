@@ -19,6 +19,9 @@ description:
     every step, naming those printers and their reasons, with C(retry) when trying again later may help;
     C(resume) then sends only what is missing.
   - Changed whenever any step handed bytes to a printer, also when the job then failed.
+  - The printers and counts come from the job report or, when it cannot be read (C(quav) could not write it,
+    reason C(report-unwritable), or was stopped), from the result's C(summary) and the step events C(quav)
+    printed; a printer that never began a step is then not in C(printers).
   - The job file format is described in the C(quav) documentation (C(quav job)).
 author:
   - The QUAV Download Tool developers (@quavproject)
@@ -183,14 +186,20 @@ def run_job(module, folder):
     ran = run_quav(module, arguments)
     # Only a job that ran writes its report: a refused one may leave an
     # earlier run's report at that path.
-    report = read_report(report_path) if ran.result and 'summary' in ran.result else None
+    ran_job = ran.result is not None and 'summary' in ran.result
+    report = read_report(report_path) if ran_job else None
+    if report is None and (ran_job or ran.events('step')):
+        # The report cannot be read (quav could not write it, or was
+        # stopped): what quav's result and step events say went out.
+        report = dict(job=(ran.result or {}).get('job', ''), summary=(ran.result or {}).get('summary', {}),
+                      printers=ran.printers_from_steps())
     if report is not None:
         printers = report.get('printers', [])
         result.update(job=report.get('job', ''), summary=report.get('summary', {}), printers=printers,
                       failed_printers=[p.get('name') for p in printers if p.get('outcome') != 'ok'],
                       wire_bytes=step_wire_bytes(report))
         result['changed'] = result['wire_bytes'] > 0
-    elif ran.result is None:
+    if ran.result is None:
         # quav ended without a word: what reached the printers is unknown.
         result['changed'] = True
     if ran.ok:
@@ -225,9 +234,9 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
     if failure:
         result.update(reason=failure.reason, retry=failure.retry, message=failure.message, detail=failure.detail)
-        # A job that ran names its printers in the message; a refused one
-        # has its problems in the detail.
-        text = '%s (%s)' % (failure.message, failure.reason) if 'printers' in result else failure.text()
+        # A job whose printers failed names them in the message; any other
+        # failure has its problems in the detail.
+        text = '%s (%s)' % (failure.message, failure.reason) if result['failed_printers'] else failure.text()
         module.fail_json(msg=text, **result)
     module.exit_json(**result)
 

@@ -15,9 +15,12 @@ description:
   - Runs C(quav ports --json) on the managed host and sets C(ansible_facts.quav_connections) to what it lists,
     so that a play can choose printers by what is attached.
   - Each item keeps the fields C(quav) gives it and its C(kind). C(connection) is a name C(--port) takes, with
-    its C(node) and C(state) (C(ok), C(missing), C(busy), C(permission-denied)) and C(detail); C(usb_printer) a
-    USB printer found; C(serial_port) a serial port with real hardware behind it; C(network_printer) a
-    C([network]) name from the settings; C(usb_vendor) the USB vendor id in use.
+    its C(node), C(state) and C(detail); C(usb_printer) a USB printer found; C(serial_port) a serial port with
+    real hardware behind it, with its C(state) and C(detail); C(network_printer) a C([network]) name from the
+    settings; C(usb_vendor) the USB vendor id in use.
+  - "C(state) is spelled as C(quav) prints it: C(ok), C(missing), C(busy), C(permission denied), C(not a port),
+    C(not ready) or C(failed) (any other fault); C(detail) says why when it is not C(ok)."
+  - The task fails with the reason code and message of C(quav) when C(quav) fails.
   - Opens no printer for writing and sends nothing.
 author:
   - The QUAV Download Tool developers (@quavproject)
@@ -80,7 +83,8 @@ def main():
         if not listed.ok:
             raise listed.failure()
     except QuavFailure as failure:
-        module.fail_json(msg=failure.text(), reason=failure.reason, message=failure.message, detail=failure.detail)
+        module.fail_json(msg=failure.text(), reason=failure.reason, retry=failure.retry, message=failure.message,
+                         detail=failure.detail)
     items = [item for item in listed.objects if 'kind' in item and 'result' not in item]
     module.exit_json(changed=False, ansible_facts=dict(quav_connections=items))
 

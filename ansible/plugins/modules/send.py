@@ -19,6 +19,9 @@ description:
     sent when the file is not the one its SHA-256 names.
   - The task fails with the reason code and message of C(quav) when C(quav) fails. It is changed whenever
     any byte was handed to the printer, also when it then failed, since the printer was touched.
+  - The counts and C(changed) come from the job report C(quav) writes or, when it cannot be read (C(quav)
+    could not write it, or was stopped), from the step events C(quav) printed. A send that went out whole
+    succeeds, and is recorded, also when C(quav) failed after it (its failure is then a warning).
   - "C(retry) says whether trying again later may help, as C(quav) says it for each reason code: a printer
     that is busy (C(port-busy)), off or restarting (C(connection-refused), C(network-timeout), C(port-missing)),
     or that stalled or dropped the connection part of the way. Retry the task with
@@ -84,7 +87,15 @@ options:
         C(font:E); C(init) and C(change_mode) by the SHA-256 of no bytes).
       - With it, a send already recorded for this connection and action with the same SHA-256 is skipped
         (C(changed=false), C(outcome=skipped)). Only complete sends are recorded.
-      - The label is the connection as C(quav job check --json) names it.
+      - The connection is keyed by its label and the target it resolves to, both as C(quav job check --json)
+        names them (the printer's C(label) and C(device)), so that a C([network]) name pointed at another
+        printer is sent to again. Records keyed by the label alone (written before) match nothing, and are sent again once.
+      - Two tasks on one host may share a record. A task sending the same connection and action as another
+        waits for it and then reads the record, so the send is not made twice; the record is read and
+        replaced under a lock file beside it (its name with C(.lock) added).
+      - The record and its lock file are never opened through a link, and in a folder that others may write
+        to and that keeps others' files (sticky, as C(/tmp)), only when they belong to the user the task runs
+        as or to the folder's owner; otherwise the task fails with C(record-unusable) and sends nothing.
     type: path
   force:
     description:
@@ -93,8 +104,9 @@ options:
     default: false
 notes:
   - "Reason codes are those of C(quav) (listed in the C(quav) manual page: C(stalled), C(port-busy),
-    C(checksum-mismatch) and more), and two of this collection's own: C(quav-unusable) (C(quav) could not be run or answered nothing) and
-    C(record-unusable) (the C(record) file cannot be read or written)."
+    C(checksum-mismatch) and more), and this collection's own: C(quav-unusable) (C(quav) could not be run or answered nothing),
+    C(quav-timeout) (C(quav) ignored the SIGTERM of C(quav_timeout) and was
+    killed) and C(record-unusable) (the C(record) file or its lock cannot be used)."
 seealso:
   - module: quav.printers.job
   - module: quav.printers.ports
@@ -171,10 +183,15 @@ detail:
   type: str
   sample: "tcp:10.0.3.21 took no data for 30 s (--stall-timeout)."
 connection:
-  description: The printer's connection label as C(quav) resolved it, the key of C(record).
+  description: The printer's connection label as C(quav) resolved it, with C(target) the key of C(record).
   returned: when the port was resolved before sending (check mode, or with C(record))
   type: str
   sample: tcp:10.0.3.21
+target:
+  description: What C(quav) resolved the connection to (its C(device)), with C(connection) the key of C(record).
+  returned: when the port was resolved before sending (check mode, or with C(record))
+  type: str
+  sample: tcp tcp:10.0.3.21:9100
 sha256:
   description: The SHA-256 of what is sent (the file, or the font's file).
   returned: when a file or font is sent and its hash is known
@@ -198,11 +215,11 @@ import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quav.printers.plugins.module_utils.quav_cli import (
-    COMMON_ARGUMENT_SPEC, TIMEOUT_ARGUMENT_SPEC, QuavFailure, read_report, run_quav)
+    COMMON_ARGUMENT_SPEC, QUAV_UNUSABLE, TIMEOUT_ARGUMENT_SPEC, QuavFailure, read_report, run_quav)
 from ansible_collections.quav.printers.plugins.module_utils.one_printer_job import (
     ACTIONS, FILE_ACTIONS, JobTextError, file_sha256, job_text, normalized_sha256)
 from ansible_collections.quav.printers.plugins.module_utils.send_record import (
-    NO_FILE_SHA256, RecordError, action_key, read_record, record_send, recorded_sha256)
+    NO_FILE_SHA256, RecordError, RecordLock, action_key, connection_key, read_record)
 
 RECORD_UNUSABLE = 'record-unusable'
 
@@ -270,6 +287,7 @@ class Send(object):
         plan = plans[0]
         printer = plan['printers'][0]
         self.result['connection'] = printer.get('label') or printer.get('port', self.params['port'])
+        self.result['target'] = printer.get('device', '')
         files = plan.get('files') or []
         if files:
             self.result['sha256'] = files[0].get('sha256', '')
@@ -279,14 +297,33 @@ class Send(object):
     def run(self, job):
         report_path = os.path.join(self.folder, 'report.json')
         ran = run_quav(self.module, ['job', 'run', job, '--report', report_path])
-        report = read_report(report_path) if ran.result and 'summary' in ran.result else None
-        steps = report['printers'][0]['steps'] if report and report.get('printers') else []
+        ran_job = ran.result is not None and 'summary' in ran.result
+        report = read_report(report_path) if ran_job else None
+        if report and report.get('printers'):
+            steps = report['printers'][0].get('steps', [])
+        else:
+            # No report to read (quav could not write it, or was stopped):
+            # what quav's step events say went out.
+            reported = ran.printers_from_steps()
+            steps = reported[0]['steps'] if reported else []
         if not steps:
-            # Refused before anything was sent: the file's hash, the port, the font.
             if ran.result is None:
                 # quav ended without a word: what reached the printer is unknown.
+                self.result.update(outcome='cancelled' if ran.timed_out else 'failed', changed=True)
+            elif ran_job and ran.timed_out:
+                # Stopped by quav_timeout before the step began.
+                self.result['outcome'] = 'cancelled'
+            elif ran_job:
+                # The job ran, yet neither a report nor a step tells of the send.
                 self.result.update(outcome='failed', changed=True)
+                failure = ran.failure()
+                raise QuavFailure(QUAV_UNUSABLE, 'quav told nothing of the send',
+                                  '%s job run ended %s but left no report and no step event; what reached '
+                                  'the printer is unknown%s' % (
+                                      ran.command[0], ran.result.get('result', ''),
+                                      ': ' + failure.text() if failure.reason else ''))
             else:
+                # Refused before anything was sent: the file's hash, the port, the font.
                 self.result['outcome'] = 'refused'
             raise ran.failure()
         step = steps[0]
@@ -297,8 +334,18 @@ class Send(object):
         if self.result['outcome'] != 'ok':
             raise QuavFailure(self.result['reason'], self.result['message'], self.result['detail'],
                               step.get('retry', False))
-        if 'sha256' not in self.result and report.get('files'):
+        if not ran.ok:
+            # The whole send went out; only what quav keeps after it failed.
+            self.module.warn('The send is complete, but quav failed after it: %s' % ran.failure().text())
+        if 'sha256' not in self.result and report and report.get('files'):
             self.result['sha256'] = report['files'][0].get('sha256', '')
+
+    def skip_when_recorded(self, recorded, key):
+        sent = self.result.get('sha256') or NO_FILE_SHA256
+        if recorded.get(self.connection_key, {}).get(key) == sent:
+            self.result.update(outcome='skipped', file_bytes=0)
+            return True
+        return False
 
     def perform(self):
         params = self.params
@@ -309,26 +356,38 @@ class Send(object):
             self.result['sha256'] = sha256
         job = self.write_job(sha256)
 
-        if self.module.check_mode or record_path:
-            plan = self.check(job)
-            sent = self.result.get('sha256') or NO_FILE_SHA256
+        if not (self.module.check_mode or record_path):
+            self.run(job)
+            return
+        plan = self.check(job)
+        connection = self.connection_key = connection_key(self.result['connection'], self.result['target'])
+        if self.module.check_mode:
             if record_path and not params['force']:
                 try:
-                    record = read_record(record_path)
+                    if self.skip_when_recorded(read_record(record_path), key):
+                        return
                 except RecordError as error:
                     raise QuavFailure(RECORD_UNUSABLE, "Can't read the record", str(error))
-                if recorded_sha256(record, self.result['connection'], key) == sent:
-                    self.result.update(outcome='skipped', file_bytes=0)
-                    return
-            if self.module.check_mode:
-                self.result.update(outcome='checked', changed=True, plan=plan)
-                return
+            self.result.update(outcome='checked', changed=True, plan=plan)
+            return
 
-        self.run(job)
-        if record_path:
-            sent = self.result.get('sha256') or NO_FILE_SHA256
+        try:
+            lock = RecordLock(record_path)
+        except RecordError as error:
+            raise QuavFailure(RECORD_UNUSABLE, "Can't open the record's lock", str(error))
+        with lock:
+            # Another task sending this connection and action is waited
+            # for, and its record read after it.
+            lock.hold(connection, key)
+            if not params['force']:
+                try:
+                    if self.skip_when_recorded(lock.read(), key):
+                        return
+                except RecordError as error:
+                    raise QuavFailure(RECORD_UNUSABLE, "Can't read the record", str(error))
+            self.run(job)
             try:
-                record_send(record_path, self.result['connection'], key, sent)
+                lock.add(connection, key, self.result.get('sha256') or NO_FILE_SHA256)
             except RecordError as error:
                 raise QuavFailure(RECORD_UNUSABLE, "Sent, but can't write the record", str(error))
 

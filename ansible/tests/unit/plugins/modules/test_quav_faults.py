@@ -16,6 +16,7 @@ import pytest
 
 from ansible.module_utils import basic
 from ansible.module_utils.common.text.converters import to_bytes
+from ansible_collections.quav.printers.plugins.module_utils import quav_cli
 from ansible_collections.quav.printers.plugins.modules import job, send
 
 PLAN = {'event': 'plan', 'job': 'quav.printers.send', 'files': [], 'steps': [],
@@ -99,3 +100,111 @@ def test_a_failed_send_or_job_may_be_retried_as_quav_says(tmp_path, capsys, monk
     ran = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'), quav=quav)
     assert ran['failed'] and (ran['reason'], ran['retry']) == (reason, retry)
     assert ran['printers'][0]['steps'][0]['retry'] is retry
+
+
+def step_event(outcome, file_bytes, wire_bytes, reason=''):
+    return json.dumps({'event': 'step', 'printer': 'printer', 'step': {'index': 0, 'kind': 'firmware'},
+                       'outcome': outcome, 'reason': reason, 'retry': False,
+                       'file_bytes': file_bytes, 'wire_bytes': wire_bytes})
+
+
+UNWRITABLE = json.dumps({'result': 'failed', 'exit_code': 1, 'reason': 'report-unwritable', 'retry': False,
+                         'message': "Can't write the report", 'detail': 'report.json: No space left on device',
+                         'job': 'x', 'summary': {'printers': {'ok': 1, 'failed': 0, 'cancelled': 0, 'not_started': 0}}})
+
+
+# quav could not write its report after the printer took the whole file:
+# what went out is read from the step events, and the send is recorded.
+def test_a_send_whose_report_cannot_be_written_counts_and_records_what_went_out(tmp_path, capsys, monkeypatch):
+    quav = fake_quav(tmp_path, [json.dumps(PLAN), '{"result": "ok", "exit_code": 0}'],
+                     [step_event('ok', 5000, 5188), UNWRITABLE], 1)
+    record = tmp_path / 'sends.json'
+    args = dict(action='init', port='COM3', quav=quav, record=str(record))
+    result = run_module(send, capsys, monkeypatch, **args)
+    assert not result.get('failed') and result['changed']
+    assert (result['outcome'], result['file_bytes'], result['wire_bytes']) == ('ok', 5000, 5188)
+    assert 'report-unwritable' in ' '.join(result['warnings'])
+    again = run_module(send, capsys, monkeypatch, **args)
+    assert (again['outcome'], again['changed']) == ('skipped', False)
+
+
+def test_a_job_whose_report_cannot_be_written_is_changed_with_its_counts(tmp_path, capsys, monkeypatch):
+    quav = fake_quav(tmp_path, [], [step_event('ok', 5000, 5188), UNWRITABLE], 1)
+    result = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'), quav=quav,
+                        report='/nonexistent/report.json')
+    assert result['failed'] and result['changed'] and result['wire_bytes'] == 5188
+    assert result['reason'] == 'report-unwritable' and result['failed_printers'] == []
+    assert result['summary']['printers']['ok'] == 1
+    assert result['printers'][0]['steps'][0]['outcome'] == 'ok'
+    assert 'No space left on device' in result['msg']
+
+
+def test_an_ok_result_without_report_or_steps_says_what_happened(tmp_path, capsys, monkeypatch):
+    quav = fake_quav(tmp_path, [], ['{"result": "ok", "exit_code": 0, "summary": {}}'], 0)
+    result = run_module(send, capsys, monkeypatch, action='init', port='COM3', quav=quav)
+    assert result['failed'] and result['changed'] and result['reason'] == 'quav-unusable'
+    assert 'left no report and no step event' in result['msg'] and not result['msg'].startswith(' ()')
+
+
+# The record is keyed by what quav resolved the label to.
+def test_a_label_pointed_at_another_printer_is_sent_again(tmp_path, capsys, monkeypatch):
+    record = tmp_path / 'sends.json'
+    ok = [step_event('ok', 0, 12), '{"result": "ok", "exit_code": 0, "summary": {}}']
+    sent = []
+    for device in ('tcp tcp:10.0.0.9:9100', 'tcp tcp:10.0.0.9:9100', 'tcp tcp:10.0.0.10:9100'):
+        plan = dict(PLAN, printers=[{'name': 'printer', 'port': 'label-a', 'label': 'label-a', 'device': device}])
+        quav = fake_quav(tmp_path, [json.dumps(plan), '{"result": "ok", "exit_code": 0}'], ok, 0)
+        result = run_module(send, capsys, monkeypatch, action='init', port='label-a', quav=quav, record=str(record))
+        sent.append((result['outcome'], result['target']))
+    assert sent == [('ok', 'tcp tcp:10.0.0.9:9100'), ('skipped', 'tcp tcp:10.0.0.9:9100'),
+                    ('ok', 'tcp tcp:10.0.0.10:9100')]
+
+
+def test_a_planted_record_link_is_refused_before_sending(tmp_path, capsys, monkeypatch):
+    target = tmp_path / 'target'
+    target.write_text('untouched')
+    (tmp_path / 'sends.json.lock').symlink_to(target)
+    quav = fake_quav(tmp_path, [json.dumps(PLAN), '{"result": "ok", "exit_code": 0}'],
+                     [step_event('ok', 0, 12), '{"result": "ok", "exit_code": 0, "summary": {}}'], 0)
+    result = run_module(send, capsys, monkeypatch, action='init', port='COM3', quav=quav,
+                        record=str(tmp_path / 'sends.json'))
+    assert result['failed'] and not result['changed'] and result['reason'] == 'record-unusable'
+    assert 'a link, not followed' in result['msg'] and target.read_text() == 'untouched'
+
+
+def hanging_quav(tmp_path, on_term):
+    """A quav that hangs in `job run` until SIGTERM, then prints `on_term`
+    (None: it ignores SIGTERM)."""
+    program = tmp_path / 'quav'
+    program.write_text(
+        '#!%s\nimport signal, sys, time\n'
+        'if "check" in sys.argv:\n'
+        '    print(%r); print(\'{"result": "ok", "exit_code": 0}\'); sys.exit(0)\n'
+        'lines = %r\n'
+        'def term(*_):\n'
+        '    sys.stdout.write("".join(line + "\\n" for line in lines)); sys.exit(1)\n'
+        'signal.signal(signal.SIGTERM, term if lines is not None else signal.SIG_IGN)\n'
+        'while True:\n    time.sleep(0.05)\n' % (sys.executable, json.dumps(PLAN), on_term))
+    program.chmod(0o755)
+    return str(program)
+
+
+CANCELLED = json.dumps({'result': 'failed', 'exit_code': 1, 'reason': 'cancelled', 'retry': False,
+                        'message': '1 of 1 printers did not complete every step', 'detail': 'printer: cancelled',
+                        'job': 'x', 'summary': {}})
+
+
+def test_quav_timeout_stops_quav_and_reports_it_cancelled_with_its_counts(tmp_path, capsys, monkeypatch):
+    quav = hanging_quav(tmp_path, [step_event('cancelled', 3000, 3100, 'cancelled'), CANCELLED])
+    result = run_module(send, capsys, monkeypatch, action='init', port='COM3', quav=quav, quav_timeout=0.5,
+                        record=str(tmp_path / 'sends.json'))
+    assert result['failed'] and result['changed']
+    assert (result['outcome'], result['reason'], result['wire_bytes']) == ('cancelled', 'cancelled', 3100)
+    assert not (tmp_path / 'sends.json').exists()
+
+
+def test_a_quav_deaf_to_sigterm_is_killed_and_told(tmp_path, capsys, monkeypatch):
+    monkeypatch.setattr(quav_cli, 'TERM_GRACE_SECONDS', 0.2)
+    result = run_module(job, capsys, monkeypatch, path=str(tmp_path / 'job.toml'),
+                        quav=hanging_quav(tmp_path, None), quav_timeout=0.2)
+    assert result['failed'] and result['changed'] and result['reason'] == 'quav-timeout'
