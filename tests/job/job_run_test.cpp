@@ -615,7 +615,7 @@ TEST_F(JobRunTest, AReportPathThatMustNotBeWrittenIsRefusedBeforeSending)
         ASSERT_FALSE(lines.empty()) << run.err;
         EXPECT_EQ(lines.back()["reason"], c.reason) << lines.back();
         EXPECT_NE(lines.back().dump().find(c.told), std::string::npos) << lines.back();
-        EXPECT_EQ(testing::ReadWholeFile(scratch_ / "images/fw.bin"), firmware_);
+        EXPECT_EQ(Sha256Of(testing::ReadWholeFile(scratch_ / "images/fw.bin")), Sha256Of(firmware_));
         EXPECT_FALSE(std::filesystem::exists(scratch_ / "file.out"));
         EXPECT_EQ(Json::parse(testing::ReadWholeFile(earlier))["finished"], true);
     }
