@@ -7,7 +7,7 @@
 
 #include "cli/cmd_job_output.h"
 #include "port/port_target.h"
-#include "text/replace_file.h"
+#include "text/write_file_whole.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
@@ -107,9 +107,9 @@ std::string JobReportFiles::Write(const job::JobReport& report) const
 {
     std::string error;
     if (!report_.empty())
-        error = ReplaceFile(PathFromUtf8(report_), ReportJson(report).dump(2) + "\n");
+        error = WriteFileWhole(PathFromUtf8(report_), ReportJson(report).dump(2) + "\n");
     if (!junit_.empty()) {
-        const std::string junit = ReplaceFile(PathFromUtf8(junit_), JunitXml(report));
+        const std::string junit = WriteFileWhole(PathFromUtf8(junit_), JunitXml(report));
         if (error.empty())
             error = junit;
     }

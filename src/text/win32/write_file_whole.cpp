@@ -1,4 +1,4 @@
-#include "text/replace_file.h"
+#include "text/write_file_whole.h"
 
 #include <windows.h>
 
@@ -22,7 +22,7 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path)
     return path.parent_path() / (L"." + path.filename().wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()));
 }
 
-std::string ReplaceFile(const std::filesystem::path& path, std::string_view text)
+std::string WriteFileWhole(const std::filesystem::path& path, std::string_view text)
 {
     const std::filesystem::path temporary = TemporaryBeside(path);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -11,7 +11,7 @@ namespace quav {
 // `path`, the folder flushed too. A kill or a full disk leaves the last good
 // file in place, never a cut one. Empty when done; otherwise the system's
 // text, naming the file, and no temporary file is left.
-std::string ReplaceFile(const std::filesystem::path& path, std::string_view text);
+std::string WriteFileWhole(const std::filesystem::path& path, std::string_view text);
 
 // ".NAME.tmp-PID" beside NAME: plainly NAME's, and this process's.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& path);

@@ -1,4 +1,4 @@
-#include "text/replace_file.h"
+#include "text/write_file_whole.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +37,7 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path)
     return path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
 }
 
-std::string ReplaceFile(const std::filesystem::path& path, std::string_view text)
+std::string WriteFileWhole(const std::filesystem::path& path, std::string_view text)
 {
     const std::filesystem::path temporary = TemporaryBeside(path);
     // One left by an earlier process of this id goes first; O_EXCL then
