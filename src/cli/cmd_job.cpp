@@ -10,6 +10,7 @@
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
+#include "cli/cmd_job_report_file.h"
 #include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
@@ -53,32 +54,6 @@ std::optional<std::string> ReadSmallFile(const std::string& name, std::string& e
     }
     text.resize(got);
     return text;
-}
-
-bool WriteWholeFile(const std::string& name, const std::string& text, std::string& error)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(CreateFileForWriting(PathFromUtf8(name)), &std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-        std::fflush(file.get()) != 0) {
-        error = name + ": " + std::strerror(errno ? errno : EIO);
-        if (!MayFollowFinalLink(PathFromUtf8(name)))
-            error += std::string(" (") + kSharedLinkRefused + ")";
-        return false;
-    }
-    return true;
-}
-
-// A report that cannot be written is told before anything is sent.
-bool CanWrite(const std::string& name, std::string& error)
-{
-    if (!MayFollowFinalLink(PathFromUtf8(name))) {
-        error = name + ": " + std::strerror(EACCES) + " (" + kSharedLinkRefused + ")";
-        return false;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "ab"), &std::fclose);
-    if (!file)
-        error = name + ": " + std::strerror(errno);
-    return file != nullptr;
 }
 
 int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
@@ -152,30 +127,33 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
             return 2;
         }
     }
-    for (const std::string* name : {&given.report, &given.junit}) {
-        std::string error;
-        if (!name->empty() && !CanWrite(*name, error)) {
-            run.Fail(FailureReason::Usage, "Can't write the report", error);
-            return 2;
-        }
-    }
+    const JobReportFiles reportFiles(given.report, given.junit);
+    if (!reportFiles.Check(run, given.file, given.resume, plan))
+        return 2;
 
     ConsoleJobHost::Options hostOptions;
     hostOptions.json = options.json;
     hostOptions.live = StderrIsTerminal() && !options.quiet && !options.json;
     hostOptions.steps = static_cast<int>(plan.steps.size());
+    bool beforeFirst = true;
+    bool startRefused = false;
+    hostOptions.checkpoint = [&](const job::JobReport& sofar) {
+        // A run whose report cannot be kept does not start: an older report
+        // would stand for it. One under way goes on; the last write tells.
+        if (!reportFiles.Write(sofar).empty() && beforeFirst) {
+            startRefused = true;
+            plan.cancelled->store(true);
+        }
+        beforeFirst = false;
+    };
     ConsoleJobHost host(run, hostOptions);
     const job::JobReport report = job::RunJob(plan, runOptions, host);
     host.Finish();
 
     int exitCode = report.ExitCode();
-    std::string error;
-    if (!given.report.empty() && !WriteWholeFile(given.report, ReportJson(report).dump(2) + "\n", error)) {
-        run.Fail(FailureReason::Usage, "Can't write the report", error);
-        exitCode = 1;
-    }
-    if (!given.junit.empty() && !WriteWholeFile(given.junit, JunitXml(report), error)) {
-        run.Fail(FailureReason::Usage, "Can't write the JUnit file", error);
+    if (const std::string error = reportFiles.Write(report); !error.empty()) {
+        run.Fail(FailureReason::ReportUnwritable,
+                 startRefused ? "Can't write the report; nothing was sent" : "Can't write the report", error);
         exitCode = 1;
     }
     if (!options.json)

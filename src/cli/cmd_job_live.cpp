@@ -121,6 +121,12 @@ bool ConsoleJobHost::Tick()
     return !TerminalHost::interrupted;
 }
 
+void ConsoleJobHost::Checkpoint(const job::JobReport& sofar)
+{
+    if (options_.checkpoint)
+        options_.checkpoint(sofar);
+}
+
 void ConsoleJobHost::Finish()
 {
     Clear();

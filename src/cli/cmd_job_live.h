@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
         bool json = false;
         bool live = false;  // standard error is a terminal and not --quiet
         int steps = 0;      // steps per printer
+        // Keeps the report as the run goes (the job's Checkpoint).
+        std::function<void(const job::JobReport&)> checkpoint;
     };
 
     ConsoleJobHost(CliRun& run, Options options);
@@ -34,6 +37,7 @@ public:
     void PrinterEnded(const job::PrinterReport& printer) override;
     void Notice(const job::PrinterReport& printer, const std::string& text) override;
     bool Tick() override;
+    void Checkpoint(const job::JobReport& sofar) override;
 
     // Clears the live lines and tells the notices they held back, before
     // the final table.

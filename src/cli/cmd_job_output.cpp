@@ -131,7 +131,8 @@ Json SummaryJson(const job::JobReport& report)
                  {{"ok", summary.ok},
                   {"failed", summary.failed},
                   {"cancelled", summary.cancelled},
-                  {"not_started", summary.notStarted}}},
+                  {"not_started", summary.notStarted},
+                  {"running", summary.running}}},
                 {"steps", {{"skipped", summary.stepsSkipped}}}};
 }
 
@@ -164,10 +165,12 @@ Json ReportJson(const job::JobReport& report)
                             {"duration", printer.seconds},
                             {"steps", steps}});
     }
-    return Json{{"job", report.name},
+    return Json{{"format", kReportFormat},
+                {"job", report.name},
+                {"finished", report.finished},
                 {"files", files},
                 {"start", UtcText(report.start)},
-                {"end", UtcText(report.end)},
+                {"end", report.finished ? Json(UtcText(report.end)) : Json()},
                 {"summary", SummaryJson(report)},
                 {"printers", printers}};
 }
@@ -198,8 +201,10 @@ std::string JunitXml(const job::JobReport& report)
                 break;
             case job::Outcome::Skipped:
             case job::Outcome::NotStarted:
+            case job::Outcome::Running:
                 ++suiteSkipped;
-                cases += ">\n      <skipped message=\"" + Xml(reason) + "\"/>\n    </testcase>\n";
+                cases += ">\n      <skipped message=\"" +
+                         Xml(step.outcome == job::Outcome::Running ? "running" : reason) + "\"/>\n    </testcase>\n";
                 break;
             }
         }

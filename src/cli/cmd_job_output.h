@@ -19,8 +19,12 @@ Json PlanJson(const job::Plan& plan);
 // {"index", "kind"} of a step, as every event names it.
 Json StepJson(int index, job::StepKind kind);
 
+// The number of the report file's shape, as the README describes it; a
+// change of shape that an older reader would misread takes a new number.
+inline constexpr int kReportFormat = 1;
+
 // The report file: the job, its files' hashes, start and end, and per
-// printer and step what was sent.
+// printer and step what was sent; while the run goes, how far it got.
 Json ReportJson(const job::JobReport& report);
 // Printers ok, failed, cancelled and not started; steps skipped.
 Json SummaryJson(const job::JobReport& report);

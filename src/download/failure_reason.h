@@ -33,6 +33,7 @@ enum class FailureReason {
     Cancelled,
     NothingChosen,
     TraceUnwritable,
+    ReportUnwritable,  // a job's --report or --junit file
     RegistryUnreadable,
     FontsUnlisted,
     FontMissing,
@@ -69,7 +70,9 @@ inline constexpr std::array kFailureReasons{
     FailureReasonInfo{FailureReason::FileTooLarge, "file-too-large", Retry::Useless,
                       "the file is larger than the action can send"},
     FailureReasonInfo{FailureReason::FileClash, "file-clash", Retry::Useless,
-                      "the file to send is also the file: port or the trace"},
+                      "the file to send is also the file: port or the trace, or a job's report would be written "
+                      "over the job file, a file it sends, a file: printer, the other report or the --resume "
+                      "file; nothing was sent"},
     FailureReasonInfo{FailureReason::NotAPort, "not-a-port", Retry::Useless,
                       "the path names something that is no printer port"},
     // A printer switched off or restarting (a USB printer after new
@@ -113,6 +116,9 @@ inline constexpr std::array kFailureReasons{
     FailureReasonInfo{FailureReason::NothingChosen, "nothing-chosen", Retry::Useless, "no file or font was chosen"},
     FailureReasonInfo{FailureReason::TraceUnwritable, "trace-unwritable", Retry::Useless,
                       "the --trace file cannot be written"},
+    FailureReasonInfo{FailureReason::ReportUnwritable, "report-unwritable", Retry::Useless,
+                      "a job's --report or --junit file cannot be written; each printer's outcome is in the "
+                      "result, and none started if it failed before the first"},
     FailureReasonInfo{FailureReason::RegistryUnreadable, "registry-unreadable", Retry::Useless,
                       "the Windows registry cannot be read"},
     FailureReasonInfo{FailureReason::FontsUnlisted, "fonts-unlisted", Retry::Useless,

@@ -29,6 +29,12 @@ public:
     // On the thread that runs the job, a few times a second while printers
     // run (under the same lock). False cancels the job.
     virtual bool Tick() { return true; }
+
+    // The report as it stands, for a front end that keeps it on disk: once
+    // before any printer starts, soon after a printer ends, and at most once
+    // a second between while steps start and end. On the thread that runs
+    // the job, with no lock held: printers go on meanwhile.
+    virtual void Checkpoint(const JobReport& /*sofar*/) {}
 };
 
 }  // namespace quav::job

@@ -15,6 +15,8 @@ std::string_view OutcomeCode(Outcome outcome)
         return "skipped";
     case Outcome::NotStarted:
         return "not-started";
+    case Outcome::Running:
+        return "running";
     }
     return "failed";
 }
@@ -52,6 +54,9 @@ JobReport::Summary JobReport::Summarize() const
         case Outcome::Skipped:
         case Outcome::NotStarted:
             ++summary.notStarted;
+            break;
+        case Outcome::Running:
+            ++summary.running;
             break;
         }
         for (const StepReport& step : printer.steps)

@@ -11,10 +11,12 @@
 namespace quav::job {
 
 // How a step or a printer ended. The report says what was sent: printers
-// answer nothing, so nothing claims what a printer made of it.
-enum class Outcome { Ok, Failed, Cancelled, Skipped, NotStarted };
+// answer nothing, so nothing claims what a printer made of it. Running is
+// what a report written while the job goes says of a step or printer begun
+// and not yet ended; a run killed meanwhile leaves it so.
+enum class Outcome { Ok, Failed, Cancelled, Skipped, NotStarted, Running };
 
-// "ok", "failed", "cancelled", "skipped", "not-started".
+// "ok", "failed", "cancelled", "skipped", "not-started", "running".
 std::string_view OutcomeCode(Outcome outcome);
 
 struct StepReport {
@@ -55,12 +57,14 @@ struct JobReport {
     std::chrono::system_clock::time_point start;
     std::chrono::system_clock::time_point end;
     std::vector<PrinterReport> printers;
+    bool finished = false;  // every started printer has ended
 
     struct Summary {
         int ok = 0;
         int failed = 0;
         int cancelled = 0;
         int notStarted = 0;
+        int running = 0;
         int stepsSkipped = 0;
     };
     Summary Summarize() const;

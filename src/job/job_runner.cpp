@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
 constexpr auto kReachableRetry = std::chrono::seconds(1);
+constexpr auto kCheckpointInterval = std::chrono::seconds(1);
 
 double SecondsSince(Clock::time_point start)
 {
@@ -87,6 +88,9 @@ public:
         report_.start = std::chrono::system_clock::now();
         const std::size_t wanted = options_.parallel > 0 ? static_cast<std::size_t>(options_.parallel) : queue_.size();
         std::vector<std::thread> workers;
+        // No printer runs yet: an older run's report never stands for this one.
+        host_.Checkpoint(report_);
+        auto lastCheckpoint = Clock::now();
         {
             std::unique_lock lock(lock_);
             for (std::size_t i = 0; i < std::min(wanted, queue_.size()); ++i) {
@@ -103,6 +107,14 @@ public:
                 done_.wait_for(lock, kTickInterval);
                 if (!host_.Tick())
                     cancelled_ = true;
+                if (running_ > 0 && (printerEnded_ || (changed_ && Clock::now() - lastCheckpoint >= kCheckpointInterval))) {
+                    const JobReport sofar = report_;
+                    printerEnded_ = changed_ = false;
+                    lock.unlock();
+                    host_.Checkpoint(sofar);
+                    lock.lock();
+                    lastCheckpoint = Clock::now();
+                }
             }
         }
         for (std::thread& worker : workers)
@@ -110,6 +122,7 @@ public:
         report_.end = std::chrono::system_clock::now();
         for (std::size_t i = next_; i < queue_.size(); ++i)
             MarkNotStarted(report_.printers[queue_[i]]);
+        report_.finished = true;
         return std::move(report_);
     }
 
@@ -149,6 +162,11 @@ private:
         PrinterReport& report = report_.printers[index];
         const auto start = Clock::now();
         Outcome ended = Outcome::Ok;
+        {
+            const std::lock_guard lock(lock_);
+            report.outcome = Outcome::Running;
+            changed_ = true;
+        }
         for (const PlannedStep& step : plan_.steps) {
             {
                 const std::lock_guard lock(lock_);
@@ -168,6 +186,9 @@ private:
                     host_.StepEnded(report, entry);
                     continue;
                 }
+                entry.outcome = Outcome::Running;
+                entry.reason = FailureReason::None;
+                changed_ = true;
                 host_.StepStarted(report, step);
             }
             const auto stepStart = Clock::now();
@@ -175,6 +196,7 @@ private:
             result.seconds = SecondsSince(stepStart);
             const std::lock_guard lock(lock_);
             report.steps[static_cast<std::size_t>(step.index)] = result;
+            changed_ = true;
             if (result.outcome != Outcome::Ok) {
                 ended = result.outcome;
                 if (ended == Outcome::Failed && options_.onFailure == OnFailure::Stop)
@@ -186,6 +208,8 @@ private:
         report.outcome = ended;
         report.seconds = SecondsSince(start);
         host_.PrinterEnded(report);
+        printerEnded_ = true;
+        done_.notify_all();
     }
 
     StepHost::Hooks HooksFor(const PrinterReport& report, const PlannedStep& step)
@@ -333,6 +357,9 @@ private:
     std::size_t next_ = 0;
     std::size_t running_ = 0;
     bool stopStarting_ = false;
+    // Since the last checkpoint: a printer ended, a step started or ended.
+    bool printerEnded_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace

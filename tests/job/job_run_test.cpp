@@ -2,10 +2,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sstream>
 #include <thread>
@@ -504,20 +506,198 @@ TEST_F(JobRunTest, ResumeGoesOnWhereTheLastRunStopped)
     std::filesystem::remove(done);
     std::filesystem::create_directories(later.parent_path());
 
-    const auto second = RunToEnd(Quav({"job", "run", job, "--resume", report, "--report", report}));
+    const auto second =
+        RunToEnd(Quav({"job", "run", job, "--resume", report, "--report", (scratch_ / "second.json").string()}));
     EXPECT_EQ(second.exitCode, 0) << second.err << second.out;
     EXPECT_FALSE(std::filesystem::exists(done));
     EXPECT_EQ(testing::ReadWholeFile(later), "~~INTERNALCOMMANDCA\r\n");  // the last step's stream alone
-    auto byName = Printers(ReadReport("first.json"));
+    auto byName = Printers(ReadReport("second.json"));
     EXPECT_EQ(byName["done"]["outcome"], "ok");
     EXPECT_EQ(byName["later"]["outcome"], "ok");
 
-    Json altered = ReadReport("first.json");
+    Json altered = ReadReport("second.json");
     altered["files"][0]["sha256"] = std::string(64, 'a');
     scratch_.Write("altered.json", altered.dump());
     const auto refused = RunToEnd(Quav({"job", "run", job, "--resume", (scratch_ / "altered.json").string()}));
     EXPECT_EQ(refused.exitCode, 2) << refused.err;
     EXPECT_NE(refused.err.find("SHA-256"), std::string::npos) << refused.err;
+}
+
+
+// The report on disk as a kill -9 leaves it: this run's, whole, unfinished,
+// with the printer that ended ok and the one cut mid-way not ok; an older
+// run's report at the path never stands for this run.
+TEST_F(JobRunTest, AKilledRunLeavesItsOwnValidReport)
+{
+    const std::string path = (scratch_ / "report.json").string();
+    scratch_.Write("report.json", R"({"job": "Line 3: firmware 2.4 and fonts", "finished": true, "printers": []})");
+    ListeningPrinter stalled({"--stall-after", "1000"});
+    const std::string job = WriteJob({{"done", "file:" + (scratch_ / "done.out").string()}, {"stalled", stalled.address()}},
+                                     "", "[[step]]\nfirmware = \"fw24\"\n[[step]]\ninit = true\n");
+    Child quav(Quav({"--json", "--stall-timeout", "600", "job", "run", job, "--report", path}));
+    bool doneEnded = false;
+    while (!doneEnded) {
+        const auto line = quav.OutLine();
+        ASSERT_TRUE(line) << "quav ended before the printer \"done\" did";
+        const Json event = Json::parse(*line, nullptr, false);
+        doneEnded = event.value("event", "") == "step" && event.value("printer", "") == "done" &&
+                    event["step"]["index"] == 1;
+    }
+    ASSERT_TRUE(stalled.WaitFor("stopped reading"));
+    // Every read finds a whole report: each write replaces the file at once.
+    Json report;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
+        report = Json::parse(testing::ReadWholeFile(path), nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << testing::ReadWholeFile(path);
+        auto byName = Printers(report);
+        if ((byName["done"].value("outcome", "") == "ok" && byName["stalled"].value("outcome", "") == "running") ||
+            std::chrono::steady_clock::now() > until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    quav.Signal(SIGKILL);
+    quav.Wait();
+    report = Json::parse(testing::ReadWholeFile(path), nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["format"], 1);
+    EXPECT_EQ(report["finished"], false);
+    EXPECT_TRUE(report["end"].is_null()) << report;
+    auto byName = Printers(report);
+    EXPECT_EQ(byName["done"]["outcome"], "ok") << report;
+    for (const Json& step : byName["done"]["steps"])
+        EXPECT_EQ(step["outcome"], "ok") << step;
+    EXPECT_EQ(byName["stalled"]["outcome"], "running") << report;
+    EXPECT_EQ(byName["stalled"]["steps"][0]["outcome"], "running");
+    EXPECT_EQ(byName["stalled"]["steps"][1]["outcome"], "not-started");
+    stalled.Stop();
+}
+
+// A report or JUnit path that is one of the job's own files, the other
+// report, the --resume file or no plain file is refused before anything is
+// sent, without waiting on a FIFO; the file there is left as it was.
+TEST_F(JobRunTest, AReportPathThatMustNotBeWrittenIsRefusedBeforeSending)
+{
+    ASSERT_EQ(::mkfifo((scratch_ / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(scratch_ / "folder");
+    const std::string record = (scratch_ / "record.bin").string();
+    ListeningPrinter printer({"--record", record});
+    const std::string job =
+        WriteJob({{"net", printer.address()}, {"file", "file:" + (scratch_ / "file.out").string()}}, "",
+                 "[[step]]\nfirmware = \"fw24\"\n");
+    const std::string earlier = scratch_.Write(
+        "earlier.json", Json{{"format", 1}, {"job", "Line 3: firmware 2.4 and fonts"}, {"finished", true},
+                             {"files", {{{"id", "fw24"}, {"sha256", Sha256Of(firmware_)}}}}, {"printers", Json::array()}}
+                            .dump());
+    const std::string fw = (scratch_ / "images" / ".." / "images" / "fw.bin").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        const char* reason;
+        const char* told;
+    } cases[] = {
+        {"report over the firmware", {"--report", fw}, "file-clash", "the job's file fw24"},
+        {"junit over the firmware", {"--junit", fw}, "file-clash", "the job's file fw24"},
+        {"report over the job file", {"--report", job}, "file-clash", "the job file"},
+        {"both reports one file", {"--report", record + ".x", "--junit", record + ".x"}, "file-clash", "--junit file"},
+        {"report over a file: printer", {"--report", (scratch_ / "file.out").string()}, "file-clash", "printer file"},
+        {"report over --resume", {"--resume", earlier, "--report", earlier}, "file-clash", "the --resume file"},
+        {"a FIFO", {"--report", (scratch_ / "fifo").string()}, "usage", "fifo: is a FIFO"},
+        {"a folder", {"--junit", (scratch_ / "folder").string()}, "usage", "folder: is a folder"},
+        {"a device", {"--report", "/dev/full"}, "usage", "/dev/full: is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--json", "job", "run", job};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto run = RunToEnd(Quav(args));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.err;
+        EXPECT_EQ(lines.back()["reason"], c.reason) << lines.back();
+        EXPECT_NE(lines.back().dump().find(c.told), std::string::npos) << lines.back();
+        EXPECT_EQ(Sha256Of(testing::ReadWholeFile(scratch_ / "images/fw.bin")), Sha256Of(firmware_));
+        EXPECT_FALSE(std::filesystem::exists(scratch_ / "file.out"));
+        EXPECT_EQ(Json::parse(testing::ReadWholeFile(earlier))["finished"], true);
+    }
+    EXPECT_EQ(printer.Stop().err.find("connection from"), std::string::npos);
+    EXPECT_EQ(testing::ReadWholeFile(record).size(), 0u);
+}
+
+// A small file system of its own for the report, mounted as root can.
+class SmallMount {
+public:
+    SmallMount(const std::filesystem::path& at, bool readOnly) : at_(at)
+    {
+        std::filesystem::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=1m") == 0;
+    }
+    ~SmallMount()
+    {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+    // Writes until the file system is full.
+    void Fill() const
+    {
+        std::ofstream filler(at_ / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+};
+
+// A report that cannot be written is report-unwritable, not a usage error:
+// before the first printer, no printer starts; once under way, every
+// printer's outcome is still in the result.
+TEST_F(JobRunTest, AReportThatCannotBeWrittenIsReportUnwritable)
+{
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "fills up during the run");
+        const auto folder = scratch_ / (readOnly ? "ro" : "full");
+        SmallMount mount(folder, readOnly);
+        if (!mount.mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here (not root, or no CAP_SYS_ADMIN)";
+        const auto out = scratch_ / "printer.out";
+        std::filesystem::remove(out);
+        const std::string job = WriteJob({{"p", "file:" + out.string()}}, "",
+                                         "[[step]]\ninit = true\n[[step]]\nwait = 1.5\n");
+        const auto report = folder / "report.json";
+        Child quav(Quav({"--json", "job", "run", job, "--report", report.string()}));
+        if (!readOnly) {
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                 !std::filesystem::exists(report) && std::chrono::steady_clock::now() < until;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(std::filesystem::exists(report));
+            mount.Fill();
+        }
+        const auto done = quav.Wait();
+        EXPECT_EQ(done.exitCode, 1) << done.err;
+        const auto lines = testing::JsonLines(done.out);
+        ASSERT_FALSE(lines.empty()) << done.err;
+        const Json& result = lines.back();
+        EXPECT_EQ(result["reason"], "report-unwritable") << result;
+        EXPECT_EQ(result["retry"], false);
+        EXPECT_NE(result["detail"].get<std::string>().find("report.json"), std::string::npos) << result;
+        if (readOnly) {
+            EXPECT_EQ(result["summary"]["printers"]["not_started"], 1) << result;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            EXPECT_EQ(result["summary"]["printers"]["ok"], 1) << result;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const Json& line) { return line.value("event", "") == "step"; }),
+                      2);
+            // What is there is the last good report, never a cut one.
+            EXPECT_EQ(Json::parse(testing::ReadWholeFile(report))["finished"], false);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "cli/cli_run.h"
+#include "job/job_plan.h"
+#include "job/job_report.h"
+
+namespace quav::cli {
+
+// The --report and --junit files of `quav job run`. Checked before anything
+// is sent: neither may be one of the job's own files nor anything but a
+// plain file. Each write puts the whole file in place or leaves the last good
+// one, so what a kill leaves behind is always a report that can be read.
+class JobReportFiles {
+public:
+    JobReportFiles(std::string report, std::string junit) : report_(std::move(report)), junit_(std::move(junit)) {}
+
+    // False, told through `run`, when a file would land on the job file, a
+    // file or font of the plan, a file: printer's target, the other report
+    // or the --resume file, or is a FIFO, device, folder or socket.
+    bool Check(CliRun& run, const std::string& jobFile, const std::string& resume, const job::Plan& plan) const;
+
+    // Both files as `report` stands; empty when written, else why not.
+    std::string Write(const job::JobReport& report) const;
+
+private:
+    std::string report_;
+    std::string junit_;
+};
+
+}  // namespace quav::cli
