@@ -164,6 +164,9 @@ void Read(std::string_view text, const job::Plan& plan, ResumePoints& points)
         report = Json::parse(text);
     } catch (const Json::parse_error& error) {
         throw Refused{"it is not JSON (at byte " + std::to_string(error.byte) + ")"};
+    } catch (const Json::exception&) {
+        // A number past what a double holds is no parse error to the library.
+        throw Refused{"it is not JSON this program reads (a number out of range)"};
     }
     if (!report.is_object() || !report.contains("job") || !report.contains("files") || !report.contains("printers"))
         throw Refused{"it is not the report of a quav job (--report FILE.json)"};
