@@ -11,6 +11,7 @@
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
 #include "cli/cmd_job_report_file.h"
+#include "cli/job_resume.h"
 #include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
@@ -22,9 +23,6 @@
 namespace quav::cli {
 namespace {
 
-// A report of a thousand printers is a few hundred KiB.
-constexpr std::size_t kLargestReport = 64 * 1024 * 1024;
-
 struct JobOptions {
     std::string file;
     std::vector<std::string> only;
@@ -34,26 +32,15 @@ struct JobOptions {
     std::string junit;
 };
 
+// An empty name is a script's unset variable, never a file: taking it for
+// "not given" would resume nothing and re-send every step.
+const CLI::Validator kNamesAFile(
+    [](std::string& name) { return name.empty() ? std::string("must name a file, not be empty") : std::string(); },
+    "");
+
 std::chrono::milliseconds Milliseconds(double seconds)
 {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-}
-
-std::optional<std::string> ReadSmallFile(const std::string& name, std::string& error)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "rb"), &std::fclose);
-    if (!file) {
-        error = name + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text(kLargestReport + 1, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get()) || got > kLargestReport) {
-        error = name + ": " + (got > kLargestReport ? "too large for a job report" : std::strerror(errno ? errno : EIO));
-        return std::nullopt;
-    }
-    text.resize(got);
-    return text;
 }
 
 int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
@@ -116,16 +103,14 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
     runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
     if (!given.resume.empty()) {
-        std::string error;
-        const auto text = ReadSmallFile(given.resume, error);
-        if (text) {
-            const Json earlier = Json::parse(*text, nullptr, false);
-            runOptions.startAt = ResumePoints(earlier, plan, error);
-        }
-        if (!error.empty()) {
-            run.Fail(FailureReason::Usage, "Can't resume from " + given.resume, error);
+        ResumePoints resumed = ReadResumeFile(given.resume, plan);
+        if (!resumed.error.empty()) {
+            run.Fail(FailureReason::Usage, "Can't resume from " + given.resume, resumed.error);
             return 2;
         }
+        for (const std::string& note : resumed.notes)
+            run.Note(note);
+        runOptions.startAt = std::move(resumed.startAt);
     }
     const JobReportFiles reportFiles(given.report, given.junit);
     if (!reportFiles.Check(run, given.file, given.resume, plan))
@@ -206,10 +191,13 @@ void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
     run->add_option("--resume", given->resume,
                     "go on from an earlier run's report: printers that completed every step are left out, the others "
                     "start at their first step not reported ok")
+        ->check(kNamesAFile)
         ->type_name("REPORT");
     run->add_option("--report", given->report, "write what was sent, per printer and step, to FILE as JSON")
+        ->check(kNamesAFile)
         ->type_name("FILE.json");
     run->add_option("--junit", given->junit, "write one test case per printer and step to FILE as JUnit XML")
+        ->check(kNamesAFile)
         ->type_name("FILE.xml");
     run->fallthrough();
     run->callback([select, given] { select([given](CliRun& run) { return RunJobCommand(run, *given, true); }); });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <set>
 
 #include "checksum/sha256.h"
 #include "cli/progress_line.h"
@@ -146,6 +145,8 @@ Json ReportJson(const job::JobReport& report)
         Json steps = Json::array();
         for (const job::StepReport& step : printer.steps) {
             Json entry = StepJson(step.index, step.kind);
+            if (!step.file.empty())
+                entry[step.kind == job::StepKind::Font ? "font" : "file"] = step.file;
             entry["outcome"] = job::OutcomeCode(step.outcome);
             entry["reason"] = FailureReasonCode(step.reason);
             entry["retry"] = RetryMayHelp(step.reason);
@@ -160,6 +161,7 @@ Json ReportJson(const job::JobReport& report)
         }
         printers.push_back({{"name", printer.name},
                             {"port", printer.port},
+                            {"device", printer.device},
                             {"outcome", job::OutcomeCode(printer.outcome)},
                             {"steps_done", printer.StepsDone()},
                             {"duration", printer.seconds},
@@ -257,45 +259,6 @@ void PrintTable(std::ostream& out, const job::JobReport& report)
             line.pop_back();
         out << line << '\n';
     }
-}
-
-std::map<std::string, int> ResumePoints(const Json& earlier, const job::Plan& plan, std::string& error)
-{
-    std::map<std::string, int> points;
-    if (!earlier.is_object() || !earlier.contains("job") || !earlier["job"].is_string() ||
-        !earlier.contains("files") || !earlier["files"].is_array() || !earlier.contains("printers") ||
-        !earlier["printers"].is_array()) {
-        error = "it is not the report of a quav job (--report FILE.json)";
-        return {};
-    }
-    if (earlier["job"].get<std::string>() != plan.job.name) {
-        error = "it is the report of the job \"" + earlier["job"].get<std::string>() + "\", not \"" + plan.job.name + "\"";
-        return {};
-    }
-    std::set<std::pair<std::string, std::string>> theirs;
-    for (const Json& file : earlier["files"])
-        if (file.is_object() && file.value("id", Json()).is_string() && file.value("sha256", Json()).is_string())
-            theirs.emplace(file["id"].get<std::string>(), file["sha256"].get<std::string>());
-    std::set<std::pair<std::string, std::string>> ours;
-    for (const auto& file : plan.files)
-        ours.emplace(file->id, Sha256::Hex(file->pin.digest));
-    if (theirs != ours) {
-        error = "its files' SHA-256 hashes differ from the job's: the files changed since that run";
-        return {};
-    }
-    for (const Json& printer : earlier["printers"]) {
-        if (!printer.is_object() || !printer.value("name", Json()).is_string() ||
-            !printer.value("steps", Json()).is_array())
-            continue;
-        int first = 0;
-        for (const Json& step : printer["steps"]) {
-            if (!step.is_object() || step.value("outcome", std::string()) != "ok")
-                break;
-            ++first;
-        }
-        points[printer["name"].get<std::string>()] = first;
-    }
-    return points;
 }
 
 }  // namespace quav::cli

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <ostream>
 #include <string>
 
@@ -34,10 +33,6 @@ std::string JunitXml(const job::JobReport& report);
 
 // The final table: printer, outcome, steps done, duration, reason.
 void PrintTable(std::ostream& out, const job::JobReport& report);
-
-// Where each printer of a resumed job starts, from the report of an earlier
-// run; empty with `error` set when the report is not this job's.
-std::map<std::string, int> ResumePoints(const Json& earlier, const job::Plan& plan, std::string& error);
 
 // "2026-12-16T10:53:33Z".
 std::string UtcText(std::chrono::system_clock::time_point time);

@@ -12,6 +12,7 @@
 
 #include <toml++/toml.h>
 
+#include "text/nesting_depth.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 
@@ -291,6 +292,9 @@ std::string_view StepKindKey(StepKind kind)
 JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
 {
     const Reader reader(path);
+    if (const int line = TomlLineNestedTooDeep(text))
+        throw JobFileError(Utf8Path(path) + ":" + std::to_string(line) + ": nested more than " +
+                           std::to_string(kDeepestNesting) + " levels deep; a job file never is");
     toml::table root;
     try {
         root = toml::parse(text, Utf8Path(path));

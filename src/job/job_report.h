@@ -22,6 +22,7 @@ std::string_view OutcomeCode(Outcome outcome);
 struct StepReport {
     int index = 0;
     StepKind kind = StepKind::Init;
+    std::string file;  // the [[file]] id or the font's name the step sends; empty for the others
     Outcome outcome = Outcome::NotStarted;
     FailureReason reason = FailureReason::None;
     std::string message;  // what a person is told, device or file named
@@ -35,6 +36,7 @@ struct StepReport {
 struct PrinterReport {
     std::string name;
     std::string port;
+    std::string device;  // the one device `port` reached, as the plan resolved it
     Outcome outcome = Outcome::NotStarted;
     std::vector<StepReport> steps;
     double seconds = 0;

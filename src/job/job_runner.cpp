@@ -59,13 +59,14 @@ public:
             report_.files.push_back({file->id, file->pin.file, file->pin.size, Sha256::Hex(file->pin.digest)});
         for (std::size_t i = 0; i < plan.printers.size(); ++i) {
             const PlannedPrinter& printer = plan.printers[i];
-            PrinterReport entry{printer.name, printer.port, Outcome::NotStarted, {}, 0};
+            PrinterReport entry{printer.name, printer.port, printer.connection.device, Outcome::NotStarted, {}, 0};
             const auto resume = options.startAt.find(printer.name);
             const int startAt = resume == options.startAt.end() ? 0 : resume->second;
             for (const PlannedStep& step : plan.steps) {
                 StepReport s;
                 s.index = step.index;
                 s.kind = step.kind;
+                s.file = step.file ? step.file->id : std::string();
                 if (step.index < startAt) {
                     s.outcome = Outcome::Ok;
                     s.earlier = true;
@@ -229,6 +230,7 @@ private:
         StepReport result;
         result.index = step.index;
         result.kind = step.kind;
+        result.file = step.file ? step.file->id : std::string();
         if (step.kind == StepKind::Wait) {
             if (SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(step.seconds)),

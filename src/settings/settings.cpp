@@ -14,6 +14,7 @@
 
 #include "port/designed_ports.h"
 #include "net/network_address.h"
+#include "text/nesting_depth.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 #include "discovery/usb_printer_rules.h"
@@ -21,10 +22,6 @@
 
 namespace quav {
 namespace {
-
-// Deeper than this no settings file goes; the parser descends once per level
-// of a dotted key, table or array, so a hostile file could exhaust the stack.
-constexpr int kDeepestNesting = 32;
 
 std::string Where(const std::filesystem::path& path, const toml::source_region& source)
 {
@@ -66,69 +63,6 @@ std::string CodeWord(const toml::table& words, std::string_view key, const std::
         throw SettingsError(Where(path, words.get(key)->source()) + ": code_words." + std::string(key) +
                             " must be 1 to 20 characters long, or it can never be typed");
     return word;
-}
-
-// Counts, line by line, the dots of dotted keys and the open brackets and
-// braces outside quoted text and comments. Every level of nesting needs one
-// of them, so a file under the limit here is under it in the parser too.
-void RejectDeepNesting(std::string_view text, const std::string& source)
-{
-    int line = 1;
-    int dots = 0;
-    int open = 0;
-    char quote = 0;
-    bool multiLine = false;
-    bool comment = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-            dots = 0;
-            comment = false;
-            if (!multiLine)
-                quote = 0;
-            continue;
-        }
-        if (comment)
-            continue;
-        const bool tripled = text.substr(i, 3) == std::string(3, c);
-        if (quote) {
-            if (c == '\\' && quote == '"') {
-                ++i;
-            } else if (c == quote && (!multiLine || tripled)) {
-                i += multiLine ? 2 : 0;
-                quote = 0;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"':
-        case '\'':
-            quote = c;
-            multiLine = tripled;
-            i += tripled ? 2 : 0;
-            break;
-        case '#':
-            comment = true;
-            break;
-        case '.':
-            ++dots;
-            break;
-        case '[':
-        case '{':
-            ++open;
-            break;
-        case ']':
-        case '}':
-            open = open > 0 ? open - 1 : 0;
-            break;
-        default:
-            break;
-        }
-        if (dots > kDeepestNesting || open > kDeepestNesting)
-            throw SettingsError(source + ":" + std::to_string(line) + ": nested more than " +
-                                std::to_string(kDeepestNesting) + " levels deep; a settings file never is");
-    }
 }
 
 // The parser's words for the mistakes people make, said as they would say them.
@@ -246,7 +180,9 @@ Settings ParseSettings(std::string_view text, const std::string& source)
         return settings;
     const std::filesystem::path path = source;
 
-    RejectDeepNesting(text, source);
+    if (const int line = TomlLineNestedTooDeep(text))
+        throw SettingsError(source + ":" + std::to_string(line) + ": nested more than " +
+                            std::to_string(kDeepestNesting) + " levels deep; a settings file never is");
     toml::table root;
     try {
         root = toml::parse(text, source);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -697,6 +698,168 @@ TEST_F(JobRunTest, AReportThatCannotBeWrittenIsReportUnwritable)
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+constexpr const char* kNotThisJob = "it is not the report of this job";
+constexpr const char* kStartsOver = "from the first step";
+
+// A report whose steps are not the job's does not leave them out: job B
+// resumed from job A's report sends every step of B to every printer.
+TEST_F(JobRunTest, ResumeFromAnotherStepListStartsEveryPrinterOver)
+{
+    const auto one = scratch_ / "one.out";
+    const auto two = scratch_ / "two.out";
+    const std::vector<std::pair<std::string, std::string>> printers{{"one", "file:" + one.string()},
+                                                                    {"two", "file:" + two.string()}};
+    const std::string jobA = WriteJob(printers, "", "[[step]]\nfirmware = \"fw24\"\n[[step]]\ninit = true\n");
+    const auto report = (scratch_ / "a.json").string();
+    const auto first = RunToEnd(Quav({"job", "run", jobA, "--report", report}));
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+
+    const std::string jobB = WriteJob(
+        printers, "", "[[step]]\nchange_mode = true\n[[step]]\ninit = true\n[[step]]\nfirmware = \"fw24\"\n");
+    std::filesystem::remove(one);
+    std::filesystem::remove(two);
+    const auto second =
+        RunToEnd(Quav({"job", "run", jobB, "--resume", report, "--report", (scratch_ / "b.json").string()}));
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("printers \"one\", \"two\" start " + std::string(kStartsOver)), std::string::npos)
+        << second.err;
+    // Each step opens the file anew: the report tells that every one was sent.
+    for (const auto& [name, printer] : Printers(ReadReport("b.json")))
+        for (const Json& step : printer["steps"]) {
+            EXPECT_EQ(step["outcome"], "ok") << name;
+            EXPECT_GT(step["wire_bytes"].get<int>(), 0) << name << " step " << step["index"];
+            EXPECT_FALSE(step.contains("earlier_run")) << name << " step " << step["index"];
+        }
+}
+
+// A printer whose port now reaches another device starts over; a report
+// written before devices were recorded is compared by the port's text.
+TEST_F(JobRunTest, ResumeToAnotherConnectionStartsThatPrinterOver)
+{
+    const struct {
+        const char* name;
+        bool dropDevice;  // an older report
+        bool movePort;
+        bool resumed;
+    } cases[] = {
+        {"same port", false, false, true},
+        {"other device", false, true, false},
+        {"older report, same port", true, false, true},
+        {"older report, other port", true, true, false},
+    };
+    const std::string steps = "[[step]]\ninit = true\n[[step]]\nchange_mode = true\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = scratch_ / "before.out";
+        const auto after = scratch_ / "after.out";
+        std::filesystem::remove(before);
+        std::filesystem::remove(after);
+        const auto report = (scratch_ / "moved.json").string();
+        const auto first = RunToEnd(Quav({"job", "run", WriteJob({{"p", "file:" + before.string()}}, "", steps),
+                                          "--report", report}));
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        Json earlier = ReadReport("moved.json");
+        ASSERT_TRUE(earlier["printers"][0].contains("device"));
+        if (c.dropDevice)
+            earlier["printers"][0].erase("device");
+        scratch_.Write("moved.json", earlier.dump());
+
+        const auto target = c.movePort ? after : before;
+        std::filesystem::remove(before);
+        const auto second = RunToEnd(
+            Quav({"job", "run", WriteJob({{"p", "file:" + target.string()}}, "", steps), "--resume", report}));
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_EQ(std::filesystem::exists(target), !c.resumed);
+        EXPECT_EQ(second.err.find("printer \"p\" starts " + std::string(kStartsOver)) != std::string::npos,
+                  !c.resumed)
+            << second.err;
+    }
+}
+
+// Whatever a run of this job would not have written is refused whole, before
+// anything is sent; the keys a journaled report adds are taken.
+TEST_F(JobRunTest, ResumeTakesOnlyAReportThisJobWrote)
+{
+    const auto out = scratch_ / "p.out";
+    const std::string job = WriteJob({{"p", "file:" + out.string()}}, "",
+                                     "[[step]]\ninit = true\n[[step]]\nchange_mode = true\n");
+    const auto report = (scratch_ / "good.json").string();
+    ASSERT_EQ(RunToEnd(Quav({"job", "run", job, "--report", report})).exitCode, 0);
+    const Json good = ReadReport("good.json");
+
+    const auto changed = [&](const std::function<void(Json&)>& change) {
+        Json altered = good;
+        change(altered);
+        return altered.dump(2);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* refusal;  // empty: taken, and nothing is sent again
+    } cases[] = {
+        {"as written", good.dump(2), ""},
+        {"journaled, finished", changed([](Json& r) { r["format"] = 1; r["finished"] = true; }), ""},
+        {"journaled, cut short", changed([](Json& r) { r["format"] = 1; r["finished"] = false; }), ""},
+        {"a later format", changed([](Json& r) { r["format"] = 2; }), "format 2"},
+        {"outcome not a text", changed([](Json& r) { r["printers"][0]["steps"][0]["outcome"] = 1; }),
+         "printers[0].steps[0].outcome must be a text"},
+        {"steps a text", changed([](Json& r) { r["printers"][0]["steps"] = "ok"; }), "printers[0].steps must be a list"},
+        {"a printer twice", changed([](Json& r) { r["printers"].push_back(r["printers"][0]); }),
+         "the printer \"p\" is listed twice"},
+        {"not JSON", good.dump(2).substr(0, 40), "it is not JSON"},
+        {"nested too deep", changed([](Json& r) {
+             Json deep = Json::array();
+             for (int i = 0; i < 40; ++i)
+                 deep = Json::array({deep});
+             r["extra"] = deep;
+         }),
+         "nested more than 32 levels deep"},
+        {"another job", changed([](Json& r) { r["job"] = "Line 4"; }), "the job \"Line 4\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        const auto resumed = RunToEnd(Quav({"job", "run", job, "--resume", scratch_.Write("resume.json", c.text)}));
+        EXPECT_FALSE(std::filesystem::exists(out));
+        if (std::string(c.refusal).empty()) {
+            EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+            continue;
+        }
+        EXPECT_EQ(resumed.exitCode, 2) << resumed.err;
+        EXPECT_NE(resumed.err.find(std::string(kNotThisJob) + ": "), std::string::npos) << resumed.err;
+        EXPECT_NE(resumed.err.find(c.refusal), std::string::npos) << resumed.err;
+    }
+}
+
+// An empty file name is a script's unset variable: it names nothing to
+// resume from or write to, and nothing is sent.
+TEST_F(JobRunTest, AnEmptyFileNameIsAUsageError)
+{
+    const auto out = scratch_ / "p.out";
+    const std::string job = WriteJob({{"p", "file:" + out.string()}}, "", "[[step]]\ninit = true\n");
+    for (const char* option : {"--resume", "--report", "--junit"}) {
+        SCOPED_TRACE(option);
+        const auto run = RunToEnd(Quav({"job", "run", job, option, ""}));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(option) + ": must name a file"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A job file nested past any real one is refused before the TOML parser
+// descends into it, whether by dotted keys or by a table's dotted name.
+TEST_F(JobRunTest, ADeeplyNestedJobFileIsRefused)
+{
+    std::string dots;
+    for (int i = 0; i < 35000; ++i)
+        dots += "a.";
+    for (const std::string& text : {"version = 1\n" + dots + "a = 1\n", "version = 1\n[[" + dots + "a]]\n"}) {
+        const auto checked = RunToEnd(Quav({"job", "check", scratch_.Write("deep.toml", text)}));
+        EXPECT_EQ(checked.exitCode, 2) << checked.err;
+        EXPECT_NE(checked.err.find("deep.toml:2: nested more than 32 levels deep"), std::string::npos) << checked.err;
     }
 }
 
