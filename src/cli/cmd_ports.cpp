@@ -48,7 +48,7 @@ std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
                      &connection});
             continue;
         }
-        rows.push_back({connection.Name(), connection.target, ProbeConnection(connection, network), &connection});
+        rows.push_back({connection.Name(), connection.target, ProbeConnection(catalog, connection, network), &connection});
     }
     return rows;
 }
