@@ -19,8 +19,17 @@ job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCat
         resolved.error = choice.error;
         return resolved;
     }
+    if (!choice.unusable.empty()) {
+        // A run would fail this printer as it opens, after the others had
+        // their sends: the check refuses the job instead.
+        resolved.reason = FailureReason::NotAPort;
+        resolved.error = choice.unusable;
+        return resolved;
+    }
     resolved.setup = std::move(choice.setup);
-    resolved.device = catalog.DeviceIdentity(*choice.connection);
+    std::vector<std::string> identities = catalog.DeviceIdentities(*choice.connection);
+    resolved.device = identities.front();
+    resolved.alsoReaches.assign(identities.begin() + 1, identities.end());
     resolved.label = choice.connection->Name();
     return resolved;
 }

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -47,7 +48,7 @@ std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
                      &connection});
             continue;
         }
-        rows.push_back({connection.Name(), connection.target, ProbeConnection(connection, network), &connection});
+        rows.push_back({connection.Name(), connection.target, ProbeConnection(catalog, connection, network), &connection});
     }
     return rows;
 }
@@ -238,11 +239,10 @@ int ListPortNames(CliRun& run)
     for (const Connection& connection : catalog.List())
         names.push_back(connection.Name());
 
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (const std::string& name : names) {
-        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+        if (!seen.insert(name).second)
             continue;
-        seen.push_back(name);
         if (run.options().json)
             run.EmitJson(Json{{"name", name}});
         else

@@ -15,6 +15,7 @@ PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog
         return choice;
     }
     choice.connection = resolved.connection;
+    choice.unusable = resolved.unusable;
     choice.setup.makeDevice = DeviceFactory(catalog, resolved, network);
     choice.setup.target = [target = resolved.connection->Port()] { return target; };
     const std::string vendor = catalog.settings().usbVendorId;

@@ -18,6 +18,9 @@ struct PortChoice {
     PortSetup setup;
     std::optional<Connection> connection;
     std::string error;  // a usage error; empty when the choice can be used
+    // Why the device is no printer connection, as its open will say; empty
+    // when it may be opened.
+    std::string unusable;
     bool ok() const { return error.empty(); }
 };
 

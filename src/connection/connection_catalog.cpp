@@ -16,12 +16,20 @@ bool HasPathSeparator(const std::string& text)
     return text.find('/') != std::string::npos || text.find('\\') != std::string::npos;
 }
 
-// The same printer on the network, however its address was written.
+// The same printer on the network, however its address was written: a
+// numeric host in its one form, a name in lower case.
 std::string NetworkIdentity(const std::string& target)
 {
     std::string error;
-    const auto address = ParseNetworkAddress(target, error);
-    return address ? address->Text() : target;
+    auto address = ParseNetworkAddress(target, error);
+    if (!address)
+        return target;
+    if (auto numeric = NumericHostForm(address->host))
+        address->host = std::move(*numeric);
+    else
+        std::transform(address->host.begin(), address->host.end(), address->host.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return "tcp " + address->Text();
 }
 
 const std::string& SystemNodeOf(const SerialPortInfo& port)
@@ -128,6 +136,7 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
             return result;
         }
         result.connection = Connection{path, path, ConnectionType::File, LineRules::None};
+        result.unusable = Refusal(*result.connection);
         return result;
     }
     if (IsNetworkPort(text)) {
@@ -164,12 +173,14 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
     }
     if (!named.empty()) {
         result.connection = named.front();
+        result.unusable = Refusal(*result.connection);
         return result;
     }
     // A port found on the system, by name or by any of its paths, also when
     // a designed item reaches it: the serial rules apply as to COM1 to COM8.
     if (found) {
         result.connection = FoundSerial(*found);
+        result.unusable = Refusal(*result.connection);
         return result;
     }
     if (!HasPathSeparator(text)) {
@@ -205,12 +216,8 @@ std::string ConnectionCatalog::DeviceIdentity(const Connection& connection) cons
         if (connection.target.empty())
             return "usb";
         break;
-    case ConnectionType::Network: {
-        std::string address = NetworkIdentity(connection.target);
-        std::transform(address.begin(), address.end(), address.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return "tcp " + address;
-    }
+    case ConnectionType::Network:
+        return NetworkIdentity(connection.target);
     case ConnectionType::File:  // a file: target and a port can name one device
     case ConnectionType::Serial:
     case ConnectionType::Parallel:
@@ -219,6 +226,32 @@ std::string ConnectionCatalog::DeviceIdentity(const Connection& connection) cons
     if (connection.target.empty())
         return "unmapped " + connection.Name();
     return "device " + system_.identity(connection.target);
+}
+
+std::vector<std::string> ConnectionCatalog::DeviceIdentities(const Connection& connection) const
+{
+    std::vector<std::string> identities{DeviceIdentity(connection)};
+    if (connection.type != ConnectionType::Network)
+        return identities;
+    std::string error;
+    const auto address = ParseNetworkAddress(connection.target, error);
+    if (!address || NumericHostForm(address->host))
+        return identities;
+    for (const std::string& number : system_.hostAddresses(address->host)) {
+        std::string identity = NetworkIdentity(NetworkAddress{number, address->port}.Text());
+        if (std::find(identities.begin(), identities.end(), identity) == identities.end())
+            identities.push_back(std::move(identity));
+    }
+    return identities;
+}
+
+std::string ConnectionCatalog::Refusal(const Connection& connection) const
+{
+    // A named connection or a file: port may lead to a FIFO, a plain file or
+    // any character device; only what is no stream at all is refused.
+    if (connection.type == ConnectionType::Network || connection.target.empty())
+        return {};
+    return RefuseAsConnection(connection.target).value_or(std::string());
 }
 
 std::map<std::string, std::string> ConnectionCatalog::DeviceMap() const

@@ -26,6 +26,11 @@ struct SystemDevices {
     // One text per device, whatever name reaches it (links followed,
     // "\\.\COM1" as "COM1"), to tell when two names reach one device.
     std::function<std::string(const std::string&)> identity = [](const std::string& path) { return path; };
+    // The addresses a host name leads to now, in their numeric form; none
+    // when it leads nowhere (it is then told apart by its name alone).
+    std::function<std::vector<std::string>(const std::string& host)> hostAddresses = [](const std::string&) {
+        return std::vector<std::string>();
+    };
     // Every USB printer present at the moment it is asked, with its verdict.
     std::function<std::vector<UsbPrinterListing>(const std::string& vendorId)> usbPrinters =
         [](const std::string&) { return std::vector<UsbPrinterListing>(); };
@@ -64,6 +69,16 @@ public:
     // one device are told apart from two devices; USB is the printer it
     // finds when it opens.
     std::string DeviceIdentity(const Connection& connection) const;
+
+    // Every device text this connection may reach: its DeviceIdentity and,
+    // for a network printer named by a host name, that of each address the
+    // name leads to now, since the connect takes any of them.
+    std::vector<std::string> DeviceIdentities(const Connection& connection) const;
+
+    // Why this connection's device is no printer connection (a folder, a
+    // disk, a socket), as its open would refuse it; empty when it may be
+    // opened. Told without opening anything.
+    std::string Refusal(const Connection& connection) const;
 
     // The listed connection that reaches this serial port, if any: a designed
     // one whose node it is, or its own entry.

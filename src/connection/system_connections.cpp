@@ -2,6 +2,7 @@
 
 #include "discovery/device_path.h"
 #include "discovery/system_usb_printers.h"
+#include "net/socket_api.h"
 #include "port/file_device.h"
 #include "port/port_probe.h"
 #include "port/system_device.h"
@@ -17,6 +18,13 @@ SystemDevices UndiscoveredSystemDevices()
     system.classifyPath = ClassifyDevicePath;
     system.identity = DeviceIdentity;
     system.usbPrinters = ListSystemUsbPrinters;
+    system.hostAddresses = [](const std::string& host) {
+        std::vector<std::string> numbers;
+        for (const socket_api::Address& address : socket_api::Resolve(host, kRawPrintPort).addresses)
+            if (std::string number = socket_api::NumericText(address); !number.empty())
+                numbers.push_back(std::move(number));
+        return numbers;
+    };
     return system;
 }
 
@@ -42,8 +50,10 @@ std::function<std::unique_ptr<OsDevice>()> DeviceFactory(const ConnectionCatalog
     return [map = catalog.DeviceMap(), network] { return MakeSystemDevice(map, network); };
 }
 
-PortProbe ProbeConnection(const Connection& connection, NetworkTimeouts network)
+PortProbe ProbeConnection(const ConnectionCatalog& catalog, const Connection& connection, NetworkTimeouts network)
 {
+    if (std::string refusal = catalog.Refusal(connection); !refusal.empty())
+        return {PortState::NotAPort, std::move(refusal)};
     if (connection.type != ConnectionType::Network)
         return ProbeSystemPort(connection.target);
     std::string error;

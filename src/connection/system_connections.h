@@ -29,6 +29,7 @@ std::function<std::unique_ptr<OsDevice>()> DeviceFactory(const ConnectionCatalog
 // Whether a listed connection could be used right now, found without
 // touching a line setting: its node opened and closed at once, a network
 // printer connected to and let go. USB is judged by its printer listing.
-PortProbe ProbeConnection(const Connection& connection, NetworkTimeouts network);
+// What a send refuses is told as not a port, without opening it.
+PortProbe ProbeConnection(const ConnectionCatalog& catalog, const Connection& connection, NetworkTimeouts network);
 
 }  // namespace quav

@@ -185,17 +185,25 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
             return !*cancelled && std::chrono::steady_clock::now() < deadline->load();
         });
         if (!port.error.empty()) {
-            problems.push_back({FailureReason::JobInvalid,
-                                Where(job, printer.line) + ": printer \"" + printer.name + "\": " + port.error});
+            problems.push_back(
+                {port.reason, Where(job, printer.line) + ": printer \"" + printer.name + "\": " + port.error});
             continue;
         }
-        const auto [first, fresh] = devices.emplace(port.device, printer.name);
-        if (!fresh) {
-            problems.push_back({FailureReason::JobInvalid, Where(job, printer.line) + ": printers \"" + first->second +
-                                                               "\" and \"" + printer.name + "\" reach the same device, " +
-                                                               port.device + "; two sends to one device ruin both"});
+        std::vector<std::string> reaches{port.device};
+        reaches.insert(reaches.end(), port.alsoReaches.begin(), port.alsoReaches.end());
+        const auto shared = std::find_if(reaches.begin(), reaches.end(), [&](const std::string& d) {
+            const auto known = devices.find(d);
+            return known != devices.end() && known->second != printer.name;
+        });
+        if (shared != reaches.end()) {
+            problems.push_back({FailureReason::JobInvalid, Where(job, printer.line) + ": printers \"" +
+                                                               devices[*shared] + "\" and \"" + printer.name +
+                                                               "\" reach the same device, " + *shared +
+                                                               "; two sends to one device ruin both"});
             continue;
         }
+        for (const std::string& device : reaches)
+            devices.emplace(device, printer.name);
         planned.connection = std::move(port);
         plan.printers.push_back(std::move(planned));
     }

@@ -22,9 +22,12 @@ struct ResolvedPort {
     PortSetup setup;
     // The device this reaches, the same text for two names of one device.
     std::string device;
+    // Every other device text it may reach (the addresses a host name leads to).
+    std::vector<std::string> alsoReaches;
     // The connection as people name it, for messages.
     std::string label;
     std::string error;  // why the port names no connection; empty when it does
+    FailureReason reason = FailureReason::JobInvalid;  // what `error` is
 };
 
 // An installed font as the front end finds it by name.

@@ -19,6 +19,12 @@ struct NetworkAddress {
     std::string Text() const;
 };
 
+// The one written form of a numeric host, as the system's connect reads it:
+// an IPv4 address in any form it takes ("127.1", "0x7f.0.0.1", "2130706433"
+// are "127.0.0.1"), an IPv6 address in its shortest form, a v4-mapped one
+// ("::ffff:127.0.0.1") as the IPv4 address it maps. Empty for a host name.
+std::optional<std::string> NumericHostForm(std::string_view host);
+
 // True when a port or a settings value names a network printer ("tcp:...").
 bool IsNetworkPort(std::string_view text);
 

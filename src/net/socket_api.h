@@ -51,6 +51,10 @@ struct Resolution {
 // Asks the system's resolver; may take as long as the name service does.
 Resolution Resolve(const std::string& host, std::uint16_t port);
 
+// The address as numbers ("10.0.0.7", "fe80::1"), without its port; empty
+// for a family other than IPv4 and IPv6.
+std::string NumericText(const Address& address);
+
 // A stream socket that never blocks and is not inherited by programs this
 // one starts; kNoSocket with `error` set when there is none.
 Handle Open(const Address& address, Error& error);

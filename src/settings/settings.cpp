@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 #include <toml++/toml.h>
 
@@ -90,10 +91,25 @@ std::string MappedTarget(const toml::table& ports, const std::string& name, cons
     return address->Text();
 }
 
+// Every name a network printer may not take, by its ConnectionNameKey, with
+// the words that say whose it is. Kept as the table is read, so that a table
+// of any size is checked in one pass.
+using TakenNames = std::unordered_map<std::string, std::string>;
+
+TakenNames NamesOfPorts(const Settings& settings)
+{
+    TakenNames taken;
+    taken.emplace("USB", "is already the name of the connection USB");
+    for (const auto& [other, target] : settings.ports)
+        taken.emplace(ConnectionNameKey(other),
+                      "is already the name of the connection " + other + " (ports." + other + ")");
+    return taken;
+}
+
 // Names are shown in the window's list and given to --port: they must not be
 // taken for another connection, a device path or an address. Letter case and
 // a trailing " 115200" do not tell names apart ("COM3 115200" is COM3).
-void CheckNetworkName(const std::string& name, const Settings& settings, const toml::node& value,
+void CheckNetworkName(const std::string& name, TakenNames& taken, const toml::node& value,
                       const std::filesystem::path& path)
 {
     std::string why;
@@ -102,14 +118,10 @@ void CheckNetworkName(const std::string& name, const Settings& settings, const t
     else if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }) ||
              name.find_first_of("/\\") != std::string::npos || IsNetworkPort(name))
         why = "may hold no control characters, no / or \\, and must not begin with tcp:";
-    else if (ConnectionNameKey(name) == "USB")
-        why = "is already the name of the connection USB";
-    for (const NetworkPrinter& other : settings.networkPrinters)
-        if (why.empty() && ConnectionNameKey(other.name) == ConnectionNameKey(name))
-            why = "is already the name of the network printer \"" + other.name + "\"";
-    for (const auto& [other, target] : settings.ports)
-        if (why.empty() && ConnectionNameKey(other) == ConnectionNameKey(name))
-            why = "is already the name of the connection " + other + " (ports." + other + ")";
+    else if (const auto [known, fresh] =
+                 taken.emplace(ConnectionNameKey(name), "is already the name of the network printer \"" + name + "\"");
+             !fresh)
+        why = known->second;
     if (!why.empty())
         throw SettingsError(Where(path, value.source()) + ": network printer name \"" + name + "\" " + why);
 }
@@ -234,9 +246,10 @@ Settings ParseSettings(std::string_view text, const std::string& source)
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return a.first->source().begin.line < b.first->source().begin.line;
         });
+        TakenNames taken = NamesOfPorts(settings);
         for (const auto& [key, value] : entries) {
             const std::string name(key->str());
-            CheckNetworkName(name, settings, *value, path);
+            CheckNetworkName(name, taken, *value, path);
             const auto* text = value->as_string();
             if (!text)
                 throw SettingsError(Where(path, value->source()) + ": network." + name +

@@ -10,6 +10,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sstream>
 #include <thread>
 
@@ -306,6 +307,64 @@ TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
         other.Stop();
         EXPECT_EQ(judged.err.find("connection from"), std::string::npos) << judged.err;
         EXPECT_EQ(testing::ReadWholeFile(record).size(), 0u);
+    }
+}
+
+// A port given as a path to what is no printer connection fails the check
+// as the send would fail it as it opens: not after the others had theirs.
+TEST_F(JobRunTest, APortThatIsNoPrinterConnectionFailsTheCheck)
+{
+    std::filesystem::create_directories(scratch_ / "folder");
+    scratch_.Write("plain", "");
+    ASSERT_EQ(::mkfifo((scratch_ / "fifo").c_str(), 0600), 0);
+    const bool block = ::mknod((scratch_ / "disk").c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0;
+    std::vector<std::pair<std::string, std::string>> paths = {{"a folder", (scratch_ / "folder").string()},
+                                                              {"a plain file", (scratch_ / "plain").string()},
+                                                              {"a FIFO", (scratch_ / "fifo").string()},
+                                                              {"/dev/null", "/dev/null"}};
+    if (block)
+        paths.emplace_back("a block node", (scratch_ / "disk").string());
+    for (const auto& [what, path] : paths) {
+        SCOPED_TRACE(what);
+        const std::string job = WriteJob({{"good", "file:" + (scratch_ / "good.out").string()}, {"odd", path}}, "",
+                                         "[[step]]\ninit = true\n");
+        const auto check = RunToEnd(Quav({"--json", "job", "check", job}));
+        EXPECT_EQ(check.exitCode, 2) << check.out;
+        const auto lines = testing::JsonLines(check.out);
+        ASSERT_FALSE(lines.empty()) << check.err;
+        EXPECT_EQ(lines.back()["reason"], "not-a-port") << lines.back();
+        EXPECT_NE(lines.back()["detail"].get<std::string>().find("printer \"odd\": " + path), std::string::npos)
+            << lines.back();
+    }
+    // The run checks first: the good printer gets nothing either.
+    const auto run = RunToEnd(Quav({"job", "run", (scratch_ / "job.toml").string()}));
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "good.out"));
+}
+
+// One printer on the network however its address is written: IPv4 shorthand
+// as the connect reads it, a v4-mapped IPv6 address, a name that leads to it.
+TEST_F(JobRunTest, OnePrinterByTwoSpellingsFailsTheCheck)
+{
+    const std::string port = std::to_string(testing::UnusedLoopbackPort());
+    for (const std::string other : {"tcp:127.1:", "tcp:0x7f.0.0.1:", "tcp:2130706433:", "tcp:[::ffff:127.0.0.1]:",
+                                    "tcp:[::FFFF:7f00:1]:", "tcp:localhost:"}) {
+        SCOPED_TRACE(other);
+        const std::string job = WriteJob({{"a", "tcp:127.0.0.1:" + port}, {"b", other + port}}, "",
+                                         "[[step]]\ninit = true\n");
+        const auto check = RunToEnd(Quav({"job", "check", job}));
+        EXPECT_EQ(check.exitCode, 2) << check.out;
+        EXPECT_NE(check.err.find("printers \"a\" and \"b\" reach the same device, tcp tcp:127.0.0.1:" + port),
+                  std::string::npos)
+            << check.err;
+    }
+    // Another port, or another address, is another printer.
+    for (const std::string& other : {"tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()),
+                                    "tcp:127.0.0.2:" + port}) {
+        SCOPED_TRACE(other);
+        const std::string job =
+            WriteJob({{"a", "tcp:127.0.0.1:" + port}, {"b", other}}, "", "[[step]]\ninit = true\n");
+        EXPECT_EQ(RunToEnd(Quav({"job", "check", job})).exitCode, 0);
     }
 }
 

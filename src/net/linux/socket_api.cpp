@@ -1,5 +1,6 @@
 #include "net/socket_api.h"
 
+#include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -72,6 +73,21 @@ Resolution Resolve(const std::string& host, std::uint16_t port)
     }
     ::freeaddrinfo(found);
     return resolution;
+}
+
+std::string NumericText(const Address& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    sockaddr_storage storage{};
+    std::memcpy(&storage, address.bytes.data(), std::min(address.bytes.size(), sizeof storage));
+    const void* number = nullptr;
+    if (address.family == AF_INET && address.bytes.size() >= sizeof(sockaddr_in))
+        number = &reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr;
+    else if (address.family == AF_INET6 && address.bytes.size() >= sizeof(sockaddr_in6))
+        number = &reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr;
+    if (!number || !::inet_ntop(address.family, number, text, sizeof text))
+        return {};
+    return text;
 }
 
 Handle Open(const Address& address, Error& error)

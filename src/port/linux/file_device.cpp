@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +42,9 @@ bool FileDevice::Open(const std::string&)
     int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (isLink ? 0 : O_NOFOLLOW);
     struct stat target {};
     const bool plainOrNew = ::stat(path_.c_str(), &target) != 0 || S_ISREG(target.st_mode);
+    // Emptied only once it is ours: another run's stream is not cut short.
     if (plainOrNew)
-        flags |= O_CREAT | O_TRUNC;
+        flags |= O_CREAT;
     fd_ = ::open(path_.c_str(), flags, 0666);
     if (fd_ < 0) {
         lastError_ = errno;
@@ -50,6 +52,21 @@ bool FileDevice::Open(const std::string&)
                                                                                 : DeviceErrorFromErrno(lastError_);
         if (kind_ == DeviceError::NotReady)
             refusal_ = Utf8Path(path_) + ": nothing reads from this FIFO yet";
+        return false;
+    }
+    // Two runs into one file would leave a mixture of both streams: the file
+    // is locked as a device node is.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Close();
+        lastError_ = EBUSY;
+        kind_ = DeviceError::Busy;
+        refusal_ = Utf8Path(path_) + " is busy: another program is sending to it";
+        return false;
+    }
+    if (plainOrNew && ::ftruncate(fd_, 0) != 0) {
+        lastError_ = errno;
+        kind_ = DeviceErrorFromErrno(lastError_);
+        Close();
         return false;
     }
     // A reader that stops reading must not hold the program in a write it

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,11 @@ PortProbe ProbeSystemPort(const std::string& node)
 {
     if (node.empty())
         return {PortState::Missing, "no device node is set"};
+    // A FIFO's reader would take an open and close for a whole, empty
+    // stream; a send waits for its reader, so it is left alone.
+    struct stat st {};
+    if (::stat(node.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return {PortState::NotReady, node + ": a FIFO, not opened to ask; a send waits for its reader"};
     // Opened without blocking and closed again at once; no line setting is
     // read or made, so a printer on the line sees nothing of it.
     const int fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
