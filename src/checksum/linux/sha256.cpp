@@ -42,30 +42,29 @@ const EVP_MD* Method()
 }  // namespace
 
 struct Sha256::State {
-    State() : context(EVP_MD_CTX_new())
-    {
-        if (!context)
-            throw std::bad_alloc();
-        if (EVP_DigestInit_ex2(context, Method(), nullptr) != 1) {
-            EVP_MD_CTX_free(context);
-            Fail("starting");
-        }
-    }
-    ~State() { EVP_MD_CTX_free(context); }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-
-    EVP_MD_CTX* context;
+    struct Free {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> context;
 };
 
-Sha256::Sha256() : state_(std::make_unique<State>()) {}
+Sha256::Sha256() : state_(std::make_unique<State>())
+{
+    const EVP_MD* method = Method();
+    state_->context.reset(EVP_MD_CTX_new());
+    if (!state_->context)
+        throw std::bad_alloc();
+    if (EVP_DigestInit_ex2(state_->context.get(), method, nullptr) != 1)
+        Fail("starting");
+}
+
 Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::Update(std::span<const std::uint8_t> bytes)
 {
-    if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1)
+    if (EVP_DigestUpdate(state_->context.get(), bytes.data(), bytes.size()) != 1)
         Fail("hashing");
 }
 
@@ -73,7 +72,7 @@ Sha256::Digest Sha256::Finish()
 {
     Digest digest{};
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(state_->context, digest.data(), &size) != 1)
+    if (EVP_DigestFinal_ex(state_->context.get(), digest.data(), &size) != 1)
         Fail("finishing");
     if (size != digest.size())
         throw std::runtime_error("SHA-256: the library gave a digest of " + std::to_string(size) + " bytes");
