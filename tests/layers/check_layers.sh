@@ -16,6 +16,7 @@ declare -A library_headers=(
     [Qt]='^Q[A-Za-z0-9]*$|^Qt[A-Za-z0-9]*/'
     [CLI11]='^CLI/'
     [nlohmann-json]='^nlohmann/'
+    [libcrypto]='^openssl/'
     ["the Windows API"]='^(windows|commctrl|commdlg|windowsx|shellapi|shlobj|shobjidl|uxtheme|dwmapi|richedit)\.h$'
 )
 # The Windows headers that draw windows. Any other Windows header is a system

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "checksum/sha256.h"
@@ -48,6 +50,38 @@ TEST(Sha256, StandardVectorsInAnyPieces)
             EXPECT_EQ(HexOf(c.text, piece), c.digest) << c.text.size() << " bytes in pieces of " << piece;
         }
     }
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text)
+{
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// A hash carried elsewhere part of the way (a send keeps it in an optional,
+// a job's runner in many threads at once) keeps its own running state.
+TEST(Sha256, MovedAndConcurrentHashesKeepTheirState)
+{
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    Sha256 first;
+    first.Update(Bytes("a"));
+    Sha256 moved(std::move(first));
+    moved.Update(Bytes("b"));
+    Sha256 assigned;
+    assigned.Update(Bytes("not this"));
+    assigned = std::move(moved);
+    assigned.Update(Bytes("c"));
+    EXPECT_EQ(Sha256::Hex(assigned.Finish()), abc);
+
+    const std::string text(300000, 'q');
+    const std::string expected = HexOf(text);
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = HexOf(text, 4093 + i); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 }  // namespace
