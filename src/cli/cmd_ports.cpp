@@ -62,7 +62,7 @@ struct SerialRow {
 std::vector<SerialRow> SurveySerialPorts(const ConnectionCatalog& catalog)
 {
     std::vector<SerialRow> rows;
-    for (const SerialPortInfo& port : catalog.System().serialPorts) {
+    for (const SerialPortInfo& port : catalog.SerialPorts()) {
         SerialRow row{port, ProbeSystemPort(port.node), {}};
         if (const Connection* reached = catalog.ConnectionOf(port); reached && reached->IsDesigned())
             row.connection = reached->Name();
@@ -234,7 +234,7 @@ int ListPortNames(CliRun& run)
         names.emplace_back(designed.name);
     // Every port found by its own name, also one that a designed item
     // reaches and the list shows under that item's name.
-    for (const SerialPortInfo& port : catalog.System().serialPorts)
+    for (const SerialPortInfo& port : catalog.SerialPorts())
         names.push_back(port.name);
     for (const Connection& connection : catalog.List())
         names.push_back(connection.Name());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <system_error>
 
 #include "net/network_address.h"
@@ -55,9 +56,18 @@ ConnectionType TypeOfDevice(DeviceKind kind)
 
 }  // namespace
 
+struct ConnectionCatalog::Discovery {
+    std::once_flag walked;
+    std::vector<SerialPortInfo> ports;
+    std::vector<Connection> list;
+};
+
 ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices system,
                                      std::filesystem::path settingsFile) :
-    settings_(settings), system_(std::move(system)), settingsFile_(std::move(settingsFile))
+    settings_(settings),
+    system_(std::move(system)),
+    settingsFile_(std::move(settingsFile)),
+    found_(std::make_shared<Discovery>())
 {
     for (const DesignedPort& designed : DesignedPorts()) {
         Connection connection;
@@ -78,24 +88,79 @@ ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices sys
                 connection.line = LineRules::None;
             }
         }
-        list_.push_back(std::move(connection));
-    }
-    const std::size_t designedCount = list_.size();
-    // A port found on the system that a designed item reaches is that item,
-    // listed once under its designed name.
-    for (const SerialPortInfo& port : system_.serialPorts) {
-        const bool reached = std::any_of(list_.begin(), list_.begin() + static_cast<long>(designedCount),
-                                         [&](const Connection& c) {
-                                             return c.type != ConnectionType::Network && !c.target.empty() &&
-                                                    (system_.identity(c.target) == system_.identity(port.node) ||
-                                                     system_.identity(c.target) == system_.identity(port.systemNode));
-                                         });
-        if (!reached)
-            list_.push_back(FoundSerial(port));
+        designed_.push_back(std::move(connection));
     }
     for (const NetworkPrinter& printer : settings.networkPrinters)
-        list_.push_back({printer.name, printer.address, ConnectionType::Network, LineRules::None, {},
-                         "network." + printer.name});
+        network_.push_back({printer.name, printer.address, ConnectionType::Network, LineRules::None, {},
+                            "network." + printer.name});
+}
+
+const ConnectionCatalog::Discovery& ConnectionCatalog::Found() const
+{
+    std::call_once(found_->walked, [this] {
+        Discovery& found = *found_;
+        found.ports = system_.serialPorts();
+        found.list = designed_;
+        // A port found on the system that a designed item reaches is that item,
+        // listed once under its designed name.
+        for (const SerialPortInfo& port : found.ports) {
+            const bool reached = std::any_of(designed_.begin(), designed_.end(), [&](const Connection& c) {
+                return c.type != ConnectionType::Network && !c.target.empty() &&
+                       (system_.identity(c.target) == system_.identity(port.node) ||
+                        system_.identity(c.target) == system_.identity(port.systemNode));
+            });
+            if (!reached)
+                found.list.push_back(FoundSerial(port));
+        }
+        found.list.insert(found.list.end(), network_.begin(), network_.end());
+        found.list.insert(found.list.end(), appended_.begin(), appended_.end());
+    });
+    return *found_;
+}
+
+const std::vector<Connection>& ConnectionCatalog::List() const
+{
+    return Found().list;
+}
+
+const std::vector<SerialPortInfo>& ConnectionCatalog::SerialPorts() const
+{
+    return Found().ports;
+}
+
+void ConnectionCatalog::Append(Connection connection)
+{
+    // The walk stays shared with the copies; the list grows in this catalog alone.
+    const Discovery& found = Found();
+    auto grown = std::make_shared<Discovery>();
+    std::call_once(grown->walked, [] {});
+    grown->ports = found.ports;
+    grown->list = found.list;
+    grown->list.push_back(connection);
+    appended_.push_back(std::move(connection));
+    found_ = std::move(grown);
+}
+
+std::vector<Connection> ConnectionCatalog::Unwalked() const
+{
+    std::vector<Connection> list = designed_;
+    list.insert(list.end(), network_.begin(), network_.end());
+    list.insert(list.end(), appended_.begin(), appended_.end());
+    return list;
+}
+
+std::optional<SerialPortInfo> ConnectionCatalog::SerialPortAt(const std::string& path) const
+{
+    if (!system_.serialPortAt) {
+        const SerialPortInfo* found = FindSerialPort(SerialPorts(), path);
+        return found ? std::optional<SerialPortInfo>(*found) : std::nullopt;
+    }
+    // Found by its node, it must still be named as the list would name it:
+    // by its system node or its stable path, not by any other link to it.
+    const std::optional<SerialPortInfo> port = system_.serialPortAt(path);
+    if (!port || !FindSerialPort({*port}, path))
+        return std::nullopt;
+    return port;
 }
 
 Connection ConnectionCatalog::FoundSerial(const SerialPortInfo& port) const
@@ -105,11 +170,12 @@ Connection ConnectionCatalog::FoundSerial(const SerialPortInfo& port) const
     return {port.name + " 115200", SystemNodeOf(port), ConnectionType::Serial, LineRules::Serial115200, port.name, {}};
 }
 
-std::vector<Connection> ConnectionCatalog::ListedAs(const std::string& name) const
+std::vector<Connection> ConnectionCatalog::ListedAs(const std::string& name,
+                                                    const std::vector<Connection>& list) const
 {
     const std::string key = ConnectionNameKey(name);
     std::vector<Connection> named;
-    for (const Connection& connection : list_)
+    for (const Connection& connection : list)
         if (ConnectionNameKey(connection.label) == key || ConnectionNameKey(connection.Name()) == key)
             named.push_back(connection);
     return named;
@@ -117,7 +183,7 @@ std::vector<Connection> ConnectionCatalog::ListedAs(const std::string& name) con
 
 const Connection* ConnectionCatalog::ConnectionOf(const SerialPortInfo& port) const
 {
-    for (const Connection& connection : list_) {
+    for (const Connection& connection : List()) {
         if (connection.type == ConnectionType::Serial && !connection.target.empty() &&
             (system_.identity(connection.target) == system_.identity(port.node) ||
              system_.identity(connection.target) == system_.identity(port.systemNode)))
@@ -150,8 +216,16 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
         return result;
     }
 
-    const SerialPortInfo* found = FindSerialPort(system_.serialPorts, text);
-    std::vector<Connection> named = ListedAs(text);
+    // A path names no listed connection (no name holds a separator) and at
+    // most the one port at its node: it is resolved without the walk.
+    const bool byPath = HasPathSeparator(text);
+    std::optional<SerialPortInfo> found;
+    if (byPath) {
+        found = SerialPortAt(text);
+    } else if (const SerialPortInfo* byName = FindSerialPort(SerialPorts(), text)) {
+        found = *byName;
+    }
+    std::vector<Connection> named = ListedAs(text, byPath ? Unwalked() : List());
     // A network printer's name may also be a port found on this system since
     // the settings were written: which one is meant, only the user knows.
     const auto isFound = [&](const Connection& c) { return c.type == ConnectionType::Serial && c.Name() == found->name; };
@@ -183,7 +257,7 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
         result.unusable = Refusal(*result.connection);
         return result;
     }
-    if (!HasPathSeparator(text)) {
+    if (!byPath) {
         result.error = "unknown port \"" + text +
                        "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
                        "tcp:HOST[:PORT], a [network] name from the settings or file:PATH";
@@ -258,12 +332,32 @@ std::map<std::string, std::string> ConnectionCatalog::DeviceMap() const
 {
     std::map<std::string, std::string> map;
     // Every port found, listed or not, so that each opens by its name.
-    for (const SerialPortInfo& port : system_.serialPorts)
+    for (const SerialPortInfo& port : SerialPorts())
         map[port.name] = SystemNodeOf(port);
-    for (const Connection& connection : list_)
+    AddToMap(map, List());
+    return map;
+}
+
+std::map<std::string, std::string> ConnectionCatalog::DeviceMapFor(const Connection& connection) const
+{
+    // A name from the settings was resolved with the walk already done.
+    if (connection.IsDesigned() || !connection.settingsKey.empty())
+        return DeviceMap();
+    // Any other name is none that a port found elsewhere could take: only the
+    // one connection (a port found by its node opens by its name) and what the
+    // list maps on top of it matter.
+    std::map<std::string, std::string> map;
+    if (!connection.target.empty() && connection.Name() != connection.target)
+        map[connection.Name()] = connection.target;
+    AddToMap(map, Unwalked());
+    return map;
+}
+
+void ConnectionCatalog::AddToMap(std::map<std::string, std::string>& map, const std::vector<Connection>& list)
+{
+    for (const Connection& connection : list)
         if (!connection.target.empty())
             map[connection.Name()] = connection.target;
-    return map;
 }
 
 std::string ConnectionCatalog::ExplainOpenFailure(const PortTarget& target, const PortFailure& failure,
@@ -273,10 +367,11 @@ std::string ConnectionCatalog::ExplainOpenFailure(const PortTarget& target, cons
         return {};
     if (target.type == ConnectionType::Usb && target.name.empty())
         return ExplainNoUsbPrinter(settings_, settingsFile_, system_.usbPrinters(settings_.usbVendorId), hint);
-    const auto listed = std::find_if(list_.begin(), list_.end(), [&](const Connection& c) {
+    const std::vector<Connection> list = Unwalked();
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const Connection& c) {
         return c.type != ConnectionType::Usb && c.Name() == target.name && !c.settingsKey.empty();
     });
-    if (listed == list_.end())
+    if (listed == list.end())
         return {};
     const std::string file = settingsFile_.empty() ? std::string("the settings file") : Utf8Path(settingsFile_);
     const auto defaults = DefaultPortMap();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,13 @@ namespace quav {
 // What the system says about its devices, asked while the catalog is built
 // and when a name is resolved.
 struct SystemDevices {
-    std::vector<SerialPortInfo> serialPorts;  // present now, by name
+    // Every serial port present now, by name. Walking them is most of what a
+    // start costs, so the catalog asks at most once, and only when a list or
+    // a name needs them: never for file:, tcp: or a device path.
+    std::function<std::vector<SerialPortInfo>()> serialPorts = [] { return std::vector<SerialPortInfo>(); };
+    // The serial port whose node the path reaches, as serialPorts would list
+    // it, found by that one node; unset: looked up in serialPorts' list.
+    std::function<std::optional<SerialPortInfo>(const std::string& path)> serialPortAt{};
     // What kind of device a path names; Unknown when it is none.
     std::function<DeviceKind(const std::string&)> classifyPath = [](const std::string&) { return DeviceKind::Unknown; };
     // One text per device, whatever name reaches it (links followed,
@@ -56,7 +63,11 @@ public:
 
     // The Connection Port list: the designed items in their order, then the
     // serial ports found, then the network printers.
-    const std::vector<Connection>& List() const { return list_; }
+    const std::vector<Connection>& List() const;
+
+    // The serial ports found on the system, walked for the first time now if
+    // nothing needed them before.
+    const std::vector<SerialPortInfo>& SerialPorts() const;
 
     // What --port takes, what is typed into the window's list and a job's
     // printer: a label or name of a listed connection (case ignored, with or
@@ -85,10 +96,15 @@ public:
     const Connection* ConnectionOf(const SerialPortInfo& port) const;
 
     // Offers one more connection after those listed.
-    void Append(Connection connection) { list_.push_back(std::move(connection)); }
+    void Append(Connection connection);
 
     // Connection names to what they reach, for the system's device.
     std::map<std::string, std::string> DeviceMap() const;
+
+    // What the system's device needs to open this one connection as it
+    // opens under DeviceMap(), with no serial port walked for a connection
+    // that was resolved without them (tcp:, a device path).
+    std::map<std::string, std::string> DeviceMapFor(const Connection& connection) const;
 
     // What a person can do about a failed open beyond the device's words:
     // why no USB printer was taken, with every one present; which setting
@@ -100,14 +116,29 @@ public:
     const SystemDevices& System() const { return system_; }
 
 private:
+    struct Discovery;
+
+    // The ports found and the list they make, walked once on first use and
+    // shared by the catalog's copies, which all stand for one look at the system.
+    const Discovery& Found() const;
     // Every listed connection with this label or name.
-    std::vector<Connection> ListedAs(const std::string& name) const;
+    std::vector<Connection> ListedAs(const std::string& name, const std::vector<Connection>& list) const;
     Connection FoundSerial(const SerialPortInfo& port) const;
+    // The port found at this path, if any, with no walk where the system can
+    // tell by the one node.
+    std::optional<SerialPortInfo> SerialPortAt(const std::string& path) const;
+    // The designed items and the [network] printers (everything listed that
+    // needs no walk), with what was appended, in list order.
+    std::vector<Connection> Unwalked() const;
+    static void AddToMap(std::map<std::string, std::string>& map, const std::vector<Connection>& list);
 
     Settings settings_;
     SystemDevices system_;
     std::filesystem::path settingsFile_;
-    std::vector<Connection> list_;
+    std::vector<Connection> designed_;
+    std::vector<Connection> network_;
+    std::vector<Connection> appended_;
+    std::shared_ptr<Discovery> found_;
 };
 
 }  // namespace quav

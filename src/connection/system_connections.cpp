@@ -31,7 +31,8 @@ SystemDevices UndiscoveredSystemDevices()
 SystemDevices DiscoverSystemDevices()
 {
     SystemDevices system = UndiscoveredSystemDevices();
-    system.serialPorts = ListSystemSerialPorts();
+    system.serialPorts = ListSystemSerialPorts;
+    system.serialPortAt = SystemSerialPortAt;
     return system;
 }
 
@@ -47,7 +48,8 @@ std::function<std::unique_ptr<OsDevice>()> DeviceFactory(const ConnectionCatalog
         return [reason = resolved.unusable] { return std::make_unique<UnusableDevice>(reason, DeviceError::NotAPort); };
     if (resolved.connection && resolved.connection->type == ConnectionType::File)
         return [path = PathFromUtf8(resolved.connection->target)] { return std::make_unique<FileDevice>(path); };
-    return [map = catalog.DeviceMap(), network] { return MakeSystemDevice(map, network); };
+    auto map = resolved.connection ? catalog.DeviceMapFor(*resolved.connection) : catalog.DeviceMap();
+    return [map = std::move(map), network] { return MakeSystemDevice(map, network); };
 }
 
 PortProbe ProbeConnection(const ConnectionCatalog& catalog, const Connection& connection, NetworkTimeouts network)

@@ -13,7 +13,8 @@ namespace quav {
 // serial port looked for yet: the designed connections alone.
 SystemDevices UndiscoveredSystemDevices();
 
-// The same with the serial ports this system has now.
+// The same with the serial ports this system has now, walked when the
+// catalog first needs them.
 SystemDevices DiscoverSystemDevices();
 
 // The catalog of this system's connections under these settings.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct SerialPortInfo {
 
 // Every serial port present now, by name.
 std::vector<SerialPortInfo> ListSystemSerialPorts();
+
+// The serial port the path's node is, as ListSystemSerialPorts would list
+// it; none when the node is no listed port. Where the system can, it is
+// found by the one node, without listing the others.
+std::optional<SerialPortInfo> SystemSerialPortAt(const std::string& path);
 
 // The port that `text` names: its name (case ignored) or one of its nodes;
 // nullptr when none does.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "connection/connection_catalog.h"
 
@@ -18,9 +19,23 @@ SerialPortInfo Found(std::string name, std::string node, std::string systemNode)
 
 const std::string kById = "/dev/serial/by-id/usb-FTDI-if00-port0";
 
+std::vector<SerialPortInfo> FoundPorts()
+{
+    return {Found("ttyS0", "/dev/ttyS0", "/dev/ttyS0"), Found("ttyACM0", "/dev/ttyACM0", "/dev/ttyACM0"),
+            Found("ttyUSB0", kById, "/dev/ttyUSB0")};
+}
+
+// How often the catalog asked the system, by walking every port or by one node.
+struct Asked {
+    int walks = 0;
+    int nodes = 0;
+};
+
 // A Linux-like system: COM1 is ttyS0, a USB adapter has a stable link, and
-// ttyACM0 is also the name of a network printer written before it was plugged in.
-ConnectionCatalog Catalog()
+// ttyACM0 is also the name of a network printer written before it was plugged
+// in. With `asked`, the system counts its walks and finds a port by its node
+// (reached from either of its paths or from the other link /dev/ttyFTDI).
+ConnectionCatalog Catalog(Asked* asked = nullptr)
 {
     Settings settings;
     settings.ports = DefaultPortMap();
@@ -29,8 +44,20 @@ ConnectionCatalog Catalog()
     settings.networkPrinters = {
         {"Shipping desk", "tcp:10.0.0.5:9100"}, {"ttyACM0", "tcp:10.0.0.6:9100"}, {"ttyS0", "tcp:10.0.0.8:9100"}};
     SystemDevices system;
-    system.serialPorts = {Found("ttyS0", "/dev/ttyS0", "/dev/ttyS0"), Found("ttyACM0", "/dev/ttyACM0", "/dev/ttyACM0"),
-                          Found("ttyUSB0", kById, "/dev/ttyUSB0")};
+    system.serialPorts = [asked] {
+        if (asked)
+            ++asked->walks;
+        return FoundPorts();
+    };
+    if (asked)
+        system.serialPortAt = [asked](const std::string& path) -> std::optional<SerialPortInfo> {
+            ++asked->nodes;
+            const std::string node = path == "/dev/ttyFTDI" ? kById : path;
+            for (const SerialPortInfo& port : FoundPorts())
+                if (port.node == node || port.systemNode == node)
+                    return port;
+            return std::nullopt;
+        };
     system.identity = [](const std::string& path) { return path == kById ? std::string("/dev/ttyUSB0") : path; };
     system.classifyPath = [](const std::string& path) {
         if (path.rfind("/dev/usb/lp", 0) == 0)
@@ -115,6 +142,70 @@ TEST(ConnectionCatalog, ResolvesEveryWayOfNamingAConnection)
     EXPECT_TRUE(sameDevice("file:/dev/ttyS0", "COM1"));
     EXPECT_FALSE(sameDevice("COM1", "COM2"));
     EXPECT_FALSE(sameDevice("Shipping desk", "LPT1"));
+}
+
+TEST(ConnectionCatalog, WalksThePortsOnlyForWhatNeedsThem)
+{
+    const struct {
+        std::string text;
+        bool walks;
+        std::string name;  // what it opens by; empty: refused
+    } cases[] = {
+        {"file:/tmp/out.bin", false, "/tmp/out.bin"},
+        {"tcp:10.0.0.9", false, "tcp:10.0.0.9:9100"},
+        {"tcp:", false, ""},
+        {"/dev/lp7", false, "/dev/lp7"},
+        // A port found by its node keeps the name the list gives it; a link
+        // the list does not name it by stays a path.
+        {"/dev/ttyUSB0", false, "ttyUSB0"},
+        {kById, false, "ttyUSB0"},
+        {"/dev/ttyFTDI", false, "/dev/ttyFTDI"},
+        {"COM1", true, "COM1"},
+        {"USB", true, ""},
+        {"ttyUSB0", true, "ttyUSB0"},
+        {"Shipping desk", true, "Shipping desk"},
+        {"ttyACM0", true, ""},  // a [network] name that a port found has taken
+        {"COM9", true, ""},
+    };
+    for (const auto& c : cases) {
+        Asked asked;
+        const ConnectionCatalog catalog = Catalog(&asked);
+        const ResolvedConnection resolved = catalog.Resolve(c.text);
+        EXPECT_EQ(asked.walks, c.walks ? 1 : 0) << c.text;
+        EXPECT_EQ(resolved.ok() ? resolved.connection->Port().name : std::string(), c.name) << c.text;
+        if (!resolved.ok())
+            continue;
+        // The device opens it by what the whole list would map it to.
+        const auto one = catalog.DeviceMapFor(*resolved.connection);
+        EXPECT_EQ(asked.walks, c.walks ? 1 : 0) << c.text;
+        const auto all = catalog.DeviceMap();
+        const std::string& name = resolved.connection->Name();
+        EXPECT_EQ(one.count(name) ? one.at(name) : "", all.count(name) ? all.at(name) : "") << c.text;
+        // One printer by either spelling, told without the walk too.
+        if (c.text == kById) {
+            EXPECT_EQ(catalog.DeviceIdentity(*resolved.connection),
+                      catalog.DeviceIdentity(*catalog.Resolve("/dev/ttyUSB0").connection));
+        }
+    }
+}
+
+TEST(ConnectionCatalog, WalksOnceForAListAndEveryCopy)
+{
+    Asked asked;
+    const ConnectionCatalog catalog = Catalog(&asked);
+    const ConnectionCatalog copy = catalog;
+    EXPECT_EQ(asked.walks, 0);
+    EXPECT_EQ(catalog.List().size(), 15u);
+    EXPECT_EQ(copy.SerialPorts().size(), 3u);
+    EXPECT_TRUE(copy.Resolve("ttyUSB0").ok());
+    EXPECT_EQ(asked.walks, 1);
+
+    // What is offered later is listed after what was found, in that catalog alone.
+    ConnectionCatalog grown = catalog;
+    grown.Append({"/dev/ttyX", "/dev/ttyX", ConnectionType::Serial, LineRules::Serial115200});
+    EXPECT_EQ(grown.List().back().label, "/dev/ttyX");
+    EXPECT_EQ(catalog.List().size(), 15u);
+    EXPECT_EQ(asked.walks, 1);
 }
 
 TEST(ConnectionCatalog, RefusesWhatNamesNoConnectionOrTwo)

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "discovery/linux/udev_handles.h"
+#include "discovery/linux/node_device.h"
 #include "discovery/serial_ports.h"
 
 namespace quav {
@@ -88,6 +89,32 @@ std::string StablePath(udev_device* tty, const std::string& devnode)
     return found;
 }
 
+// The port a tty entry is, as the list shows it; none for a terminal that
+// is no port.
+std::optional<SerialPortInfo> PortOf(udev_device* tty)
+{
+    const char* devnode = udev_device_get_devnode(tty);
+    if (!devnode)
+        return std::nullopt;
+    SerialPortInfo port;
+    port.bus = BusOf(tty);
+    // The 8250 driver makes a node for every port it could drive; one
+    // without a UART behind it says so in its type.
+    if (port.bus.empty() || SysAttr(tty, "type") == "0")
+        return std::nullopt;
+    port.name = udev_device_get_sysname(tty);
+    port.systemNode = devnode;
+    port.node = StablePath(tty, port.systemNode);
+    if (port.node.empty())
+        port.node = port.systemNode;
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
+    port.vendorId = SysAttr(usb, "idVendor");
+    port.productId = SysAttr(usb, "idProduct");
+    port.product = SysAttr(usb, "product");
+    port.serial = SysAttr(usb, "serial");
+    return port;
+}
+
 }  // namespace
 
 std::vector<SerialPortInfo> ListSystemSerialPorts()
@@ -97,30 +124,22 @@ std::vector<SerialPortInfo> ListSystemSerialPorts()
     ForEachDevice(
         u.get(), [](udev_enumerate* e) { udev_enumerate_add_match_subsystem(e, "tty"); },
         [&](udev_device* tty) {
-            const char* devnode = udev_device_get_devnode(tty);
-            if (!devnode)
-                return;
-            SerialPortInfo port;
-            port.bus = BusOf(tty);
-            // The 8250 driver makes a node for every port it could drive; one
-            // without a UART behind it says so in its type.
-            if (port.bus.empty() || SysAttr(tty, "type") == "0")
-                return;
-            port.name = udev_device_get_sysname(tty);
-            port.systemNode = devnode;
-            port.node = StablePath(tty, port.systemNode);
-            if (port.node.empty())
-                port.node = port.systemNode;
-            udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
-            port.vendorId = SysAttr(usb, "idVendor");
-            port.productId = SysAttr(usb, "idProduct");
-            port.product = SysAttr(usb, "product");
-            port.serial = SysAttr(usb, "serial");
-            ports.push_back(std::move(port));
+            if (std::optional<SerialPortInfo> port = PortOf(tty))
+                ports.push_back(std::move(*port));
         });
     std::sort(ports.begin(), ports.end(),
               [](const SerialPortInfo& a, const SerialPortInfo& b) { return NaturalLess(a.name, b.name); });
     return ports;
+}
+
+std::optional<SerialPortInfo> SystemSerialPortAt(const std::string& path)
+{
+    Udev u(udev_new());
+    const UdevDevice device = NodeDevice(u.get(), path);
+    const char* subsystem = device ? udev_device_get_subsystem(device.get()) : nullptr;
+    if (!subsystem || std::strcmp(subsystem, "tty") != 0)
+        return std::nullopt;
+    return PortOf(device.get());
 }
 
 }  // namespace quav
