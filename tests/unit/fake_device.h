@@ -32,6 +32,7 @@ public:
     int failAfterBytes = -1;                // writes fail once this many bytes went in
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
+    std::function<void()> onPushOut;  // told each time what is held is to go out now
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
 
@@ -68,6 +69,11 @@ public:
         if (!held.empty())
             held.pop_front();
         return held.empty() ? DrainResult::Done : DrainResult::Pending;
+    }
+    void PushOut() override
+    {
+        if (onPushOut)
+            onPushOut();
     }
     std::optional<std::uint64_t> QueuedBytes() const override
     {
@@ -126,6 +132,8 @@ public:
         return device_.WriteSome(data, count, wait);
     }
     DrainResult WaitWritten(std::chrono::milliseconds wait) override { return device_.WaitWritten(wait); }
+    void PushOut() override { device_.PushOut(); }
+    bool StillTaking() override { return device_.StillTaking(); }
     std::optional<std::uint64_t> QueuedBytes() const override { return device_.QueuedBytes(); }
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }
