@@ -33,6 +33,7 @@ public:
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
     std::function<void()> onPushOut;  // told each time what is held is to go out now
+    bool takesMore = true;            // what StillTaking answers: false, a printer known to have gone
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
 
@@ -75,6 +76,7 @@ public:
         if (onPushOut)
             onPushOut();
     }
+    bool StillTaking() override { return takesMore; }
     std::optional<std::uint64_t> QueuedBytes() const override
     {
         if (holdsEverything)
