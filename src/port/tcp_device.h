@@ -34,8 +34,8 @@ public:
     using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
 
     // Whether the printer closed its side is asked at most this often while
-    // writing (the question costs as much as a write), and before a pause,
-    // the last bytes and the half-close.
+    // writing (the question costs as much as a write), and again before a
+    // file's last bytes and before the half-close.
     static constexpr std::chrono::milliseconds kPeerCheckEvery{100};
 
     TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver = {}, TimeSource clock = {});
