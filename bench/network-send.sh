@@ -147,4 +147,4 @@ for tool in quav nc; do
   wall_median[$tool]=$(printf '%s\n' ${wall[$tool]} | median)
   printf '%-6s %18s\n' "$tool" "${wall_median[$tool]}"
 done
-echo "quav/nc $(ratio "${wall_median[quav]}" "${wall_median[nc]}")  (goal: within 1 %)"
+echo "quav/nc $(awk -v a="${wall_median[quav]}" -v b="${wall_median[nc]}" 'BEGIN { printf "%.4f (%+.2f %%)", a / b, (a / b - 1) * 100 }')  (goal: within 1 %)"
