@@ -53,6 +53,10 @@ bool SendPackages(SendSession& session, ImageSource& image, const PackageLoop& l
                     return session.FileFailed(mismatch);
             }
         }
+        // A printer that closed its side part of the way is told before the
+        // file's end, never counted as having been handed all of it.
+        if (sent + next.size() == size && !session.LastBytesNext())
+            return false;
         if (loop.crc)
             *loop.crc = Crc16Update(*loop.crc, next);
         sent += next.size();

@@ -132,9 +132,15 @@ bool SendSession::WriteEachByte(std::string_view bytes)
 
 void SendSession::Pause(std::chrono::milliseconds duration)
 {
+    com_.PushOut();
     if (context_.port.observer)
         context_.port.observer->OnPause(static_cast<int>(duration.count()));
     context_.ask.Pause(duration);
+}
+
+bool SendSession::LastBytesNext()
+{
+    return Check(com_.StillTaking());
 }
 
 void SendSession::Started()

@@ -34,7 +34,11 @@ public:
     bool Write(const std::uint8_t* data, std::size_t count);
     bool WriteByte(std::uint8_t byte);
     bool WriteEachByte(std::string_view bytes);
+    // What was written goes out before the pause begins.
     void Pause(std::chrono::milliseconds duration);
+    // The file's last bytes come next: false, with the send stopped, when the
+    // printer is already known to take no more.
+    bool LastBytesNext();
 
     // The file's bytes begin: the progress window shows.
     void Started();

@@ -62,8 +62,10 @@ Handle Open(const Address& address, Error& error);
 Error StartConnect(Handle socket, const Address& address);
 // The outcome of a connect that was in progress, once the socket is writable.
 Error ConnectOutcome(Handle socket);
-// Small writes leave at once instead of waiting to be merged with the next.
-void SendEachWriteAtOnce(Handle socket);
+// Sends now what the system holds back to merge with later writes (small
+// writes are merged into segments otherwise). What cannot leave yet, for
+// want of room at the peer, still waits for it.
+void PushOut(Handle socket);
 
 enum class Ready { Yes, No, Failed };
 // Waits at most `wait` until the socket can be written (or read); a failed

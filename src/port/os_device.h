@@ -67,6 +67,17 @@ public:
     // drivers drop data still in flight when the device is closed.
     virtual DrainResult WaitWritten(std::chrono::milliseconds wait) = 0;
 
+    // Hands on now what the system holds back to merge with later writes.
+    // Asked before each pause of the protocol and after the last bytes, so
+    // that what precedes them is on its way when they begin; nothing to do
+    // where every write leaves as it is made.
+    virtual void PushOut() {}
+    // Whether the printer may still take data: false, with the failure told
+    // as for a write, once it is known to take no more. Asked before a file's
+    // last bytes, which must never count as handed over to a printer that
+    // had already gone.
+    virtual bool StillTaking() { return true; }
+
     virtual bool GetLineSettings(LineSettings& settings) = 0;
     virtual bool SetLineSettings(const LineSettings& settings) = 0;
     virtual ModemStatus ReadModemStatus() = 0;

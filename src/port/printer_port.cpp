@@ -109,8 +109,24 @@ void PrinterPort::Abandon()
     device_.Close();
 }
 
+void PrinterPort::PushOut()
+{
+    if (device_.IsOpen())
+        device_.PushOut();
+}
+
+bool PrinterPort::StillTaking()
+{
+    if (!device_.IsOpen() || device_.StillTaking())
+        return true;
+    FailFromDevice(PortFailure::Kind::WriteFailed);
+    return false;
+}
+
 bool PrinterPort::Flush()
 {
+    // The last bytes leave now, not once a later write would have joined them.
+    PushOut();
     for (;;) {
         switch (device_.WaitWritten(kWriteSlice)) {
         case DrainResult::Done:

@@ -64,6 +64,12 @@ public:
     // Waits, staying responsive, until the device has passed on everything
     // written; false when it failed or the user cancelled.
     bool Flush();
+    // Sends now what the device may hold back to merge with later writes:
+    // before a pause, what came before it must already be on its way.
+    void PushOut();
+    // False, with the failure set as for a write, once the printer is known
+    // to take no more data.
+    bool StillTaking();
 
     bool Write(const void* data, std::int32_t count);
     bool WriteByte(std::int32_t value);

@@ -33,6 +33,8 @@ public:
         return active_->WriteSome(data, count, wait);
     }
     DrainResult WaitWritten(std::chrono::milliseconds wait) override { return active_->WaitWritten(wait); }
+    void PushOut() override { active_->PushOut(); }
+    bool StillTaking() override { return active_->StillTaking(); }
     std::optional<std::uint64_t> QueuedBytes() const override { return active_->QueuedBytes(); }
     void DiscardQueued() override { active_->DiscardQueued(); }
     bool GetLineSettings(LineSettings& settings) override { return active_->GetLineSettings(settings); }

@@ -33,11 +33,16 @@ struct PendingLookup {
 
 }  // namespace
 
-TcpDevice::TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver) :
-    address_(std::move(address)), timeouts_(std::move(timeouts)), resolver_(std::move(resolver))
+TcpDevice::TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver, TimeSource clock) :
+    address_(std::move(address)),
+    timeouts_(std::move(timeouts)),
+    resolver_(std::move(resolver)),
+    clock_(std::move(clock))
 {
     if (!resolver_)
         resolver_ = sock::Resolve;
+    if (!clock_)
+        clock_ = [] { return Clock::now(); };
 }
 
 TcpDevice::~TcpDevice()
@@ -133,7 +138,6 @@ bool TcpDevice::Connect(const sock::Resolution& resolution)
                     attempt = {sock::ErrorKind::Cancelled, 0};
             }
             if (attempt.kind == sock::ErrorKind::None) {
-                sock::SendEachWriteAtOnce(socket);
                 socket_ = socket;
                 return true;
             }
@@ -165,6 +169,7 @@ bool TcpDevice::Open(const std::string&)
     halfClosed_ = false;
     finished_ = false;
     reset_ = false;
+    peerChecked_.reset();
     lastUnacknowledged_.reset();
     const std::optional<sock::Resolution> resolution = Lookup();
     if (!resolution)
@@ -219,6 +224,21 @@ TcpDevice::Peer TcpDevice::CheckPeer()
     return Peer::Open;
 }
 
+bool TcpDevice::PeerStillTaking()
+{
+    peerChecked_ = clock_();
+    switch (CheckPeer()) {
+    case Peer::Open:
+        return true;
+    case Peer::Closed:
+        Fail(NetworkError::ClosedEarly);
+        return false;
+    case Peer::Failed:
+        break;
+    }
+    return false;
+}
+
 WriteOutcome TcpDevice::WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds wait)
 {
     WriteOutcome outcome;
@@ -231,22 +251,22 @@ WriteOutcome TcpDevice::WriteSome(const std::uint8_t* data, std::size_t count, s
     if (count == 0)
         return outcome;
     // A printer that closed its side before ours will not take the rest.
-    switch (CheckPeer()) {
-    case Peer::Closed:
-        Fail(NetworkError::ClosedEarly);
+    // Asking costs a call per write, so it is asked a few times a second;
+    // the last bytes and the half-close ask again whatever the clock says.
+    if ((!peerChecked_ || clock_() - *peerChecked_ >= kPeerCheckEvery) && !PeerStillTaking()) {
         outcome.failed = true;
         return outcome;
-    case Peer::Failed:
-        outcome.failed = true;
-        return outcome;
-    case Peer::Open:
-        break;
     }
+    // Written first: a wait is needed only once the system holds all it will.
     sock::Error error;
-    if (sock::Wait(socket_, true, wait, error) == sock::Ready::No)
-        return outcome;
-    // Any error or hang-up is named by the send itself.
-    const long long sent = sock::Send(socket_, data, count, error);
+    long long sent = sock::Send(socket_, data, count, error);
+    if (sent < 0 && error.kind == sock::ErrorKind::WouldBlock) {
+        if (sock::Wait(socket_, true, wait, error) == sock::Ready::No)
+            return outcome;
+        // Any error or hang-up is named by the send itself.
+        error = {};
+        sent = sock::Send(socket_, data, count, error);
+    }
     if (sent >= 0) {
         outcome.accepted = static_cast<std::size_t>(sent);
         return outcome;
@@ -256,6 +276,19 @@ WriteOutcome TcpDevice::WriteSome(const std::uint8_t* data, std::size_t count, s
     FailSocket(error);
     outcome.failed = true;
     return outcome;
+}
+
+void TcpDevice::PushOut()
+{
+    if (socket_ != sock::kNoSocket)
+        sock::PushOut(socket_);
+}
+
+bool TcpDevice::StillTaking()
+{
+    if (socket_ == sock::kNoSocket || halfClosed_)
+        return true;
+    return PeerStillTaking();
 }
 
 DrainResult TcpDevice::WaitWritten(std::chrono::milliseconds wait)
@@ -269,15 +302,8 @@ DrainResult TcpDevice::WaitWritten(std::chrono::milliseconds wait)
     }
     const Clock::time_point now = Clock::now();
     if (!halfClosed_) {
-        switch (CheckPeer()) {
-        case Peer::Closed:
-            Fail(NetworkError::ClosedEarly);
+        if (!PeerStillTaking())
             return DrainResult::Failed;
-        case Peer::Failed:
-            return DrainResult::Failed;
-        case Peer::Open:
-            break;
-        }
         sock::Error error;
         if (!sock::ShutdownSending(socket_, error)) {
             FailSocket(error);

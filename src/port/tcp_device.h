@@ -14,22 +14,31 @@
 
 namespace quav {
 
-// A network printer that takes raw print data on a TCP port. Every write is
-// handed to the socket whole and sent at once (no coalescing of small
-// writes), so the printer sees the same stream and pauses as on a cable. The
-// end of the data is a half-close; the send has succeeded only once the
-// printer has closed its side too, after ours. A printer that closes its side
-// before ours has not taken everything; a connection closed before the end is
-// reset, so the printer can tell an unfinished stream from a whole one.
-// The same rules on every system, over the system's socket calls.
+// A network printer that takes raw print data on a TCP port. Each write is
+// handed to the socket whole, and the system merges small writes into full
+// segments; what precedes each pause of the protocol, and the last bytes, are
+// pushed out at once, so the printer sees the same stream and pauses as on a
+// cable. The end of the data is a half-close; the send has succeeded only
+// once the printer has closed its side too, after ours. A printer that closes
+// its side before ours has not taken everything; a connection closed before
+// the end is reset, so the printer can tell an unfinished stream from a whole
+// one. The same rules on every system, over the system's socket calls.
 class TcpDevice : public OsDevice {
 public:
     // Finds the addresses of a name. The system's resolver by default; it runs
     // on a thread of its own, so that the connect time-out and a stop end the
     // wait even when the name service never answers.
     using Resolver = std::function<socket_api::Resolution(const std::string& host, std::uint16_t port)>;
+    // When the printer was last asked whether it closed its side goes by
+    // this clock; the steady clock by default.
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
 
-    TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver = {});
+    // Whether the printer closed its side is asked at most this often while
+    // writing (the question costs as much as a write), and again before a
+    // file's last bytes and before the half-close.
+    static constexpr std::chrono::milliseconds kPeerCheckEvery{100};
+
+    TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver = {}, TimeSource clock = {});
     ~TcpDevice() override;
     TcpDevice(const TcpDevice&) = delete;
     TcpDevice& operator=(const TcpDevice&) = delete;
@@ -44,6 +53,8 @@ public:
     // its side; Failed when it resets, or keeps it open past the close
     // time-out counted from the last data it acknowledged.
     DrainResult WaitWritten(std::chrono::milliseconds wait) override;
+    void PushOut() override;
+    bool StillTaking() override;
     // A network connection has no serial line: there is nothing to set, and
     // TCP itself holds data back while the printer is not taking it.
     bool GetLineSettings(LineSettings&) override { return true; }
@@ -65,10 +76,14 @@ private:
     bool Connect(const socket_api::Resolution& resolution);
     // Reads (and drops) what the printer sent: whether it has closed its side.
     Peer CheckPeer();
+    // CheckPeer with the failure set; false once the printer takes no more.
+    bool PeerStillTaking();
 
     NetworkAddress address_;
     NetworkTimeouts timeouts_;
     Resolver resolver_;
+    TimeSource clock_;
+    std::optional<std::chrono::steady_clock::time_point> peerChecked_;
     socket_api::Handle socket_ = socket_api::kNoSocket;
     bool halfClosed_ = false;
     bool finished_ = false;

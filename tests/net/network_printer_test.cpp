@@ -6,12 +6,17 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 #include "child_process.h"
+#include "commands/printer_commands.h"
+#include "download/actions.h"
+#include "fake_device.h"
 #include "json_lines.h"
 #include "loopback.h"
 #include "port/tcp_device.h"
@@ -482,6 +487,124 @@ TEST_F(NetworkPrinterTest, AStopSignalEndsAConnectAtOnce)
         EXPECT_NE(run.err.find("Send cancelled"), std::string::npos) << run.err;
         // A guard against waiting out the time-out, not a measure of speed.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    }
+}
+
+// What the printer has read so far, told to whoever waits for it.
+struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable grew;
+    std::string bytes;
+    bool ended = false;
+
+    // Reads the stream to its end, telling each piece as it comes.
+    long long Take(int socket)
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (n <= 0) {
+                ended = true;
+                grew.notify_all();
+                return static_cast<long long>(bytes.size());
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            grew.notify_all();
+        }
+    }
+
+    // What had arrived once `count` bytes were there, or the stream ended,
+    // or a generous bound passed: a guard against a hang, not a measure.
+    std::string WaitFor(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        grew.wait_for(lock, std::chrono::seconds(30), [&] { return ended || bytes.size() >= count; });
+        return bytes;
+    }
+};
+
+// A send whose pauses last until the printer has the bytes written before
+// them (or a long bound passed), noting what had arrived by then.
+class WaitingSend : public testing::RecordingSend {
+public:
+    explicit WaitingSend(Arrivals& arrivals) : arrivals_(arrivals) {}
+    std::vector<std::string> arrivedInPause;
+    std::size_t writtenBeforePause = 0;
+
+    void Pause(std::chrono::milliseconds duration) override
+    {
+        RecordingSend::Pause(duration);
+        arrivedInPause.push_back(arrivals_.WaitFor(writtenBeforePause));
+    }
+
+private:
+    Arrivals& arrivals_;
+};
+
+// Small writes may be merged into segments, but what precedes a pause of
+// the protocol is on the wire while the pause lasts: the printer reads the
+// DL-mode's first carriage returns while the send is still inside its pause.
+TEST_F(NetworkPrinterTest, WhatPrecedesAPauseReachesThePrinterWithinIt)
+{
+    const std::string image = File("dl.bin", 4099);
+    Arrivals arrivals;
+    testing::ScriptedPrinter printer([&arrivals](int socket) { return arrivals.Take(socket); });
+    const auto port = static_cast<std::uint16_t>(std::stoi(printer.address().substr(printer.address().rfind(':') + 1)));
+
+    WaitingSend host(arrivals);
+    host.file = image;
+    host.writtenBeforePause = 5;
+    PortSetup setup;
+    setup.makeDevice = [port] { return std::make_unique<TcpDevice>(NetworkAddress{"127.0.0.1", port}, NetworkTimeouts{}); };
+    setup.target = [&printer] { return PortTarget{printer.address(), ConnectionType::Network, LineRules::None}; };
+    ActionContext context{host, host, setup};
+    EXPECT_TRUE(DownloadDlFirmware(context).ok()) << ::testing::PrintToString(host.events);
+    printer.BytesRead();
+
+    ASSERT_EQ(host.arrivedInPause.size(), 1u);
+    EXPECT_EQ(host.arrivedInPause[0], std::string(5, '\r'));
+    EXPECT_EQ(arrivals.bytes.size(), 25 + DlModeUpdateCommand(4099).size() + 4099 + 2 + CountUpTrailer().size());
+}
+
+// A printer that closes its side part of the way is caught while writing
+// once the clock has moved on, and before the last bytes whatever the clock.
+TEST_F(NetworkPrinterTest, ADeviceCatchesAnEarlyCloseByTheClockAndBeforeTheLastBytes)
+{
+    for (const bool beforeLastBytes : {false, true}) {
+        SCOPED_TRACE(beforeLastBytes ? "before the last bytes" : "by the clock");
+        std::promise<void> closed;
+        testing::ScriptedPrinter printer([&closed](int socket) {
+            ::shutdown(socket, SHUT_WR);
+            closed.set_value();
+            return testing::ReadToEnd(socket);
+        });
+        const auto port =
+            static_cast<std::uint16_t>(std::stoi(printer.address().substr(printer.address().rfind(':') + 1)));
+        std::chrono::steady_clock::time_point now{};
+        TcpDevice device(NetworkAddress{"127.0.0.1", port}, NetworkTimeouts{}, {}, [&now] { return now; });
+        ASSERT_TRUE(device.Open("tcp"));
+        closed.get_future().wait();
+
+        // The printer's end may still be on its way: asked again until it is
+        // seen, with a bound against a hang.
+        const std::uint8_t byte = 0x1B;
+        bool caught = false;
+        for (int attempt = 0; attempt < 500 && !caught; ++attempt) {
+            if (beforeLastBytes) {
+                caught = !device.StillTaking();
+            } else {
+                now += TcpDevice::kPeerCheckEvery;
+                const WriteOutcome outcome = device.WriteSome(&byte, 1, std::chrono::milliseconds(100));
+                caught = outcome.failed;
+            }
+            if (!caught)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(device.LastNetworkError(), NetworkError::ClosedEarly);
+        device.Close();
+        printer.BytesRead();
     }
 }
 

@@ -40,6 +40,11 @@ protected:
             device->held = held;
             device->holdsEverything = holdsEverything;
             device->openResult = [this](const std::string&) { return portOpens; };
+            device->takesMore = printerTakesMore;
+            device->onPushOut = [this] {
+                if (logPushes)
+                    log.entries.push_back("push");
+            };
             devices.push_back(device.get());
             owned_.push_back(std::move(device));
             return std::unique_ptr<OsDevice>(std::make_unique<testing::BorrowedDevice>(*devices.back()));
@@ -100,6 +105,8 @@ protected:
     std::deque<std::uint64_t> held;  // what each device still holds, as FakeDevice::held
     bool portOpens = true;
     bool holdsEverything = false;
+    bool logPushes = false;  // each push-out as a "push" entry of the log
+    bool printerTakesMore = true;  // false: each device knows its printer has gone
 
 private:
     std::filesystem::path dir_;
@@ -196,6 +203,79 @@ TEST_F(ActionTest, DlModeStreamPauseAndCountdown)
     EXPECT_FALSE(host.Has("stopped"));
     EXPECT_EQ(host.events.back(), "ended");
     EXPECT_FALSE(devices.back()->IsOpen());
+}
+
+// A device may hold small writes back to merge them: whatever precedes a
+// pause must be pushed out before it, and the last bytes after them, with
+// no write between the push and the pause or the end.
+TEST_F(ActionTest, WhatPrecedesEachPauseAndTheEndIsPushedOut)
+{
+    struct Case {
+        const char* what;
+        std::function<ActionResult(ActionContext&)> action;
+        int pauses;
+    };
+    const Case cases[] = {
+        {"firmware", [](ActionContext& c) { return DownloadFirmware(c); }, 0},
+        {"dl-firmware", DownloadDlFirmware, 1},
+        {"binary", DownloadBinaryFile, 0},
+        {"font", [this](ActionContext& c) { return DownloadFont(c, FontToSend{"F", *host.file, 'A'}); }, 1},
+        {"init", InitializePrinter, 0},
+        {"change-mode", ChangeMode, 0},
+    };
+    logPushes = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChooseFileOf(1500);
+        log.entries.clear();
+        auto context = Context();
+        ASSERT_TRUE(c.action(context).ok());
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ(log.entries.back(), "push");
+        int pauses = 0;
+        for (std::size_t i = 0; i < log.entries.size(); ++i) {
+            if (log.entries[i].rfind("pause", 0) != 0)
+                continue;
+            ++pauses;
+            EXPECT_TRUE(i > 0 && log.entries[i - 1] == "push") << "pause " << pauses << " of " << c.what;
+        }
+        EXPECT_EQ(pauses, c.pauses);
+    }
+}
+
+// A printer known to have gone part of the way is never handed a file's
+// last piece, nor anything after it: the send fails with what was sent.
+TEST_F(ActionTest, APrinterGoneBeforeTheLastPieceIsNotHandedIt)
+{
+    struct Case {
+        const char* what;
+        std::function<ActionResult(ActionContext&)> action;
+        std::size_t lastPiece;  // bytes of the file's last write
+        std::size_t after;      // bytes that follow the file
+    };
+    const Case cases[] = {
+        {"firmware", [](ActionContext& c) { return DownloadFirmware(c); }, 1, 2 + 128},
+        {"dl-firmware", DownloadDlFirmware, 1, 2 + 128},
+        {"binary", DownloadBinaryFile, 1024, 0},
+        {"font", [this](ActionContext& c) { return DownloadFont(c, FontToSend{"F", *host.file, 'A'}); }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Whole packages and a tail a byte a write, but for the binary file.
+        ChooseFileOf(std::string(c.what) == "binary" ? 2048 : 2049);
+        printerTakesMore = true;
+        log.entries.clear();
+        ActionContext whole = Context();
+        ASSERT_TRUE(c.action(whole).ok());
+        const std::size_t wholeSize = Wire().size();
+
+        printerTakesMore = false;
+        log.entries.clear();
+        ActionContext gone = Context();
+        const ActionResult result = c.action(gone);
+        EXPECT_EQ(result.outcome, ActionResult::Outcome::WriteFailed);
+        EXPECT_EQ(Wire().size(), wholeSize - c.lastPiece - c.after);
+    }
 }
 
 TEST_F(ActionTest, DlModeSizeLimit)

@@ -32,6 +32,8 @@ public:
     int failAfterBytes = -1;                // writes fail once this many bytes went in
     bool setLineResult = true;
     std::function<ModemStatus()> modem = [] { return ModemStatus{ModemStatus::Result::Read, true}; };
+    std::function<void()> onPushOut;  // told each time what is held is to go out now
+    bool takesMore = true;            // what StillTaking answers: false, a printer known to have gone
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
 
@@ -69,6 +71,12 @@ public:
             held.pop_front();
         return held.empty() ? DrainResult::Done : DrainResult::Pending;
     }
+    void PushOut() override
+    {
+        if (onPushOut)
+            onPushOut();
+    }
+    bool StillTaking() override { return takesMore; }
     std::optional<std::uint64_t> QueuedBytes() const override
     {
         if (holdsEverything)
@@ -126,6 +134,8 @@ public:
         return device_.WriteSome(data, count, wait);
     }
     DrainResult WaitWritten(std::chrono::milliseconds wait) override { return device_.WaitWritten(wait); }
+    void PushOut() override { device_.PushOut(); }
+    bool StillTaking() override { return device_.StillTaking(); }
     std::optional<std::uint64_t> QueuedBytes() const override { return device_.QueuedBytes(); }
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }

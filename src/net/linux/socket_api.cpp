@@ -117,10 +117,14 @@ Error ConnectOutcome(Handle socket)
     return ErrorOf(code);
 }
 
-void SendEachWriteAtOnce(Handle socket)
+void PushOut(Handle socket)
 {
+    // Turning TCP_NODELAY on sends what is pending at once; turned off again,
+    // later writes are merged into full segments as before.
     const int on = 1;
+    const int off = 0;
     ::setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
 }
 
 Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error)

@@ -142,10 +142,14 @@ Error ConnectOutcome(Handle socket)
     return ErrorOf(code);
 }
 
-void SendEachWriteAtOnce(Handle socket)
+void PushOut(Handle socket)
 {
+    // TCP_NODELAY on sends what Nagle's rule holds back; off again, later
+    // writes are merged into full segments as before.
     const BOOL on = TRUE;
+    const BOOL off = FALSE;
     setsockopt(AsSocket(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    setsockopt(AsSocket(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&off), sizeof off);
 }
 
 Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error)
