@@ -23,7 +23,7 @@ struct Checked {
 // Reads a file whole, as a send would, and pins its size and SHA-256; for a
 // run it keeps the bytes it hashed in a copy of our own, which the printers
 // are sent, so that no printer can get content other than the one checked.
-// Only a regular file can be read again, the same, when its step comes.
+// Only a regular file reads the same to a check and to a later run.
 std::optional<Checked> ReadAndHash(const std::filesystem::path& path, const PlanSources& sources,
                                    std::vector<PlanProblem>& problems)
 {
@@ -36,8 +36,8 @@ std::optional<Checked> ReadAndHash(const std::filesystem::path& path, const Plan
                             name + ": " +
                                 (status.type() == std::filesystem::file_type::directory
                                      ? "is a folder, not a file"
-                                     : "is not a plain file; a job reads its files once to check them and again "
-                                       "for each printer, so copy it into a file first")});
+                                     : "is not a plain file; what one check of a job reads of it need not be what "
+                                       "the next reads, so copy it into a file first")});
         return std::nullopt;
     }
     ImageSource image;
