@@ -76,6 +76,7 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     };
     sources.findFont = JobFontFinder(*settings);
     sources.keepGoing = [] { return !TerminalHost::interrupted; };
+    sources.keepCopies = send;
     job::PlanResult planned = job::BuildPlan(std::move(file), sources, given.only);
     if (!planned.plan) {
         std::string detail;

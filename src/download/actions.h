@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "download/content_pin.h"
 #include "download/failure_reason.h"
 #include "download/send_events.h"
 #include "download/send_questions.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
+#include "text/private_copy.h"
 
 namespace quav {
 
@@ -66,8 +66,10 @@ struct ActionContext {
     SendQuestions& ask;
     SendEvents& tell;
     PortSetup& port;
-    // When set, the file sent must have this content.
-    const ContentPin* pin = nullptr;
+    // When set, the file is sent from this copy, which a job's check made
+    // while it hashed the file: what goes out is what was checked, whatever
+    // happens to the file since.
+    const PrivateCopy* checked = nullptr;
 };
 
 inline constexpr int kDefaultPackageSize = 512;

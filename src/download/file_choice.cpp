@@ -3,6 +3,7 @@
 #include <string>
 
 #include "download/send_messages.h"
+#include "text/utf8_path.h"
 
 namespace quav {
 namespace {
@@ -34,16 +35,8 @@ bool OpenImage(ActionContext& context, const std::filesystem::path& path, ImageS
     rules.largest = largest;
     rules.keepGoing = [&ask, &path] { return !ask.StopRequested() && ask.KeepReading(path); };
     rules.silenceLimit = ask.ReadSilenceLimit();
-    if (image.Open(path, rules)) {
-        if (!context.pin || image.size() == context.pin->size)
-            return true;
-        result.outcome = Outcome::Refused;
-        result.reason = FailureReason::ReadFailed;
-        TellMessage(context, result, "Send failed",
-                    context.pin->file + " changed since it was checked: it holds " + std::to_string(image.size()) +
-                        " bytes, not " + std::to_string(context.pin->size) + ". Nothing was sent.");
-        return false;
-    }
+    if (context.checked ? image.Open(*context.checked, Utf8Path(path), rules) : image.Open(path, rules))
+        return true;
     result.outcome = image.cancelled() ? Outcome::Cancelled : Outcome::Refused;
     result.reason = ReasonOf(image.failure());
     if (image.failure() == ImageFailure::TooLarge && largest == kDlModeSizeLimit)

@@ -12,6 +12,9 @@ namespace {
 
 // Reads of this size keep system calls few without holding much.
 constexpr std::size_t kReadSize = 256 * 1024;
+// A shared copy is read from the system's cache: small reads cost little
+// there, and a buffer this size times every running printer stays small.
+constexpr std::size_t kCopyReadSize = 16 * 1024;
 // Input that tells no size is waited for in slices this long, so that a stop
 // or the silence limit ends the wait soon.
 constexpr std::chrono::milliseconds kInputSlice{100};
@@ -83,6 +86,17 @@ bool ImageSource::Open(const std::filesystem::path& path, const ReadRules& rules
     return true;
 }
 
+bool ImageSource::Open(const PrivateCopy& copy, std::string name, const ReadRules& rules)
+{
+    name_ = std::move(name);
+    copy_ = &copy;
+    size_ = copy.size();
+    if (size_ > rules.largest)
+        return Fail(ImageFailure::TooLarge, TooLargeText(name_, "", size_, rules.largest));
+    buffer_.resize(kCopyReadSize);
+    return true;
+}
+
 bool ImageSource::Spool(const ReadRules& rules)
 {
     std::FILE* input = OpenInputWithoutWaiting(name_);
@@ -139,6 +153,14 @@ bool ImageSource::Refill(std::size_t count)
     while (end_ < count) {
         const std::uint64_t left = size_ - readFromFile_;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - end_, left));
+        if (copy_) {
+            std::string why;
+            if (!copy_->ReadAt(readFromFile_, std::span(buffer_.data() + end_, want), why))
+                return Fail(ImageFailure::Unreadable, "Can't read the copy of " + name_ + " made for this run: " + why);
+            end_ += want;
+            readFromFile_ += want;
+            continue;
+        }
         errno = 0;
         const std::size_t got = std::fread(buffer_.data() + end_, 1, want, file_);
         end_ += got;
@@ -160,7 +182,7 @@ bool ImageSource::Refill(std::size_t count)
 std::span<const std::uint8_t> ImageSource::Next(std::size_t count)
 {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - handedOut_));
-    if (!error_.empty() || count > kReadSize || !file_)
+    if (!error_.empty() || count > buffer_.size() || (!file_ && !copy_))
         return {};
     if (end_ - begin_ < count && !Refill(count))
         return {};
@@ -175,7 +197,7 @@ bool ImageSource::EndsHere()
     if (!error_.empty())
         return false;
     if (!version_)
-        return true;  // our own copy: nothing else writes it
+        return true;  // our own copy, or the job's: nothing else writes it
     std::uint8_t extra = 0;
     for (;;) {
         errno = 0;

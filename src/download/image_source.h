@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/input_file.h"
+#include "text/private_copy.h"
 
 namespace quav {
 
@@ -36,6 +37,7 @@ enum class ImageFailure { None, Unreadable, TooLarge, Changed, Stopped };
 // its last byte has been read, so a file that changes part of the way is
 // caught before the closing bytes go out, never sent half old, half new.
 // Input that tells no size is first copied, in pieces, into a file of our own.
+// A job's sends read the copy its check made instead, which nothing changes.
 class ImageSource {
 public:
     ImageSource() = default;
@@ -47,6 +49,11 @@ public:
     // files and files larger than the rules allow are refused with a message
     // naming the file.
     bool Open(const std::filesystem::path& path, const ReadRules& rules = {});
+
+    // Reads `copy`, named `name` in messages, through a buffer of its own
+    // small enough for hundreds of sends at once: the copy is shared, and
+    // the system's cache holds it once for all of them.
+    bool Open(const PrivateCopy& copy, std::string name, const ReadRules& rules = {});
 
     const std::string& error() const { return error_; }
     ImageFailure failure() const { return failure_; }
@@ -70,6 +77,7 @@ private:
 
     std::string name_;
     std::FILE* file_ = nullptr;
+    const PrivateCopy* copy_ = nullptr;
     std::optional<FileVersion> version_;  // empty for input copied into our own file
     std::vector<std::uint8_t> buffer_;
     std::size_t begin_ = 0;

@@ -1,25 +1,8 @@
 #include "download/package_loop.h"
 
-#include <optional>
-#include <string>
-
 #include "checksum/crc16.h"
-#include "checksum/sha256.h"
 
 namespace quav {
-namespace {
-
-// Whether what was read of a pinned file is the content that was checked.
-std::string PinMismatch(const ContentPin& pin, Sha256& hash)
-{
-    const Sha256::Digest digest = hash.Finish();
-    if (digest == pin.digest)
-        return {};
-    return pin.file + " changed since it was checked: its SHA-256 is now " + Sha256::Hex(digest) + ", not " +
-           Sha256::Hex(pin.digest) + ". The rest of it was not sent.";
-}
-
-}  // namespace
 
 bool SendPackages(SendSession& session, ImageSource& image, const PackageLoop& loop)
 {
@@ -27,15 +10,6 @@ bool SendPackages(SendSession& session, ImageSource& image, const PackageLoop& l
     const std::uint64_t size = image.size();
     const std::uint64_t wholePackages = size - size % loop.packageSize;
     std::uint64_t sent = 0;
-    // A pinned file is hashed as it is read; its last piece goes out only
-    // once the whole content is known to be the one checked.
-    std::optional<Sha256> pinHash;
-    if (session.pin())
-        pinHash.emplace();
-    if (pinHash && size == 0) {
-        if (const std::string mismatch = PinMismatch(*session.pin(), *pinHash); !mismatch.empty())
-            return session.FileFailed(mismatch);
-    }
     session.Told();
     while (sent < size) {
         const bool inPackages = sent < wholePackages;
@@ -46,13 +20,6 @@ bool SendPackages(SendSession& session, ImageSource& image, const PackageLoop& l
         // send began with: a file changed part of the way is never finished.
         if (sent + next.size() == size && !image.EndsHere())
             return session.FileFailed(image.error());
-        if (pinHash) {
-            pinHash->Update(next);
-            if (sent + next.size() == size) {
-                if (const std::string mismatch = PinMismatch(*session.pin(), *pinHash); !mismatch.empty())
-                    return session.FileFailed(mismatch);
-            }
-        }
         // A printer that closed its side part of the way is told before the
         // file's end, never counted as having been handed all of it.
         if (sent + next.size() == size && !session.LastBytesNext())

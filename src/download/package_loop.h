@@ -19,8 +19,8 @@ struct PackageLoop {
 };
 
 // Sends the image in packages, then its tail a byte per write; the last
-// bytes go out only while the file is the version the send began with and,
-// when pinned, the content that was checked. False once the send stopped.
+// bytes go out only while the file is the version the send began with.
+// False once the send stopped.
 bool SendPackages(SendSession& session, ImageSource& image, const PackageLoop& loop);
 
 }  // namespace quav

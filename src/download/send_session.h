@@ -67,7 +67,6 @@ public:
     bool FileFailed(const std::string& detail) { return Stop(ActionResult::Outcome::ReadFailed, detail); }
 
     void ImageStarts() { imageStart_ = com_.BytesSent(); }
-    const ContentPin* pin() const { return context_.pin; }
     ActionContext& context() { return context_; }
 
 private:

@@ -15,12 +15,20 @@ namespace {
 
 constexpr std::size_t kHashPiece = 256 * 1024;
 
-// Reads a file whole, as a send would, and pins its size and SHA-256.
-// Only a regular file can be read again, the same, when its step comes.
-std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const std::function<bool()>& keepGoing,
-                                      std::vector<PlanProblem>& problems)
+struct Checked {
+    ContentPin pin;
+    std::shared_ptr<const PrivateCopy> copy;
+};
+
+// Reads a file whole, as a send would, and pins its size and SHA-256; for a
+// run it keeps the bytes it hashed in a copy of our own, which the printers
+// are sent, so that no printer can get content other than the one checked.
+// Only a regular file reads the same to a check and to a later run.
+std::optional<Checked> ReadAndHash(const std::filesystem::path& path, const PlanSources& sources,
+                                   std::vector<PlanProblem>& problems)
 {
     const std::string name = Utf8Path(path);
+    const auto& keepGoing = sources.keepGoing;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!ec && status.type() != std::filesystem::file_type::regular) {
@@ -28,8 +36,8 @@ std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const s
                             name + ": " +
                                 (status.type() == std::filesystem::file_type::directory
                                      ? "is a folder, not a file"
-                                     : "is not a plain file; a job reads its files once to check them and again "
-                                       "for each printer, so copy it into a file first")});
+                                     : "is not a plain file; what one check of a job reads of it need not be what "
+                                       "the next reads, so copy it into a file first")});
         return std::nullopt;
     }
     ImageSource image;
@@ -40,6 +48,21 @@ std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const s
                                                                        : FailureReason::FileUnreadable,
                             image.error()});
         return std::nullopt;
+    }
+    const auto noCopy = [&](const std::string& why) {
+        problems.push_back({FailureReason::JobInvalid,
+                            name + ": a run sends the copy of each file its check makes, and none could be made in " +
+                                why + "; make room there or set " + PrivateCopy::FolderVariable() +
+                                " to a folder on a disk that has it"});
+    };
+    std::unique_ptr<PrivateCopy> copy;
+    if (sources.keepCopies) {
+        std::string why;
+        copy = PrivateCopy::Create(why);
+        if (!copy) {
+            noCopy(why);
+            return std::nullopt;
+        }
     }
     Sha256 hash;
     std::uint64_t read = 0;
@@ -54,13 +77,19 @@ std::optional<ContentPin> ReadAndHash(const std::filesystem::path& path, const s
             return std::nullopt;
         }
         hash.Update(piece);
+        if (std::string why; copy && !copy->Append(piece, why)) {
+            noCopy(why);
+            return std::nullopt;
+        }
         read += piece.size();
     }
+    // The copy holds what was hashed only if the file did not change while
+    // both were made.
     if (!image.EndsHere()) {
         problems.push_back({FailureReason::FileUnreadable, image.error()});
         return std::nullopt;
     }
-    return ContentPin{name, image.size(), hash.Finish()};
+    return Checked{ContentPin{name, image.size(), hash.Finish()}, std::move(copy)};
 }
 
 std::string Where(const JobFile& job, int line)
@@ -101,9 +130,10 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
 
     std::map<std::string, const PlannedFile*> files;
     for (const JobFileEntry& entry : job.files) {
-        auto pin = ReadAndHash(entry.path, sources.keepGoing, problems);
-        if (!pin)
+        auto checked = ReadAndHash(entry.path, sources, problems);
+        if (!checked)
             continue;
+        const ContentPin* pin = &checked->pin;
         const std::string actual = Sha256::Hex(pin->digest);
         if (actual != entry.sha256) {
             problems.push_back({FailureReason::ChecksumMismatch,
@@ -111,7 +141,8 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
                                     " pins " + entry.sha256 + " for \"" + entry.id + "\""});
             continue;
         }
-        auto planned = std::make_unique<PlannedFile>(PlannedFile{entry.id, entry.path, std::move(*pin)});
+        auto planned = std::make_unique<PlannedFile>(
+            PlannedFile{entry.id, entry.path, std::move(checked->pin), std::move(checked->copy)});
         files[entry.id] = planned.get();
         plan.files.push_back(std::move(planned));
     }
@@ -150,10 +181,11 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
             planned.font.letter = step.letter;
             auto known = fonts.find(step.font);
             if (known == fonts.end()) {
-                auto pin = ReadAndHash(found.font.file, sources.keepGoing, problems);
-                if (!pin)
+                auto checked = ReadAndHash(found.font.file, sources, problems);
+                if (!checked)
                     continue;
-                auto file = std::make_unique<PlannedFile>(PlannedFile{step.font, found.font.file, std::move(*pin)});
+                auto file = std::make_unique<PlannedFile>(
+                    PlannedFile{step.font, found.font.file, std::move(checked->pin), std::move(checked->copy)});
                 known = fonts.emplace(step.font, file.get()).first;
                 plan.files.push_back(std::move(file));
             }

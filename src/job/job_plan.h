@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "download/actions.h"
-#include "download/content_pin.h"
+#include "checksum/sha256.h"
 #include "download/failure_reason.h"
 #include "job/job_file.h"
+#include "text/private_copy.h"
 
 namespace quav::job {
 
@@ -45,12 +46,25 @@ struct PlanSources {
     std::function<FoundFont(const std::string& name)> findFont;
     // Asked between reads of a large file; false stops the check.
     std::function<bool()> keepGoing;
+    // A check that is to be sent keeps a private copy of every file as it
+    // hashes it; a check alone needs only the hash.
+    bool keepCopies = true;
+};
+
+// A file's content as the check read it.
+struct ContentPin {
+    std::string file;  // the file's name, for messages
+    std::uint64_t size = 0;
+    Sha256::Digest digest{};
 };
 
 struct PlannedFile {
     std::string id;
     std::filesystem::path path;
     ContentPin pin;  // its name, size and SHA-256 as read now
+    // The bytes that were hashed, which every printer is sent; empty when
+    // the plan is only shown.
+    std::shared_ptr<const PrivateCopy> copy;
 };
 
 struct PlannedStep {
@@ -94,9 +108,9 @@ struct PlanResult {
     std::vector<PlanProblem> problems;  // every one found, not just the first
 };
 
-// Reads and hashes every file, finds every font, resolves every printer
-// (only those named in `only`, when given) and refuses two printers that
-// reach one device. Nothing is sent.
+// Reads and hashes every file (keeping its copy, for a run), finds every
+// font, resolves every printer (only those named in `only`, when given) and
+// refuses two printers that reach one device. Nothing is sent.
 PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<std::string>& only = {});
 
 }  // namespace quav::job

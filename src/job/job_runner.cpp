@@ -249,7 +249,7 @@ private:
         StepHost host(cancelled_, options_.limits, printer.connection.label,
                       step.file ? std::optional(step.file->path) : std::nullopt, HooksFor(report, step));
         PortSetup setup = printer.connection.setup;
-        ActionContext context{host, host, setup, step.file ? &step.file->pin : nullptr};
+        ActionContext context{host, host, setup, step.file ? step.file->copy.get() : nullptr};
         ActionResult sent;
         switch (step.kind) {
         case StepKind::Firmware:

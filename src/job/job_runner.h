@@ -22,7 +22,8 @@ struct RunOptions {
 
 // Runs the plan's printers concurrently, at most `parallel` at once, each on
 // its own thread with its steps in order, every step through the same action
-// a single send uses. A failed step ends its printer: its later steps are
+// a single send uses, reading the copies the plan keeps (so the plan must
+// have been built with keepCopies). A failed step ends its printer: its later steps are
 // skipped; with OnFailure::Stop no printer starts after it. Returns once every
 // started printer has ended, cancelled or not.
 JobReport RunJob(const Plan& plan, const RunOptions& options, JobHost& host);

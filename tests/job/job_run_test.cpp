@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -757,6 +758,111 @@ TEST_F(JobRunTest, AReportThatCannotBeWrittenIsReportUnwritable)
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+// TMPDIR for one test, the run's copies going there.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::filesystem::path& folder)
+    {
+        if (const char* was = std::getenv("TMPDIR"))
+            was_ = was;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolder()
+    {
+        if (was_)
+            setenv("TMPDIR", was_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> was_;
+};
+
+// Every printer of a run gets the content its check read, byte for byte,
+// though the file is rewritten and cut short once the check is done; the
+// report holds the SHA-256 checked. The copy it is sent from never has a
+// name in the temporary folder, so nothing is left there after any end.
+TEST_F(JobRunTest, AFileChangedAfterTheCheckDoesNotChangeWhatIsSent)
+{
+    const auto tmp = scratch_ / "tmp";
+    std::filesystem::create_directories(tmp);
+    const TemporaryFolder useTmp(tmp);
+    firmware_.resize(300000);  // past a send's read buffer and the check's
+    scratch_.Write("images/fw.bin", firmware_);
+    scratch_.Write("checked.bin", firmware_);
+    const auto expected = scratch_ / "expected.out";
+    const auto single = RunToEnd(Quav({"-q", "-p", "file:" + expected.string(), "firmware", (scratch_ / "checked.bin").string()}));
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+
+    std::vector<std::pair<std::string, std::string>> printers;
+    for (const char* name : {"a", "b", "c", "d"})
+        printers.emplace_back(name, "file:" + (scratch_ / (std::string(name) + ".out")).string());
+    const std::string job = WriteJob(printers, "", "[[step]]\nwait = 1\n[[step]]\nfirmware = \"fw24\"\n");
+    const auto report = scratch_ / "report.json";
+    Child quav(Quav({"--json", "job", "run", job, "--report", report.string()}));
+    // The first report is written once the check is done, before any printer starts.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !std::filesystem::exists(report) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(report));
+    std::string changed = firmware_;
+    changed[1000] ^= 0x55;
+    scratch_.Write("images/fw.bin", changed.substr(0, 200000));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+    const auto done = quav.Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.err << done.out;
+    const std::string stream = testing::ReadWholeFile(expected);
+    for (const auto& [name, port] : printers)
+        EXPECT_TRUE(testing::ReadWholeFile(scratch_ / (name + ".out")) == stream) << name;
+    EXPECT_EQ(ReadReport("report.json")["files"][0]["sha256"], Sha256Of(firmware_));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// A run whose copies cannot be made starts no printer, and says which folder
+// and why; a check alone makes no copy and does not need the folder.
+TEST_F(JobRunTest, ARunWithoutRoomForItsCopiesDoesNotStart)
+{
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool full;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a missing folder", (scratch_ / "no such folder").string(), false, "No such file or directory"},
+        {"a full folder", (scratch_ / "full").string(), true, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<SmallMount> mount;
+        if (c.full) {
+            mount.emplace(c.folder, false);
+            if (!mount->mounted()) {
+                std::cout << "cannot mount a tmpfs here (not root, or no CAP_SYS_ADMIN): the full folder is not tried\n";
+                continue;
+            }
+            mount->Fill();
+        }
+        const TemporaryFolder useTmp(c.folder);
+        const auto out = scratch_ / "printer.out";
+        const std::string job = WriteJob({{"p", "file:" + out.string()}}, "", "[[step]]\nfirmware = \"fw24\"\n");
+        const auto run = RunToEnd(Quav({"--json", "job", "run", job}));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        const auto lines = testing::JsonLines(run.out);
+        ASSERT_FALSE(lines.empty()) << run.err;
+        const std::string detail = lines.back()["detail"];
+        EXPECT_EQ(lines.back()["reason"], "job-invalid") << lines.back();
+        EXPECT_NE(detail.find("images/fw.bin"), std::string::npos) << detail;
+        EXPECT_NE(detail.find(c.folder + ": " + c.why), std::string::npos) << detail;
+        EXPECT_NE(detail.find("TMPDIR"), std::string::npos) << detail;
+        EXPECT_FALSE(std::filesystem::exists(out));
+
+        EXPECT_EQ(RunToEnd(Quav({"job", "check", job})).exitCode, 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "checksum/sha256.h"
 #include "commands/printer_commands.h"
 #include "download/actions.h"
+#include "text/private_copy.h"
 #include "fake_device.h"
 
 namespace quav {
@@ -468,65 +469,74 @@ TEST_F(ActionTest, CancelStopsWithinOnePackage)
 namespace quav {
 namespace {
 
-ContentPin PinOf(const std::string& name, const std::string& content)
+std::unique_ptr<PrivateCopy> CopyOf(const std::string& content)
 {
-    Sha256 hash;
-    hash.Update(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
-    return ContentPin{name, content.size(), hash.Finish()};
+    std::string error;
+    auto copy = PrivateCopy::Create(error);
+    EXPECT_TRUE(copy) << error;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    if (copy && !copy->Append(bytes, error))
+        ADD_FAILURE() << error;
+    return copy;
 }
 
-// A send pinned to checked content: the same stream as without the pin when
-// the file is that content; otherwise the file's last piece and everything
-// after it stay unsent, and one of another size is refused before the port opens.
-TEST_F(ActionTest, PinnedContentIsSentOnlyWhenItIsTheContentChecked)
+// A send from a job's copy: the same stream, write for write, as a send of
+// the file it was made of, and still that stream once the file has been
+// rewritten, shortened or removed since. A copy too large for the action is
+// refused before the port opens.
+TEST_F(ActionTest, ASendFromTheCheckedCopyIsTheCheckedContentWhateverTheFileBecomes)
 {
     struct Case {
         const char* what;
         std::function<ActionResult(ActionContext&)> action;
-        std::size_t lastPiece;  // bytes of the file's last write
-        std::size_t after;      // bytes that follow the file
     };
     const Case cases[] = {
-        {"firmware", [](ActionContext& c) { return DownloadFirmware(c); }, 512, 2 + 128},
-        {"dl-firmware", DownloadDlFirmware, 512, 2 + 128},
-        {"binary", DownloadBinaryFile, 1024, 0},
-        {"font", [this](ActionContext& c) { return DownloadFont(c, FontToSend{"F", *host.file, 'A'}); }, 512, 0},
+        {"firmware", [](ActionContext& c) { return DownloadFirmware(c); }},
+        {"dl-firmware", DownloadDlFirmware},
+        {"binary", DownloadBinaryFile},
+        {"font", [this](ActionContext& c) { return DownloadFont(c, FontToSend{"F", *host.file, 'A'}); }},
     };
+    // Past the copy's read buffer, so that reads at later positions are in it.
+    const std::size_t size = 40 * 1024 + 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string image = ChooseFileOf(2048);
-        ContentPin pin = PinOf("image.bin", image);
+        const std::string image = ChooseFileOf(size);
+        const auto copy = CopyOf(image);
+        ASSERT_TRUE(copy);
 
         log.entries.clear();
         ActionContext plain = Context();
         ASSERT_TRUE(c.action(plain).ok());
-        const std::string unpinned = Wire();
-        log.entries.clear();
-        ActionContext pinned = Context();
-        pinned.pin = &pin;
-        ASSERT_TRUE(c.action(pinned).ok());
-        EXPECT_TRUE(Wire() == unpinned);
+        const std::vector<std::string> fromTheFile = log.entries;
 
-        // Rewritten in place since the check: same size, other bytes.
-        std::string changed = image;
-        changed[100] ^= 0x55;
-        std::ofstream(*host.file, std::ios::binary) << changed;
-        log.entries.clear();
-        host.events.clear();
-        const ActionResult result = c.action(pinned);
-        EXPECT_EQ(result.outcome, ActionResult::Outcome::ReadFailed);
-        EXPECT_EQ(result.reason, FailureReason::ReadFailed);
-        EXPECT_EQ(Wire().size(), unpinned.size() - c.lastPiece - c.after);
-        EXPECT_TRUE(host.Has("message Send failed | image.bin changed since it was checked: its SHA-256 is now"));
-
-        // Another size: nothing opened, nothing sent.
-        pin.size = 2047;
-        const std::size_t opened = devices.size();
-        log.entries.clear();
-        EXPECT_EQ(c.action(pinned).outcome, ActionResult::Outcome::Refused);
-        EXPECT_EQ(devices.size(), opened);
-        EXPECT_TRUE(log.entries.empty());
+        const std::function<void()> changes[] = {
+            [&] {},
+            [&] {
+                std::string changed = image;
+                changed[100] ^= 0x55;
+                std::ofstream(*host.file, std::ios::binary) << changed;
+            },
+            [&] { std::ofstream(*host.file, std::ios::binary) << image.substr(0, 1000); },
+            [&] { std::filesystem::remove(*host.file); },
+        };
+        for (const auto& change : changes) {
+            change();
+            log.entries.clear();
+            ActionContext fromCopy = Context();
+            fromCopy.checked = copy.get();
+            const ActionResult result = c.action(fromCopy);
+            ASSERT_TRUE(result.ok()) << result.message << " " << result.detail;
+            EXPECT_EQ(result.fileBytes, size);
+            EXPECT_TRUE(log.entries == fromTheFile);
+        }
     }
+
+    const auto large = CopyOf(std::string(kDlModeSizeLimit + 1, 'x'));
+    const std::size_t opened = devices.size();
+    ActionContext context = Context();
+    context.checked = large.get();
+    EXPECT_EQ(DownloadDlFirmware(context).reason, FailureReason::FileTooLarge);
+    EXPECT_EQ(devices.size(), opened);
 }
 
 }  // namespace
