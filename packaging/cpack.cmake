@@ -1,11 +1,11 @@
-# CPack: one .deb on Linux; a zip and an NSIS installer on Windows. The
+# CPack: two .debs on Linux, a zip and an NSIS installer on Windows. The
 # components let the installer offer each program on its own (their names
-# become NSIS variables: letters, digits and underscores only).
+# become NSIS variables: letters, digits and underscores only); on Linux they
+# are gathered into the two packages.
 
 set(CPACK_PACKAGE_NAME quav-download-tool)
 set(CPACK_PACKAGE_VENDOR "${QUAV_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "The QUAV Download Tool developers <developers@quavproject.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send firmware, files and fonts to KORVA and QUAV label printers")
 set(CPACK_PACKAGE_DESCRIPTION
     "Sends firmware images, DL-mode firmware, raw binary files, installed TrueType fonts and two set-up commands to KORVA and QUAV label printers over USB, the parallel port, a serial port or the network (raw TCP, port 9100), and proves byte for byte what it sent. A desktop tool, the quav command line and the quav-printer-sim test printer.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "QUAV Download Tool")
@@ -13,22 +13,53 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 
-# --- Linux: one .deb -----------------------------------------------------
+# --- Linux: two .debs from one source --------------------------------------
+# quav: the command line, the test printer and all a host without a screen
+# needs (an Ansible-managed one); quav-download-tool: the desktop tool, on top
+# of quav of the same version. Each component group is one package. Before
+# 1.6 a single package quav-download-tool held everything: quav takes its
+# files over from it (Replaces) and cannot stand beside it (Breaks).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SOURCE quav-download-tool)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Ansible collection quav.printers comes along for hosts that run Ansible.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS ansible-core)
-string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+set(quav_deb_description_intro
   "Sends firmware images, DL-mode firmware, raw binary files, installed\n"
   "TrueType fonts and two set-up commands to KORVA and QUAV label printers\n"
   "over USB, the parallel port, a serial port or the network (raw printing\n"
   "on a TCP port such as 9100), and proves byte for byte what it sent.\n"
-  ".\n"
-  "The package holds the desktop tool (quav-download-tool), the quav command\n"
-  "line for scripts, the quav-printer-sim test printer and the Ansible\n"
-  "collection quav.printers, which runs quav on every managed host.")
+  ".\n")
+
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_NAME quav)
+set(CPACK_DEBIAN_HEADLESS_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_BREAKS "quav-download-tool (<< ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_REPLACES "quav-download-tool (<< ${PROJECT_VERSION})")
+# The Ansible collection quav.printers comes along for hosts that run Ansible.
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_SUGGESTS ansible-core)
+string(CONCAT CPACK_DEBIAN_HEADLESS_DESCRIPTION
+  "Send firmware, files and fonts to KORVA and QUAV label printers\n"
+  ${quav_deb_description_intro}
+  "This package holds the quav command line for scripts, the\n"
+  "quav-printer-sim test printer, a udev rule for USB printers and the\n"
+  "Ansible collection quav.printers, which runs quav on every managed host.\n"
+  "It needs no display: the desktop tool is in quav-download-tool.")
+
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME quav-download-tool)
+set(CPACK_DEBIAN_DESKTOP_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_SHLIBDEPS ON)
+# What shlibdeps finds comes after it.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "quav (= ${PROJECT_VERSION})")
+string(CONCAT CPACK_DEBIAN_DESKTOP_DESCRIPTION
+  "Desktop tool for KORVA and QUAV label printers\n"
+  ${quav_deb_description_intro}
+  "This package holds the desktop tool (quav-download-tool), a window with\n"
+  "one button per action. The command line and the test printer it shares\n"
+  "its settings with are in quav, which it brings along.")
 
 # --- Windows: the zip and the installer -----------------------------------
 # A 64-bit installer: the 32-bit one cannot run where only 64-bit Windows
@@ -74,8 +105,16 @@ endif()
 
 if(WIN32)
   set(CPACK_GENERATOR "ZIP;NSIS")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Send firmware, files and fonts to KORVA and QUAV label printers")
 else()
   set(CPACK_GENERATOR DEB)
+  # No CPACK_PACKAGE_DESCRIPTION_SUMMARY here: CPack would put it in front of
+  # both descriptions, each of which starts with its own summary. The
+  # installer's own component (documents) stays out of the .debs.
+  set(CPACK_COMPONENTS_ALL quav printer_sim)
+  if(TARGET quav-download-tool)
+    list(APPEND CPACK_COMPONENTS_ALL desktop_tool)
+  endif()
 endif()
 
 include(CPack)
@@ -83,11 +122,17 @@ include(CPack)
 # The licence, the manual and the example settings come with every install.
 cpack_add_component(documents HIDDEN REQUIRED)
 # Names short enough for the components page's list; the description says more.
-cpack_add_component(quav DISPLAY_NAME "Command line"
+if(NOT WIN32)
+  cpack_add_component_group(headless)
+  cpack_add_component_group(desktop)
+  set(headless GROUP headless)
+  set(desktop GROUP desktop)
+endif()
+cpack_add_component(quav DISPLAY_NAME "Command line" ${headless}
   DESCRIPTION "quav.exe: send firmware, files, fonts and set-up commands from scripts and consoles")
-cpack_add_component(printer_sim DISPLAY_NAME "Test printer"
+cpack_add_component(printer_sim DISPLAY_NAME "Test printer" ${headless}
   DESCRIPTION "quav-printer-sim.exe: checks what the tool sends, byte for byte")
 if(TARGET quav-download-tool)
-  cpack_add_component(desktop_tool DISPLAY_NAME "Desktop tool"
+  cpack_add_component(desktop_tool DISPLAY_NAME "Desktop tool" ${desktop}
     DESCRIPTION "quav-download-tool.exe: the window")
 endif()

@@ -40,6 +40,8 @@ fuzz_packages=(
 # The packages and their checks: the .deb, the Windows zip and installer.
 package_packages=(
   lintian desktop-file-utils appstream groff-base file unzip nsis bash-completion zsh
+  # quav installed alone on a minimal Debian 12, made with debootstrap.
+  debootstrap
   tmux umockdev
   # The packaged Ansible collection, rendered by ansible-doc.
   ansible-core

@@ -54,7 +54,7 @@ reader_pid=$!
 "$app" &
 app_pid=$!
 
-window=$(xdotool search --sync --onlyvisible --name '^QUAV Download Tool  1\.5$' | head -n 1)
+window=$(xdotool search --sync --onlyvisible --name '^QUAV Download Tool  1\.6$' | head -n 1)
 sleep 1
 import -window "$window" "$out/main-window.png"
 

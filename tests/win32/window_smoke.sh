@@ -6,13 +6,13 @@
 # Exit 77 (skipped) without a display.
 wine=$1 app=$2 probe=$3 shot=$4
 [ -n "${DISPLAY:-}" ] || { echo "no display (scripts/test-windows.sh starts Xvfb)"; exit 77; }
-title='QUAV Download Tool  1.5'
+title='QUAV Download Tool  1.6'
 
 "$wine" "$app" >/dev/null 2>&1 &
 app_pid=$!
 trap 'kill $app_pid 2>/dev/null' EXIT
 
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^QUAV Download Tool  1\\.5\$" | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^QUAV Download Tool  1\\.6\$" | head -n 1)
 [ -n "$window" ] || { echo "no window titled '$title'"; exit 1; }
 
 "$wine" "$probe" shown "$title" "Download DL Firmware"

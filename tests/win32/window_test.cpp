@@ -213,7 +213,7 @@ protected:
 TEST_F(Win32Window, OpensAsDesigned)
 {
     const HWND main = window->hwnd();
-    EXPECT_EQ(TextOf(main), "QUAV Download Tool  1.5");
+    EXPECT_EQ(TextOf(main), "QUAV Download Tool  1.6");
     RECT outer;
     GetWindowRect(main, &outer);
     EXPECT_EQ(outer.right - outer.left, 400);
