@@ -21,8 +21,8 @@ inline std::uint16_t Crc16Update(std::uint16_t reg, std::uint8_t byte)
     return static_cast<std::uint16_t>((high << 8) | low);
 }
 
-// The same register over many bytes, eight at a time: the same value as the
-// step above byte by byte, several times faster, so that the checksum costs
+// The same register over many bytes, sixteen at a time: the same value as
+// the step above byte by byte, many times faster, so that the checksum costs
 // little next to writing the bytes.
 std::uint16_t Crc16Update(std::uint16_t reg, std::span<const std::uint8_t> bytes);
 

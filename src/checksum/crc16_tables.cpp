@@ -40,18 +40,25 @@ const std::array<std::uint8_t, 256> CrcTableLo = {
 
 namespace {
 
-// Eight tables for the reflected polynomial (0xA001): entry k gives the
-// effect of a byte followed by k zero bytes.
-constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeSliceTables()
+// Sixteen bytes a step, the width at which the register's two bytes stop
+// being the bottleneck: the fourteen lookups that do not depend on the
+// register run alongside the two that do.
+constexpr std::size_t kSliceWidth = 16;
+using SliceTables = std::array<std::array<std::uint16_t, 256>, kSliceWidth>;
+
+// Tables for the reflected polynomial (0xA001): entry k gives the effect of
+// a byte followed by k zero bytes. Built by the compiler; 8 KiB, which stays
+// in the first-level cache.
+constexpr SliceTables MakeSliceTables()
 {
-    std::array<std::array<std::uint16_t, 256>, 8> tables{};
+    SliceTables tables{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
         tables[0][i] = static_cast<std::uint16_t>(crc);
     }
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < kSliceWidth; ++k)
         for (unsigned i = 0; i < 256; ++i) {
             const std::uint16_t previous = tables[k - 1][i];
             tables[k][i] = static_cast<std::uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
@@ -59,7 +66,7 @@ constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeSliceTables()
     return tables;
 }
 
-constexpr auto kSlices = MakeSliceTables();
+constexpr SliceTables kSlices = MakeSliceTables();
 
 std::uint16_t Swapped(std::uint16_t value)
 {
@@ -74,10 +81,16 @@ std::uint16_t Crc16Update(std::uint16_t reg, std::span<const std::uint8_t> bytes
     std::uint16_t crc = Swapped(reg);
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
-    for (; left >= 8; left -= 8, p += 8) {
+    for (; left >= kSliceWidth; left -= kSliceWidth, p += kSliceWidth) {
         const unsigned mixed = crc ^ (p[0] | (p[1] << 8));
-        crc = kSlices[7][mixed & 0xFF] ^ kSlices[6][mixed >> 8] ^ kSlices[5][p[2]] ^ kSlices[4][p[3]] ^
-              kSlices[3][p[4]] ^ kSlices[2][p[5]] ^ kSlices[1][p[6]] ^ kSlices[0][p[7]];
+        // Only these two wait for the register; the rest are independent.
+        const std::uint16_t fromRegister = kSlices[15][mixed & 0xFF] ^ kSlices[14][mixed >> 8];
+        const std::uint16_t fromData = kSlices[13][p[2]] ^ kSlices[12][p[3]] ^ kSlices[11][p[4]] ^
+                                       kSlices[10][p[5]] ^ kSlices[9][p[6]] ^ kSlices[8][p[7]] ^
+                                       kSlices[7][p[8]] ^ kSlices[6][p[9]] ^ kSlices[5][p[10]] ^
+                                       kSlices[4][p[11]] ^ kSlices[3][p[12]] ^ kSlices[2][p[13]] ^
+                                       kSlices[1][p[14]] ^ kSlices[0][p[15]];
+        crc = fromRegister ^ fromData;
     }
     for (; left > 0; --left, ++p)
         crc = static_cast<std::uint16_t>((crc >> 8) ^ kSlices[0][(crc ^ *p) & 0xFF]);

@@ -74,7 +74,7 @@ void TerminalHost::On(const SendEvent& event)
         Refresh(false);
         break;
     case Kind::Checksum:
-        status_ = byteCount_ + ChecksumText(event.checksum);
+        checksum_ = event.checksum;
         break;
     case Kind::Notice:
         Notice(event.text);
@@ -98,11 +98,17 @@ void TerminalHost::Stepped(const SendProgress& progress)
     limits_.SendMoved();
     progress_ = progress;
     if (progress.IsStep()) {
-        byteCount_ = ByteCountText(StepCount(progress.bytes));
-        status_ = byteCount_;
+        stepCount_ = StepCount(progress.bytes);
+        checksum_.reset();
     }
     dirty_ = true;
     Refresh(false);
+}
+
+std::string TerminalHost::status() const
+{
+    const std::string count = stepCount_ ? ByteCountText(*stepCount_) : std::string();
+    return checksum_ ? count + ChecksumText(*checksum_) : count;
 }
 
 void TerminalHost::Message(const std::string& text, const std::string& detail)

@@ -51,7 +51,8 @@ public:
 
     void On(const SendEvent& event) override;
 
-    const std::string& status() const { return status_; }
+    // The status line: the count after the last step, and the CRC once it went out.
+    std::string status() const;
     // Why the host stopped the send, when it did (Ctrl+C, the clear-to-send limit).
     const std::string& stopReason() const { return stopReason_; }
     // The reason code of that stop; None when the host did not stop it.
@@ -75,8 +76,9 @@ private:
     CliRun& run_;
     std::optional<std::filesystem::path> file_;
     Options options_;
-    std::string status_;
-    std::string byteCount_;
+    // The words are made only when the status is asked for, not at every step.
+    std::optional<std::uint64_t> stepCount_;
+    std::optional<std::uint16_t> checksum_;
     std::string stopReason_;
     StopCause stopCause_ = StopCause::User;
     FailureReason stopCode_ = FailureReason::None;

@@ -324,8 +324,9 @@ void SendSession::PortOpening(const std::string& name)
 
 void SendSession::BytesTaken(std::size_t)
 {
-    // Counted at the next step; a printer that takes data has not stalled.
-    stall_.Moved(Now());
+    // Counted at the next step or wait, whose stall clock sees the count
+    // move: a printer that takes data has not stalled. Reading the clock here
+    // too would cost it twice for every package.
 }
 
 void SendSession::DeviceProgressing()

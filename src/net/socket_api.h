@@ -73,7 +73,8 @@ enum class Ready { Yes, No, Failed };
 Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error);
 
 // Bytes the system took (maybe fewer than offered, maybe none: WouldBlock),
-// or -1 with `error` set.
+// or -1 with `error` set. The system may hold them back to merge with later
+// writes until PushOut.
 long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error);
 // Bytes that arrived, 0 when the peer has closed its side, or -1 with
 // `error` set (WouldBlock when nothing is there yet).

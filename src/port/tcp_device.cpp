@@ -224,9 +224,20 @@ TcpDevice::Peer TcpDevice::CheckPeer()
     return Peer::Open;
 }
 
+bool TcpDevice::PeerCheckDue()
+{
+    if (!peerChecked_)
+        return true;
+    if (--writesBeforeClock_ > 0)
+        return false;
+    writesBeforeClock_ = kWritesPerClockRead;
+    return clock_() - *peerChecked_ >= kPeerCheckEvery;
+}
+
 bool TcpDevice::PeerStillTaking()
 {
     peerChecked_ = clock_();
+    writesBeforeClock_ = kWritesPerClockRead;
     switch (CheckPeer()) {
     case Peer::Open:
         return true;
@@ -253,7 +264,7 @@ WriteOutcome TcpDevice::WriteSome(const std::uint8_t* data, std::size_t count, s
     // A printer that closed its side before ours will not take the rest.
     // Asking costs a call per write, so it is asked a few times a second;
     // the last bytes and the half-close ask again whatever the clock says.
-    if ((!peerChecked_ || clock_() - *peerChecked_ >= kPeerCheckEvery) && !PeerStillTaking()) {
+    if (PeerCheckDue() && !PeerStillTaking()) {
         outcome.failed = true;
         return outcome;
     }
@@ -261,6 +272,8 @@ WriteOutcome TcpDevice::WriteSome(const std::uint8_t* data, std::size_t count, s
     sock::Error error;
     long long sent = sock::Send(socket_, data, count, error);
     if (sent < 0 && error.kind == sock::ErrorKind::WouldBlock) {
+        // A write that waits may take long: the next one reads the clock.
+        writesBeforeClock_ = 1;
         if (sock::Wait(socket_, true, wait, error) == sock::Ready::No)
             return outcome;
         // Any error or hang-up is named by the send itself.

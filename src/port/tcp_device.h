@@ -37,6 +37,10 @@ public:
     // writing (the question costs as much as a write), and again before a
     // file's last bytes and before the half-close.
     static constexpr std::chrono::milliseconds kPeerCheckEvery{100};
+    // The clock that times the question is itself read only every this many
+    // writes, and after any write the system made wait: a fast stream of
+    // packages would otherwise read it for every one of them.
+    static constexpr int kWritesPerClockRead = 16;
 
     TcpDevice(NetworkAddress address, NetworkTimeouts timeouts, Resolver resolver = {}, TimeSource clock = {});
     ~TcpDevice() override;
@@ -78,12 +82,16 @@ private:
     Peer CheckPeer();
     // CheckPeer with the failure set; false once the printer takes no more.
     bool PeerStillTaking();
+    // Whether a write is to ask the printer first, by the clock read as
+    // rarely as kWritesPerClockRead allows.
+    bool PeerCheckDue();
 
     NetworkAddress address_;
     NetworkTimeouts timeouts_;
     Resolver resolver_;
     TimeSource clock_;
     std::optional<std::chrono::steady_clock::time_point> peerChecked_;
+    int writesBeforeClock_ = 0;
     socket_api::Handle socket_ = socket_api::kNoSocket;
     bool halfClosed_ = false;
     bool finished_ = false;

@@ -568,7 +568,8 @@ TEST_F(NetworkPrinterTest, WhatPrecedesAPauseReachesThePrinterWithinIt)
 }
 
 // A printer that closes its side part of the way is caught while writing
-// once the clock has moved on, and before the last bytes whatever the clock.
+// within a few writes once the clock has moved on, and before the last bytes
+// whatever the clock.
 TEST_F(NetworkPrinterTest, ADeviceCatchesAnEarlyCloseByTheClockAndBeforeTheLastBytes)
 {
     for (const bool beforeLastBytes : {false, true}) {
@@ -594,9 +595,10 @@ TEST_F(NetworkPrinterTest, ADeviceCatchesAnEarlyCloseByTheClockAndBeforeTheLastB
             if (beforeLastBytes) {
                 caught = !device.StillTaking();
             } else {
+                // The clock itself is read once in so many writes.
                 now += TcpDevice::kPeerCheckEvery;
-                const WriteOutcome outcome = device.WriteSome(&byte, 1, std::chrono::milliseconds(100));
-                caught = outcome.failed;
+                for (int write = 0; write < TcpDevice::kWritesPerClockRead && !caught; ++write)
+                    caught = device.WriteSome(&byte, 1, std::chrono::milliseconds(100)).failed;
             }
             if (!caught)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,39 @@ TEST(Crc16, BlocksOfAnyLengthAndStartMatchTheByteStep)
                 bytewise = Crc16Update(bytewise, data[i]);
             EXPECT_EQ(Crc16Update(0x1234, std::span(data.data() + start, length)), bytewise) << start << "+" << length;
         }
+}
+
+// The CRC as it is defined, a bit at a time on the conventional register,
+// which holds the value with its bytes exchanged: nothing shared with the
+// tables under test.
+std::uint16_t BitwiseUpdate(std::uint16_t reg, const std::uint8_t* data, std::size_t count)
+{
+    std::uint16_t m = static_cast<std::uint16_t>((reg << 8) | (reg >> 8));
+    for (std::size_t i = 0; i < count; ++i) {
+        m ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            m = (m & 1) ? static_cast<std::uint16_t>((m >> 1) ^ 0xA001) : static_cast<std::uint16_t>(m >> 1);
+    }
+    return static_cast<std::uint16_t>((m << 8) | (m >> 8));
+}
+
+// Blocks straddling every width the wide step takes, at unaligned starts and
+// from any register, as packages and tails of a send split an image.
+TEST(Crc16, RandomBlocksMatchTheBitwiseDefinition)
+{
+    std::mt19937 random(20270103);
+    std::vector<std::uint8_t> data(4096 + 64);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(random());
+    std::uniform_int_distribution<std::size_t> offsets(0, 63);
+    std::uniform_int_distribution<std::size_t> lengths(0, 4096);
+    for (int round = 0; round < 500; ++round) {
+        const std::size_t start = offsets(random);
+        const std::size_t length = round < 100 ? static_cast<std::size_t>(round) : lengths(random);
+        const auto reg = static_cast<std::uint16_t>(random());
+        EXPECT_EQ(Crc16Update(reg, std::span(data.data() + start, length)), BitwiseUpdate(reg, data.data() + start, length))
+            << start << "+" << length << " from " << reg;
+    }
 }
 
 }  // namespace

@@ -141,7 +141,11 @@ Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error
 
 long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error)
 {
-    const ssize_t sent = ::send(Fd(socket), data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // More follows every write until PushOut says otherwise: the system then
+    // fills whole segments instead of trying to send one per package, which
+    // costs a trip through the stack each. PushOut (before each pause and at
+    // the end) sends what is left at once, as it does for merged writes.
+    const ssize_t sent = ::send(Fd(socket), data, count, MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
     if (sent >= 0)
         return sent;
     error = ErrorOf(errno);
