@@ -75,6 +75,10 @@ bool TcpDevice::FailSocket(const sock::Error& cause)
 
 std::optional<sock::Resolution> TcpDevice::Lookup()
 {
+    // An address written as numbers asks no name service: it cannot hang, and
+    // a thread for it costs a fleet's start a turn through a busy run queue.
+    if (NumericHostForm(address_.host))
+        return resolver_(address_.host, address_.port);
     const Clock::time_point deadline = Clock::now() + timeouts_.connect;
     auto pending = std::make_shared<PendingLookup>();
     try {
