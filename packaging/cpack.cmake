@@ -36,6 +36,9 @@ set(CPACK_DEBIAN_HEADLESS_PACKAGE_NAME quav)
 set(CPACK_DEBIAN_HEADLESS_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_SHLIBDEPS ON)
+# libcrypto and fontconfig are loaded when first needed, so shlibdeps cannot
+# see them in the programs; what it finds comes after these.
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_DEPENDS "libssl3 (>= 3.0.0), libfontconfig1 (>= 2.12.6)")
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_BREAKS "quav-download-tool (<< ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_REPLACES "quav-download-tool (<< ${PROJECT_VERSION})")
 # The Ansible collection quav.printers comes along for hosts that run Ansible.

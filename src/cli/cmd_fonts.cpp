@@ -22,7 +22,9 @@ std::optional<std::vector<FontRow>> ListFonts(CliRun& run)
         auto rows = BuildFontList(*source);
         if (!rows)
             run.Fail(FailureReason::FontsUnlisted, kCantOpenFont,
-                     "The system's list of installed fonts could not be read.");
+                     source->WhyNotOpened().empty()
+                         ? std::string("The system's list of installed fonts could not be read.")
+                         : "The system's list of installed fonts could not be read: " + source->WhyNotOpened() + ".");
         else if (rows->empty())
             run.Note("no TrueType fonts are installed" +
                      (source->WhereLooked().empty() ? std::string() : "; looked in " + source->WhereLooked()));

@@ -50,6 +50,8 @@ std::function<job::FoundFont(const std::string&)> JobFontFinder(const Settings& 
             try {
                 auto source = MakeSystemFontSource();
                 listed->rows = BuildFontList(*source);
+                if (!listed->rows)
+                    listed->error = source->WhyNotOpened();
             } catch (const RegistryReadError& error) {
                 listed->error = error.what();
             }

@@ -37,6 +37,9 @@ public:
     // Where the last Open looked for fonts, for a user told that none were
     // found ("the folders /usr/share/fonts and ..."); empty when it cannot say.
     virtual std::string WhereLooked() const { return {}; }
+    // Why the last Open failed, when the source can say more than "Can't open
+    // font" (a system library that cannot be loaded); empty otherwise.
+    virtual std::string WhyNotOpened() const { return {}; }
 };
 
 // One row of the font list: name, file, size in bytes (-1 when the file cannot

@@ -1,7 +1,5 @@
 #include "fonts/linux/fontconfig_font_source.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "fonts/font_file_kind.h"
+#include "fonts/linux/fontconfig_calls.h"
 
 namespace quav {
 namespace {
@@ -27,10 +26,10 @@ bool IsRegularStyle(const std::string& style)
     return style.empty() || regular.count(Lower(style)) > 0;
 }
 
-std::string FirstString(FcPattern* pattern, const char* object)
+std::string FirstString(const FontconfigCalls& fc, FcPattern* pattern, const char* object)
 {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
+    if (fc.patternGetString(pattern, object, 0, &value) != FcResultMatch || !value)
         return {};
     return reinterpret_cast<const char*>(value);
 }
@@ -57,7 +56,7 @@ std::string FontKeyValueName(const std::string& fullName, const std::string& fam
 
 void FontconfigFontSource::ConfigDeleter::operator()(FcConfig* config) const
 {
-    FcConfigDestroy(config);
+    Fontconfig().configDestroy(config);
 }
 
 FontconfigFontSource::FontconfigFontSource() = default;
@@ -66,17 +65,22 @@ FontconfigFontSource::~FontconfigFontSource() = default;
 bool FontconfigFontSource::Open()
 {
     paths_.clear();
+    folders_.clear();
+    config_.reset();
+    const FontconfigCalls& fc = Fontconfig();
+    failure_ = fc.failure;
+    if (!failure_.empty())
+        return false;
     // Each fill reads a fresh configuration, so fonts installed since the last
     // fill are listed. FONTCONFIG_FILE is honoured here.
-    config_.reset(FcInitLoadConfigAndFonts());
-    folders_.clear();
+    config_.reset(fc.initLoadConfigAndFonts());
     if (!config_)
         return false;
     // fontconfig lists every folder it scanned; the user wants the ones the
     // configuration names, which are those not below another one.
     std::vector<std::string> scanned;
-    std::unique_ptr<FcStrList, void (*)(FcStrList*)> folders(FcConfigGetFontDirs(config_.get()), &FcStrListDone);
-    while (const FcChar8* folder = folders ? FcStrListNext(folders.get()) : nullptr)
+    std::unique_ptr<FcStrList, void (*)(FcStrList*)> folders(fc.configGetFontDirs(config_.get()), fc.strListDone);
+    while (const FcChar8* folder = folders ? fc.strListNext(folders.get()) : nullptr)
         scanned.emplace_back(reinterpret_cast<const char*>(folder));
     for (const std::string& folder : scanned) {
         const bool below = std::any_of(scanned.begin(), scanned.end(), [&](const std::string& other) {
@@ -87,6 +91,11 @@ bool FontconfigFontSource::Open()
             folders_.push_back(folder);
     }
     return true;
+}
+
+std::string FontconfigFontSource::WhyNotOpened() const
+{
+    return failure_;
 }
 
 std::string FontconfigFontSource::WhereLooked() const
@@ -105,12 +114,14 @@ std::vector<FontValue> FontconfigFontSource::Values()
     const auto config = std::move(config_);
     if (!config)
         return values;
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcPatternCreate(), &FcPatternDestroy);
+    // A configuration was made, so the library is there.
+    const FontconfigCalls& fc = Fontconfig();
+    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(fc.patternCreate(), fc.patternDestroy);
     std::unique_ptr<FcObjectSet, void (*)(FcObjectSet*)> objects(
-        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FAMILY, FC_STYLE, FC_FONTFORMAT, nullptr),
-        &FcObjectSetDestroy);
-    std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> fonts(FcFontList(config.get(), pattern.get(), objects.get()),
-                                                           &FcFontSetDestroy);
+        fc.objectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FAMILY, FC_STYLE, FC_FONTFORMAT, nullptr),
+        fc.objectSetDestroy);
+    std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> fonts(fc.fontList(config.get(), pattern.get(), objects.get()),
+                                                           fc.fontSetDestroy);
     if (!fonts)
         return values;
 
@@ -118,16 +129,16 @@ std::vector<FontValue> FontconfigFontSource::Values()
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         int index = 0;
-        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch && index != 0)
+        if (fc.patternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch && index != 0)
             continue;  // a later face of a collection, or a named instance of a variable font
-        const std::string format = FirstString(font, FC_FONTFORMAT);
+        const std::string format = FirstString(fc, font, FC_FONTFORMAT);
         if (!format.empty() && format != "TrueType")
             continue;
-        const std::string file = FirstString(font, FC_FILE);
+        const std::string file = FirstString(fc, font, FC_FILE);
         if (file.empty())
             continue;
         std::string name =
-            FontKeyValueName(FirstString(font, FC_FULLNAME), FirstString(font, FC_FAMILY), FirstString(font, FC_STYLE));
+            FontKeyValueName(FirstString(fc, font, FC_FULLNAME), FirstString(fc, font, FC_FAMILY), FirstString(fc, font, FC_STYLE));
         if (name.empty())
             continue;
         files.push_back({file, std::move(name)});

@@ -22,6 +22,7 @@ public:
     std::vector<FontValue> Values() override;
     std::filesystem::path PathOf(const FontValue& value) const override;
     std::string WhereLooked() const override;
+    std::string WhyNotOpened() const override;
 
 private:
     struct ConfigDeleter {
@@ -30,6 +31,7 @@ private:
     std::unique_ptr<_FcConfig, ConfigDeleter> config_;
     std::map<std::string, std::filesystem::path> paths_;  // by value name
     std::vector<std::string> folders_;                    // the configuration's font folders
+    std::string failure_;                                 // why the library cannot be had
 };
 
 // A font's display name from what fontconfig says of it: the full name, or
