@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct CliCase {
     int exitCode;
     std::string out;
 };
+
+// A case prints as its name: the test list then names every test the same way
+// on every run, where gtest's default would print the bytes of its pointers.
+void PrintTo(const CliCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<CliCase> CliCases()
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ struct Case {
     std::string stream;
     std::vector<std::string> expected;
 };
+
+// A case prints as its name: the test list then names every test the same way
+// on every run, where gtest's default would print the bytes of its pointers.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string Without(std::string text, std::size_t tail)
 {
