@@ -25,9 +25,10 @@ namespace quav {
 // one. The same rules on every system, over the system's socket calls.
 class TcpDevice : public OsDevice {
 public:
-    // Finds the addresses of a name. The system's resolver by default; it runs
-    // on a thread of its own, so that the connect time-out and a stop end the
-    // wait even when the name service never answers.
+    // Finds the addresses of a name. The system's resolver by default; for a
+    // name (not an address written as numbers) it runs on a thread of its own,
+    // so that the connect time-out and a stop end the wait even when the name
+    // service never answers.
     using Resolver = std::function<socket_api::Resolution(const std::string& host, std::uint16_t port)>;
     // When the printer was last asked whether it closed its side goes by
     // this clock; the steady clock by default.
