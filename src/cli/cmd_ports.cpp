@@ -2,6 +2,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -48,8 +50,27 @@ std::vector<ConnectionRow> SurveyConnections(const ConnectionCatalog& catalog,
                      &connection});
             continue;
         }
+        if (connection.type == ConnectionType::Network) {
+            rows.push_back({connection.Name(), connection.target, {}, &connection});
+            continue;
+        }
         rows.push_back({connection.Name(), connection.target, ProbeConnection(catalog, connection, network), &connection});
     }
+    // Printers that do not answer each hold a probe for the whole time-out:
+    // one after another, eight of them would keep the listing for eight.
+    // Each probe has a row of its own to fill, so they share nothing.
+    std::vector<std::jthread> probes;
+    for (ConnectionRow& row : rows) {
+        if (row.connection->type != ConnectionType::Network)
+            continue;
+        auto probe = [&catalog, &row, network] { row.probe = ProbeConnection(catalog, *row.connection, network); };
+        try {
+            probes.emplace_back(probe);
+        } catch (const std::system_error&) {
+            probe();  // no thread to be had: this one waits its turn
+        }
+    }
+    probes.clear();  // joined: every row is filled
     return rows;
 }
 
@@ -121,9 +142,17 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
         run.EmitJson(Json{{"kind", "network_printer"}, {"name", printer.name}, {"address", printer.address}});
 }
 
+void PrintState(const PortProbe& probe)
+{
+    std::cout << PortStateName(probe.state);
+    if (probe.state != PortState::Ok)
+        std::cout << " (" << EscapeControls(probe.detail) << ")";
+}
+
 // Device links, [ports] values and descriptions come from outside: every
 // listing shows them escaped, in columns as wide as they look.
-void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings& settings)
+void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const std::vector<ConnectionRow>& connections,
+                           const Settings& settings)
 {
     std::cout << "Serial ports found (--port takes the name or the path):\n";
     if (serial.empty())
@@ -137,20 +166,33 @@ void PrintSerialAndNetwork(const std::vector<SerialRow>& serial, const Settings&
     for (const SerialRow& row : serial) {
         std::cout << "  " << Column(row.port.name, nameWidth) << Column(row.port.node, nodeWidth)
                   << EscapeControls(Describe(row.port))
-                  << (row.connection.empty() ? "" : ", also " + EscapeControls(row.connection)) << "  "
-                  << PortStateName(row.probe.state);
-        if (row.probe.state != PortState::Ok)
-            std::cout << " (" << EscapeControls(row.probe.detail) << ")";
+                  << (row.connection.empty() ? "" : ", also " + EscapeControls(row.connection)) << "  ";
+        PrintState(row.probe);
         std::cout << '\n';
     }
     if (settings.networkPrinters.empty())
         return;
     std::cout << "Network printers (from the settings):\n";
     std::size_t width = 0;
-    for (const NetworkPrinter& printer : settings.networkPrinters)
+    std::size_t addressWidth = 0;
+    for (const NetworkPrinter& printer : settings.networkPrinters) {
         width = std::max(width, DisplayWidth(printer.name));
-    for (const NetworkPrinter& printer : settings.networkPrinters)
-        std::cout << "  " << Column(printer.name, width) << EscapeControls(printer.address) << '\n';
+        addressWidth = std::max(addressWidth, DisplayWidth(printer.address));
+    }
+    for (const NetworkPrinter& printer : settings.networkPrinters) {
+        const auto probed = std::find_if(connections.begin(), connections.end(), [&](const ConnectionRow& row) {
+            return row.connection->type == ConnectionType::Network && !row.connection->IsDesigned() &&
+                   row.name == printer.name;
+        });
+        std::cout << "  " << Column(printer.name, width);
+        if (probed == connections.end()) {
+            std::cout << EscapeControls(printer.address) << '\n';
+            continue;
+        }
+        std::cout << Column(printer.address, addressWidth);
+        PrintState(probed->probe);
+        std::cout << '\n';
+    }
 }
 
 void PrintText(const Settings& settings, const std::vector<ConnectionRow>& connections,
@@ -164,10 +206,8 @@ void PrintText(const Settings& settings, const std::vector<ConnectionRow>& conne
     for (const ConnectionRow& row : connections) {
         if (!row.connection->IsDesigned())
             continue;  // listed below, with what the system says of them
-        std::cout << "  " << Column(row.name, 4) << Column(row.node.empty() ? "-" : row.node, nodeWidth)
-                  << PortStateName(row.probe.state);
-        if (row.probe.state != PortState::Ok)
-            std::cout << " (" << EscapeControls(row.probe.detail) << ")";
+        std::cout << "  " << Column(row.name, 4) << Column(row.node.empty() ? "-" : row.node, nodeWidth);
+        PrintState(row.probe);
         std::cout << '\n';
     }
 
@@ -215,7 +255,7 @@ int ListPorts(CliRun& run)
         PrintJson(run, connections, usb, serial, *settings);
     } else {
         PrintText(*settings, connections, usb, placeholder);
-        PrintSerialAndNetwork(serial, *settings);
+        PrintSerialAndNetwork(serial, connections, *settings);
     }
     return 0;
 }

@@ -98,10 +98,10 @@ TEST_F(QuavListing, PortsShowsOutsideTextEscapedInColumnsAsWideAsTheyLook)
 
     const std::string* shortName = LineStarting(lines, "  Lager");
     ASSERT_NE(shortName, nullptr) << run.out;
-    EXPECT_EQ(*shortName, "  Lager      tcp:127.0.0.1:9");
+    EXPECT_EQ(shortName->rfind("  Lager      tcp:127.0.0.1:9  ", 0), 0u) << *shortName;
     const std::string* wideName = LineStarting(lines, "  Versand");
     ASSERT_NE(wideName, nullptr) << run.out;
-    EXPECT_EQ(*wideName, "  Versand \u00fc  tcp:127.0.0.1:9");
+    EXPECT_EQ(wideName->rfind("  Versand \u00fc  tcp:127.0.0.1:9  ", 0), 0u) << *wideName;
 }
 
 // A device's name reaches stderr in a note as well as in a failure: a
