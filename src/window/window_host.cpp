@@ -68,6 +68,7 @@ void WindowHost::ActionBegins()
 {
     state_.byteCountText = std::string(MainWindowModel::kNoBytesYet);
     lastNothingTaken_ = {};
+    heldChecksum_.reset();
 }
 
 void WindowHost::On(const SendEvent& event)
@@ -81,12 +82,16 @@ void WindowHost::On(const SendEvent& event)
         Started(event.progress);
         break;
     case Kind::Progress:
+        if (event.progress.bytes.complete && heldChecksum_) {
+            model_.SetStatusText(state_.byteCountText + ChecksumText(*heldChecksum_));
+            heldChecksum_.reset();
+        }
         Stepped(event.progress);
         break;
     case Kind::Waiting:
         break;  // the wait's question draws it
     case Kind::Checksum:
-        model_.SetStatusText(state_.byteCountText + ChecksumText(event.checksum));
+        heldChecksum_ = event.checksum;
         break;
     case Kind::Notice:
     case Kind::Message:
@@ -133,8 +138,12 @@ void WindowHost::Stepped(const SendProgress& progress)
     lastNothingTaken_ = {};
     Gauge& gauge = model_.Progress().gauge();
     // The gauge holds the position at the maximum, so the count shown
-    // after the last step is the file's size.
-    gauge.SetProgress(static_cast<std::int64_t>(progress.bytes.fileBytes + 1));
+    // after the last step is the file's size. Where the system tells that
+    // the printer has yet to take part of what was handed over, the gauge
+    // shows what it took: never full before the printer has everything.
+    const std::uint64_t handed = progress.bytes.fileBytes;
+    const std::uint64_t position = progress.figures.taken < handed ? progress.figures.taken : handed + 1;
+    gauge.SetProgress(static_cast<std::int64_t>(position));
     state_.byteCountText = ByteCountText(StepCount(progress.bytes));
     model_.SetStatusText(state_.byteCountText);
     // A font's last step leaves the gauge at 128 of 128.

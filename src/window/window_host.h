@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -63,6 +64,9 @@ private:
     RepaintThrottle repaint_;
     DownloadState state_;
     std::chrono::milliseconds lastNothingTaken_{0};
+    // The firmware's CRC text, held back until the printer has taken every
+    // byte: before then the status bar must not read as a finished send.
+    std::optional<std::uint16_t> heldChecksum_;
 };
 
 }  // namespace quav::window

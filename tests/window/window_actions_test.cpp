@@ -3,6 +3,7 @@
 #include <deque>
 #include <fstream>
 
+#include "fake_device.h"
 #include "port/file_device.h"
 #include "temp_dir.h"
 #include "window/window_actions.h"
@@ -100,6 +101,33 @@ TEST_F(WindowActionsTest, AnEmptyFirmwareAfterAnotherCountsItsOwnBytes)
     actions.DownloadFirmware();
     EXPECT_EQ(model.StatusText(), "0 Bytes  CRC=FFFF");
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// While the printer has yet to take what its system holds, the window reads
+// as a send still going: the gauge short of full, no CRC in the status bar.
+// Once it has everything, both show the finished send.
+TEST_F(WindowActionsTest, NothingReadsAsFinishedBeforeThePrinterHasEveryByte)
+{
+    struct Seen : EventLoop {
+        MainWindowModel* model = nullptr;
+        std::vector<std::pair<int, std::string>> states;  // gauge percent, status text
+        void ProcessEvents() override { Note(); }
+        void WaitProcessingEvents(std::chrono::milliseconds) override { Note(); }
+        void Note() { states.emplace_back(model->Progress().gauge().Percent(), model->StatusText()); }
+    } seen;
+    seen.model = &model;
+    testing::FakeDevice device;
+    device.held = {64, 64, 64};  // more than the whole stream: the printer took nothing yet
+    WindowActions held{settings, model, dialogs, seen, shell};
+    held.Connections().SetDeviceFactory([&device] { return std::make_unique<testing::BorrowedDevice>(device); });
+    dialogs.files = {File("nine.bin", "123456789")};
+    ASSERT_EQ(held.DownloadFirmware().outcome, ActionResult::Outcome::Done);
+    ASSERT_FALSE(seen.states.empty());
+    for (const auto& [percent, status] : seen.states) {
+        EXPECT_LT(percent, 100) << status;
+        EXPECT_EQ(status.find("CRC="), std::string::npos) << status;
+    }
+    EXPECT_EQ(model.StatusText(), "9 Bytes  CRC=374B");
 }
 
 // One busy rule for every button: the font dialog is not even shown while
