@@ -9,18 +9,12 @@
 #include "config_folder.h"
 #include "json_lines.h"
 #include "temp_dir.h"
+#include "text_lines.h"
 
 namespace quav {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing::TextLines;
 
 const std::string* LineStarting(const std::vector<std::string>& lines, const std::string& start)
 {
@@ -77,7 +71,7 @@ TEST_F(QuavListing, PortsShowsOutsideTextEscapedInColumnsAsWideAsTheyLook)
 
     // The widest node, "/ü-port\x1b[2J", takes 14 columns after the folder;
     // the state column starts right after it on every row.
-    const auto lines = Lines(run.out);
+    const auto lines = TextLines(run.out);
     const struct {
         std::string row;
         std::string node;
@@ -139,7 +133,7 @@ TEST_F(QuavListing, PortNamesAreTheNamesPortTakes)
 {
     const auto run = Quav({"ports", "--names"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto names = Lines(run.out);
+    const auto names = TextLines(run.out);
     const std::vector<std::string> designed{"USB",  "LPT1", "COM1", "COM2", "COM3",
                                             "COM4", "COM5", "COM6", "COM7", "COM8"};
     ASSERT_GE(names.size(), designed.size() + 2) << run.out;

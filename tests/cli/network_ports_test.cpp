@@ -13,18 +13,12 @@
 #include "config_folder.h"
 #include "loopback.h"
 #include "temp_dir.h"
+#include "text_lines.h"
 
 namespace quav {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing::TextLines;
 
 // The row of a [network] printer, by where it stands in the listing.
 std::size_t RowOf(const std::vector<std::string>& lines, const std::string& name)
@@ -98,7 +92,7 @@ TEST_F(QuavNetworkPorts, TextShowsEachPrinterStateAndReason)
     // ended as agreed), with nothing sent before it.
     EXPECT_EQ(listening.BytesRead(), 0) << "-1: never connected; more: the probe sent bytes";
 
-    const auto lines = Lines(run.out);
+    const auto lines = TextLines(run.out);
     const struct {
         std::string name;
         std::string address;
@@ -160,7 +154,7 @@ TEST_F(QuavNetworkPorts, SilentPrintersAreProbedAtOnce)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(most, kPrinters) << "probes waiting at the same moment";
 
-    const auto lines = Lines(run.out);
+    const auto lines = TextLines(run.out);
     for (const auto& [name, address] : printers) {
         const std::size_t at = RowOf(lines, name);
         ASSERT_LT(at, lines.size()) << run.out;
