@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "connection/announced_connection.h"
 #include "net/network_address.h"
 #include "port/connection_refusal.h"
 #include "text/utf8_path.h"
@@ -139,6 +140,18 @@ void ConnectionCatalog::Append(Connection connection)
     grown->list.push_back(connection);
     appended_.push_back(std::move(connection));
     found_ = std::move(grown);
+}
+
+void ConnectionCatalog::AppendAnnounced(const std::vector<AnnouncedPrinter>& printers)
+{
+    for (const AnnouncedPrinter& printer : printers) {
+        Connection connection = AnnouncedConnection(printer);
+        const std::vector<Connection>& listed = List();
+        const bool known = std::any_of(listed.begin(), listed.end(),
+                                       [&](const Connection& c) { return c.Name() == connection.Name(); });
+        if (!known)
+            Append(std::move(connection));
+    }
 }
 
 std::vector<Connection> ConnectionCatalog::Unwalked() const

@@ -11,6 +11,7 @@
 #include "connection/connection.h"
 #include "connection/usb_explanation.h"
 #include "discovery/device_path.h"
+#include "discovery/service_browser.h"
 #include "discovery/serial_ports.h"
 #include "port/os_device.h"
 #include "port/printer_port.h"
@@ -41,6 +42,15 @@ struct SystemDevices {
     // Every USB printer present at the moment it is asked, with its verdict.
     std::function<std::vector<UsbPrinterListing>(const std::string& vendorId)> usbPrinters =
         [](const std::string&) { return std::vector<UsbPrinterListing>(); };
+    // Browses the network for announced raw printers for at most `time`
+    // (`enough`, when given, ends it once what was found holds what the
+    // caller needs). Never asked while listing: a browse takes seconds.
+    std::function<BrowseResult(std::chrono::milliseconds time, const std::function<bool()>& keepGoing,
+                               const std::function<bool(const std::vector<AnnouncedPrinter>&)>& enough)>
+        browsePrinters = [](std::chrono::milliseconds, const std::function<bool()>&,
+                            const std::function<bool(const std::vector<AnnouncedPrinter>&)>&) {
+            return BrowseResult{{}, {BrowseStatus::Kind::NoService, "finding network printers is not available here"}, {}};
+        };
 };
 
 // The result of resolving a name: one connection, or why there is none.
@@ -97,6 +107,10 @@ public:
 
     // Offers one more connection after those listed.
     void Append(Connection connection);
+
+    // Lists the printers found on the network after everything else, each
+    // once (one already listed, by its instance name, keeps its place).
+    void AppendAnnounced(const std::vector<AnnouncedPrinter>& printers);
 
     // Connection names to what they reach, for the system's device.
     std::map<std::string, std::string> DeviceMap() const;

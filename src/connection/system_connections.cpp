@@ -1,6 +1,7 @@
 #include "connection/system_connections.h"
 
 #include "discovery/device_path.h"
+#include "discovery/service_browser.h"
 #include "discovery/system_usb_printers.h"
 #include "net/socket_api.h"
 #include "port/file_device.h"
@@ -24,6 +25,11 @@ SystemDevices UndiscoveredSystemDevices()
             if (std::string number = socket_api::NumericText(address); !number.empty())
                 numbers.push_back(std::move(number));
         return numbers;
+    };
+    system.browsePrinters = [](std::chrono::milliseconds time, const std::function<bool()>& keepGoing,
+                               const std::function<bool(const std::vector<AnnouncedPrinter>&)>& enough) {
+        const std::unique_ptr<ServiceBrowser> browser = MakeSystemServiceBrowser();
+        return BrowseAnnouncedPrinters(*browser, time, keepGoing, enough);
     };
     return system;
 }
