@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
+
 namespace quav::testing {
 namespace {
 
@@ -149,6 +151,38 @@ QuietListener::Taken QuietListener::TakeAll()
         taken.bytes += ReadToEnd(fd);
         ::close(fd);
     }
+    return taken;
+}
+
+PrinterBlock::PrinterBlock()
+{
+    std::random_device seed;
+    for (int attempt = 0; attempt < 20 && !ok(); ++attempt) {
+        listening_.clear();
+        full_.clear();
+        prefix_ = "127.83." + std::to_string(1 + seed() % 254) + ".";
+        for (int last : {1, 2})
+            listening_.push_back(std::make_unique<QuietListener>(Host(last), 9100));
+        for (int last : {3, 4})
+            full_.push_back(std::make_unique<FullListener>(Host(last), 9100));
+    }
+}
+
+bool PrinterBlock::ok() const
+{
+    bool all = !listening_.empty();
+    for (const auto& listener : listening_)
+        all = all && listener->ok();
+    for (const auto& listener : full_)
+        all = all && listener->ok();
+    return all;
+}
+
+std::vector<QuietListener::Taken> PrinterBlock::TakeAll()
+{
+    std::vector<QuietListener::Taken> taken;
+    for (const auto& listener : listening_)
+        taken.push_back(listener->TakeAll());
     return taken;
 }
 

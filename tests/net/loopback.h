@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quav::testing {
 
@@ -48,6 +50,25 @@ public:
 
 private:
     int listener_ = -1;
+};
+
+// 127.83.X.0/28 with X picked per run, so that runs side by side do not
+// meet, at the raw print port as printers are: listeners on .1 and .2,
+// backlogs full on .3 and .4, nothing on the rest.
+class PrinterBlock {
+public:
+    PrinterBlock();
+    bool ok() const;
+    // "127.83.X." : the block's address without its last number.
+    const std::string& prefix() const { return prefix_; }
+    std::string Host(int last) const { return prefix_ + std::to_string(last); }
+    // What the two listeners took since they were made.
+    std::vector<QuietListener::Taken> TakeAll();
+
+private:
+    std::string prefix_;
+    std::vector<std::unique_ptr<QuietListener>> listening_;
+    std::vector<std::unique_ptr<FullListener>> full_;
 };
 
 // A printer on 127.0.0.1 that takes one connection and treats it as the

@@ -3,8 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,47 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// 127.83.X.0/28 with X picked per run, so that runs side by side do not
-// meet: listeners on .1 and .2, backlogs full on .3 and .4, nothing on the
-// rest. Every one at the raw print port, as printers are.
-class ScannedBlock {
-public:
-    ScannedBlock()
-    {
-        std::random_device seed;
-        for (int attempt = 0; attempt < 20 && !ok(); ++attempt) {
-            listening_.clear();
-            full_.clear();
-            block_ = "127.83." + std::to_string(1 + seed() % 254) + ".";
-            for (const char* host : {"1", "2"})
-                listening_.push_back(std::make_unique<testing::QuietListener>(block_ + host, kRawPrintPort));
-            for (const char* host : {"3", "4"})
-                full_.push_back(std::make_unique<testing::FullListener>(block_ + host, kRawPrintPort));
-        }
-    }
-
-    bool ok() const
-    {
-        bool all = !listening_.empty();
-        for (const auto& listener : listening_)
-            all = all && listener->ok();
-        for (const auto& listener : full_)
-            all = all && listener->ok();
-        return all;
-    }
-
+struct ScannedBlock : testing::PrinterBlock {
     AddressRange Range() const
     {
         std::string error;
-        return *ParseAddressRange(block_ + "0/28", error);
+        return *ParseAddressRange(prefix() + "0/28", error);
     }
-    std::uint32_t Host(int last) const { return Range().network + static_cast<std::uint32_t>(last); }
-    std::vector<std::unique_ptr<testing::QuietListener>>& listening() { return listening_; }
-
-private:
-    std::string block_;
-    std::vector<std::unique_ptr<testing::QuietListener>> listening_;
-    std::vector<std::unique_ptr<testing::FullListener>> full_;
+    std::uint32_t Number(int last) const { return Range().network + static_cast<std::uint32_t>(last); }
 };
 
 ScanOptions Options(std::size_t window)
@@ -80,13 +44,12 @@ TEST_P(RangeScanTest, FindsTheListenersAloneAndSendsThemNothing)
     ASSERT_TRUE(block.ok()) << "no free 127.83.X.0/28 block at port 9100";
     const ScanResult result = ScanRange(block.Range(), Options(GetParam()));
 
-    EXPECT_EQ(result.accepted, (std::vector<std::uint32_t>{block.Host(1), block.Host(2)}));
+    EXPECT_EQ(result.accepted, (std::vector<std::uint32_t>{block.Number(1), block.Number(2)}));
     EXPECT_EQ(result.tried, 14u);  // .0 and .15 are the network's and its broadcast
     EXPECT_EQ(result.silent, 2u);
     EXPECT_EQ(result.refused, 10u);
     EXPECT_FALSE(result.cancelled);
-    for (auto& listener : block.listening()) {
-        const testing::QuietListener::Taken taken = listener->TakeAll();
+    for (const testing::QuietListener::Taken& taken : block.TakeAll()) {
         EXPECT_EQ(taken.connections, 1);
         EXPECT_EQ(taken.bytes, 0);
     }
@@ -124,7 +87,7 @@ TEST(RangeScan, NarrowsItsWindowWhenDescriptorsRunOut)
     const ScanResult result = ScanRange(block.Range(), Options(512));
     ::setrlimit(RLIMIT_NOFILE, &before);
 
-    EXPECT_EQ(result.accepted, (std::vector<std::uint32_t>{block.Host(1), block.Host(2)}));
+    EXPECT_EQ(result.accepted, (std::vector<std::uint32_t>{block.Number(1), block.Number(2)}));
     EXPECT_EQ(result.tried, 14u);
     EXPECT_EQ(result.failed, 0u) << result.failure;
 }
