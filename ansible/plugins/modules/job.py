@@ -22,7 +22,7 @@ description:
   - The printers and counts come from the job report or, when it cannot be read (C(quav) could not write it,
     reason C(report-unwritable), or was stopped), from the result's C(summary) and the step events C(quav)
     printed; a printer that never began a step is then not in C(printers).
-  - With O(probe), nothing is sent, in check mode or not: C(quav job check --probe) checks the job and then
+  - With O(probe), nothing is sent, in check mode or not; C(quav job check --probe) checks the job and then
     reaches every printer at once (a network printer connected to and let go, a device opened without waiting
     for clear-to-send, a C(file:) printer asked whether it could be written, neither made nor emptied), all
     within one C(net_timeout). The task fails when any printer does not answer, naming each with its reason.
