@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         testing::UseConfigFolder(dir_ / "config");
-        if (RunToEnd({QUAV_BIN, "discover", "--help"}).exitCode != 0)
+        if (RunToEnd({QUAV_BIN, "--help"}).out.find("\n  discover ") == std::string::npos)
             GTEST_SKIP() << "this quav has no discover command";
         ASSERT_TRUE(block_.ok()) << "no free 127.83.X.0/28 block at port 9100";
     }
