@@ -130,7 +130,12 @@ _quav()
     [[ $prev == -* && " ${value_options[*]} " == *" $prev "* ]] && return
 
     if [[ $cur == -* ]]; then
-        [[ -n $subcommand ]] && mapfile -t -O ${#options[@]} options < <(_quav_help_words "$quav" "$subcommand" | grep '^-')
+        if [[ -n $subcommand ]]; then
+            local -a asked=("$subcommand")
+            # `quav job check` and `job run` have options of their own (--probe, --only...).
+            [[ $subcommand == job && ${words[i + 1]} == @(check|run) ]] && asked+=("${words[i + 1]}")
+            mapfile -t -O ${#options[@]} options < <(_quav_help_words "$quav" "${asked[@]}" | grep '^-')
+        fi
         mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
         return
     fi

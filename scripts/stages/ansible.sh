@@ -235,11 +235,15 @@ port = "tcp:$stuck"
 [[step]]
 firmware = "fw"
 EOF
+  # Nothing listens on port 1 of the loopback.
+  printf 'version = 1\nname = "refusing"\n[[printer]]\nname = "good"\nport = "tcp:%s"\n[[printer]]\nname = "refusing"\nport = "tcp:127.0.0.1:1"\n[[step]]\ninit = true\n' \
+    "$good" >"$work/$host/refusing-job.toml"
   cat >>"$features_inventory" <<EOF
     $host:
       quav_config: $work/$host/settings.toml
       send_record: $work/$host/sends.json
       job_path: $work/$host/job.toml
+      refusing_job_path: $work/$host/refusing-job.toml
       job_report: $work/$host/report.json
 EOF
 done

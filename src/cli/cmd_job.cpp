@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cli/cli_options.h"
@@ -10,6 +12,7 @@
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
+#include "cli/cmd_job_probe.h"
 #include "cli/cmd_job_report_file.h"
 #include "cli/job_resume.h"
 #include "cli/port_choice.h"
@@ -30,6 +33,7 @@ struct JobOptions {
     std::string resume;
     std::string report;
     std::string junit;
+    bool probe = false;  // check: reach every printer once the plan stands
 };
 
 // An empty name is a script's unset variable, never a file: taking it for
@@ -69,10 +73,16 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     job::PlanSources sources;
     // Every printer is resolved against one look at the system's ports.
     auto catalog = std::make_shared<const ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
-    sources.resolvePort = [catalog, network](const std::string& port, std::function<bool()> keepWaiting) {
+    // The connection each port resolved to, which a probe reaches.
+    auto connections = std::make_shared<std::map<std::string, Connection>>();
+    sources.resolvePort = [catalog, network, connections](const std::string& port, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
         timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
-        return ResolveJobPrinter(port, *catalog, timeouts);
+        std::optional<Connection> reached;
+        job::ResolvedPort resolved = ResolveJobPrinter(port, *catalog, timeouts, &reached);
+        if (reached)
+            connections->insert_or_assign(port, std::move(*reached));
+        return resolved;
     };
     sources.findFont = JobFontFinder(*settings);
     sources.keepGoing = [] { return !TerminalHost::interrupted; };
@@ -95,6 +105,8 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
             run.EmitJson(PlanJson(plan));
         else
             PrintPlan(std::cout, plan);
+        if (given.probe)
+            return ProbeJobPrinters(run, plan, *connections, *catalog, network);
         return 0;
     }
 
@@ -179,6 +191,10 @@ void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
     CLI::App* check = job->add_subcommand(
         "check", "Read the job, read and hash every file, resolve every printer and show the plan; nothing is sent");
     check->add_option("JOB", checked->file, "the job file (TOML)")->required();
+    check->add_flag("--probe", checked->probe,
+                    "then reach every printer at once, sending nothing: connect to each network printer and let it "
+                    "go, open each device without waiting for clear-to-send, ask whether each file: printer could "
+                    "be written; exit 1 when any does not answer");
     check->fallthrough();
     check->callback([select, checked] { select([checked](CliRun& run) { return RunJobCommand(run, *checked, false); }); });
 

@@ -11,10 +11,13 @@
 
 namespace quav::cli {
 
-job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network)
+job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network,
+                                    std::optional<Connection>* reached)
 {
     job::ResolvedPort resolved;
     PortChoice choice = ResolvePort(port, catalog, network);
+    if (reached)
+        *reached = choice.connection;
     if (!choice.ok()) {
         resolved.error = choice.error;
         return resolved;

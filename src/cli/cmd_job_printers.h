@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "connection/connection_catalog.h"
@@ -12,8 +13,9 @@ namespace quav::cli {
 
 // A job's printer, resolved as --port resolves it, with the device it
 // reaches so that two names of one device are told apart from two devices.
+// `reached` gets the connection it resolved to, for a probe; empty when none.
 job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCatalog& catalog,
-                                    NetworkTimeouts network);
+                                    NetworkTimeouts network, std::optional<Connection>* reached = nullptr);
 
 // The installed fonts a job's steps name, listed once.
 std::function<job::FoundFont(const std::string&)> JobFontFinder(const Settings& settings);

@@ -62,6 +62,8 @@ PortProbe ProbeConnection(const ConnectionCatalog& catalog, const Connection& co
 {
     if (std::string refusal = catalog.Refusal(connection); !refusal.empty())
         return {PortState::NotAPort, std::move(refusal)};
+    if (connection.type == ConnectionType::File)
+        return ProbeFilePort(connection.target);
     if (connection.type != ConnectionType::Network)
         return ProbeSystemPort(connection.target);
     std::string error;
@@ -70,7 +72,7 @@ PortProbe ProbeConnection(const ConnectionCatalog& catalog, const Connection& co
         return {PortState::Failed, connection.Name() + ": " + error};
     TcpDevice device(*address, network);
     if (!device.Open(connection.target))
-        return {PortState::Failed, device.LastErrorDetail()};
+        return {PortState::Failed, device.LastErrorDetail(), device.LastNetworkError()};
     device.Close();
     return {PortState::Ok, connection.target};
 }

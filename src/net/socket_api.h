@@ -51,6 +51,9 @@ struct Resolution {
 // Asks the system's resolver; may take as long as the name service does.
 Resolution Resolve(const std::string& host, std::uint16_t port);
 
+// An IPv4 address (host byte order) and port as connect takes it.
+Address Ipv4Address(std::uint32_t number, std::uint16_t port);
+
 // The address as numbers ("10.0.0.7", "fe80::1"), without its port; empty
 // for a family other than IPv4 and IPv6.
 std::string NumericText(const Address& address);
@@ -71,6 +74,15 @@ enum class Ready { Yes, No, Failed };
 // Waits at most `wait` until the socket can be written (or read); a failed
 // or hung-up socket reads as ready, so that the next call names the error.
 Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error& error);
+
+// Waits at most `wait` until any of the sockets can be written, a failed
+// or hung-up one counting as ready; `ready` gets one flag per socket. The
+// number ready (0 when the time ran out), or -1 with `error` set.
+int WaitAnyWritable(const std::vector<Handle>& sockets, std::chrono::milliseconds wait, std::vector<bool>& ready,
+                    Error& error);
+// How many sockets this process may have open at once, as far as the
+// system tells.
+std::size_t OpenSocketLimit();
 
 // Bytes the system took (maybe fewer than offered, maybe none: WouldBlock),
 // or -1 with `error` set. The system may hold them back to merge with later

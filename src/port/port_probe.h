@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "port/os_device.h"
@@ -13,9 +14,16 @@ using PortState = DeviceError;
 struct PortProbe {
     PortState state = PortState::Failed;
     std::string detail;  // for a person: the node and the system's reason
+    // What a network printer's connection said, when it did not come up.
+    std::optional<NetworkError> network = std::nullopt;
 };
 
 PortProbe ProbeSystemPort(const std::string& node);
+
+// Whether a file: port could be written now, without creating or emptying
+// it: a file that is there is opened as a node is, and closed again; for one
+// that is not, its folder is asked whether a file may be made in it.
+PortProbe ProbeFilePort(const std::string& path);
 
 inline const char* PortStateName(PortState state)
 {

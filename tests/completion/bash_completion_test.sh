@@ -134,4 +134,5 @@ check "--port=: a [network] name" completes 'quav --port=Ship' 'quav --port=Ship
 check "--port: the [network] names of the --config file on the line" \
   completes "quav --config $work/other.toml --port Lab" "quav --config $work/other.toml --port Label\\ room "
 
+check "job check: its own options" completes 'quav job check --pro' 'quav job check --probe '
 checks_done "bash completion"

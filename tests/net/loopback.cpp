@@ -6,16 +6,33 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
+
 namespace quav::testing {
 namespace {
 
-sockaddr_in Loopback(int port)
+sockaddr_in Loopback(int port, const std::string& host = "127.0.0.1")
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     return address;
+}
+
+// A listening socket at host:port, or -1; one left by an earlier test in
+// TIME_WAIT does not keep the port.
+int ListenAt(const std::string& host, int port, int backlog)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in address = Loopback(port, host);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 int BoundPort(int fd)
@@ -38,14 +55,13 @@ int UnusedLoopbackPort()
     return port;
 }
 
-FullListener::FullListener()
+FullListener::FullListener(const std::string& host, int port)
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in any = Loopback(0);
-    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 0) != 0)
+    listener_ = ListenAt(host, port, 0);
+    if (listener_ < 0)
         return;
     port_ = BoundPort(listener_);
-    const sockaddr_in address = Loopback(port_);
+    const sockaddr_in address = Loopback(port_, host);
     // The system takes a connection or two into the backlog; once one gets
     // no answer, the next one will not either.
     while (waitingCount_ < 16) {
@@ -113,6 +129,61 @@ long long ScriptedPrinter::BytesRead()
     if (thread_.joinable())
         thread_.join();
     return read_;
+}
+
+QuietListener::QuietListener(const std::string& host, int port) : listener_(ListenAt(host, port, 64)) {}
+
+QuietListener::~QuietListener()
+{
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+QuietListener::Taken QuietListener::TakeAll()
+{
+    Taken taken;
+    pollfd p{listener_, POLLIN, 0};
+    while (::poll(&p, 1, 200) > 0) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            break;
+        ++taken.connections;
+        taken.bytes += ReadToEnd(fd);
+        ::close(fd);
+    }
+    return taken;
+}
+
+PrinterBlock::PrinterBlock()
+{
+    std::random_device seed;
+    for (int attempt = 0; attempt < 20 && !ok(); ++attempt) {
+        listening_.clear();
+        full_.clear();
+        prefix_ = "127.83." + std::to_string(1 + seed() % 254) + ".";
+        for (int last : {1, 2})
+            listening_.push_back(std::make_unique<QuietListener>(Host(last), 9100));
+        for (int last : {3, 4})
+            full_.push_back(std::make_unique<FullListener>(Host(last), 9100));
+    }
+}
+
+bool PrinterBlock::ok() const
+{
+    bool all = !listening_.empty();
+    for (const auto& listener : listening_)
+        all = all && listener->ok();
+    for (const auto& listener : full_)
+        all = all && listener->ok();
+    return all;
+}
+
+std::vector<QuietListener::Taken> PrinterBlock::TakeAll()
+{
+    std::vector<QuietListener::Taken> taken;
+    for (const auto& listener : listening_)
+        taken.push_back(listener->TakeAll());
+    return taken;
 }
 
 long long ReadToEnd(int socket)

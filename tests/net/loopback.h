@@ -1,19 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quav::testing {
 
 // A loopback port that nothing listens on now: bound, then let go.
 int UnusedLoopbackPort();
 
-// A listener on 127.0.0.1 that never accepts, its backlog filled, so that
-// a further connection gets no answer at all.
+// A listener on 127.0.0.1 (or `host`:`port`) that never accepts, its
+// backlog filled, so that a further connection gets no answer at all.
 class FullListener {
 public:
-    FullListener();
+    explicit FullListener(const std::string& host = "127.0.0.1", int port = 0);
     ~FullListener();
     FullListener(const FullListener&) = delete;
     FullListener& operator=(const FullListener&) = delete;
@@ -27,6 +29,46 @@ private:
     int waiting_[16];
     int waitingCount_ = 0;
     bool full_ = false;
+};
+
+// A listener at `host`:`port` that accepts nothing while the test looks
+// away; TakeAll then accepts what waits and reads each to its end or reset.
+class QuietListener {
+public:
+    QuietListener(const std::string& host, int port);
+    ~QuietListener();
+    QuietListener(const QuietListener&) = delete;
+    QuietListener& operator=(const QuietListener&) = delete;
+
+    bool ok() const { return listener_ >= 0; }
+
+    struct Taken {
+        int connections = 0;
+        long long bytes = 0;
+    };
+    Taken TakeAll();
+
+private:
+    int listener_ = -1;
+};
+
+// 127.83.X.0/28 with X picked per run, so that runs side by side do not
+// meet, at the raw print port as printers are: listeners on .1 and .2,
+// backlogs full on .3 and .4, nothing on the rest.
+class PrinterBlock {
+public:
+    PrinterBlock();
+    bool ok() const;
+    // "127.83.X." : the block's address without its last number.
+    const std::string& prefix() const { return prefix_; }
+    std::string Host(int last) const { return prefix_ + std::to_string(last); }
+    // What the two listeners took since they were made.
+    std::vector<QuietListener::Taken> TakeAll();
+
+private:
+    std::string prefix_;
+    std::vector<std::unique_ptr<QuietListener>> listening_;
+    std::vector<std::unique_ptr<FullListener>> full_;
 };
 
 // A printer on 127.0.0.1 that takes one connection and treats it as the

@@ -22,6 +22,10 @@ description:
   - The printers and counts come from the job report or, when it cannot be read (C(quav) could not write it,
     reason C(report-unwritable), or was stopped), from the result's C(summary) and the step events C(quav)
     printed; a printer that never began a step is then not in C(printers).
+  - With O(probe), nothing is sent, in check mode or not; C(quav job check --probe) checks the job and then
+    reaches every printer at once (a network printer connected to and let go, a device opened without waiting
+    for clear-to-send, a C(file:) printer asked whether it could be written, neither made nor emptied), all
+    within one C(net_timeout). The task fails when any printer does not answer, naming each with its reason.
   - The job file format is described in the C(quav) documentation (C(quav job)).
 author:
   - The QUAV Download Tool developers (@quavproject)
@@ -33,7 +37,7 @@ attributes:
   check_mode:
     support: full
     details: Runs C(quav job check), which reads and hashes every file, finds every font and resolves every
-      printer, and returns the plan; nothing is sent.
+      printer, and returns the plan; nothing is sent. With O(probe) it also reaches every printer.
   diff_mode:
     support: none
   platform:
@@ -67,6 +71,13 @@ options:
     description:
       - Write one JUnit test case per printer and step to this path on the managed host.
     type: path
+  probe:
+    description:
+      - Check the job and reach every printer once, sending nothing (C(quav job check --probe)), in place of
+        running it, also outside check mode. Never changed.
+      - O(only), O(parallel), O(resume), O(report) and O(junit) belong to a run and are not used.
+    type: bool
+    default: false
 seealso:
   - module: quav.printers.send
 '''
@@ -77,6 +88,12 @@ EXAMPLES = r'''
     path: /srv/jobs/line3.toml
     report: /var/lib/quav/line3-report.json
     stall_timeout: 60
+
+- name: Before the rollout, make sure every printer of the line answers
+  quav.printers.job:
+    path: /srv/jobs/line3.toml
+    probe: true
+    net_timeout: 3
 
 - name: Go on from the last run, for two printers only
   quav.printers.job:
@@ -140,8 +157,23 @@ detail:
   sample: "line3-b: stalled"
 plan:
   description: What would be sent, as C(quav job check --json) describes it (files, steps, printers).
-  returned: in check mode
+  returned: in check mode, and with O(probe)
   type: dict
+probes:
+  description:
+    - Every printer's probe as C(quav) gives it, with its C(printer) name, C(port), C(answers), C(reason)
+      (empty when it answers) and C(detail).
+  returned: with O(probe), when the job passed its check
+  type: list
+  elements: dict
+  sample: [{"printer": "line3-b", "port": "tcp:10.0.3.12", "answers": false, "reason": "connection-refused",
+            "detail": "tcp:10.0.3.12:9100: the connection was refused"}]
+not_answering:
+  description: The names of the printers that did not answer the probe.
+  returned: with O(probe)
+  type: list
+  elements: str
+  sample: [line3-b]
 '''
 
 import os
@@ -162,9 +194,30 @@ def printer_failure(printer):
     return '%s (%s)' % (printer.get('name'), printer.get('outcome'))
 
 
+def probe_job(module, result):
+    """quav job check --probe: the plan, then every printer's answer."""
+    probed = run_quav(module, ['job', 'check', '--probe', module.params['path']])
+    plans = probed.events('plan')
+    probes = [dict((k, v) for k, v in item.items() if k != 'kind')
+              for item in probed.objects if item.get('kind') == 'probe']
+    result.update(plan=plans[0] if plans else {}, probes=probes,
+                  not_answering=[p.get('printer') for p in probes if not p.get('answers')])
+    if probed.ok:
+        return result, None
+    failure = probed.failure()
+    if result['not_answering']:
+        failure = QuavFailure(failure.reason, '%s: %s' % (failure.message, ', '.join(
+            '%s (%s)' % (p.get('printer'), p.get('reason')) for p in probes if not p.get('answers'))),
+            failure.detail, failure.retry)
+    return result, failure
+
+
 def run_job(module, folder):
     params = module.params
     result = dict(changed=False, failed_printers=[], wire_bytes=0, reason='', retry=False, message='', detail='')
+    if params['probe']:
+        result['not_answering'] = []
+        return probe_job(module, result)
     if module.check_mode:
         checked = run_quav(module, ['job', 'check', params['path']])
         if not checked.ok:
@@ -220,6 +273,7 @@ def main():
         resume=dict(type='path'),
         report=dict(type='path'),
         junit=dict(type='path'),
+        probe=dict(type='bool', default=False),
     )
     argument_spec.update(COMMON_ARGUMENT_SPEC)
     argument_spec.update(TIMEOUT_ARGUMENT_SPEC)
@@ -236,7 +290,8 @@ def main():
         result.update(reason=failure.reason, retry=failure.retry, message=failure.message, detail=failure.detail)
         # A job whose printers failed names them in the message; any other
         # failure has its problems in the detail.
-        text = '%s (%s)' % (failure.message, failure.reason) if result['failed_printers'] else failure.text()
+        named = result['failed_printers'] or result.get('not_answering')
+        text = '%s (%s)' % (failure.message, failure.reason) if named else failure.text()
         module.fail_json(msg=text, **result)
     module.exit_json(**result)
 

@@ -21,7 +21,10 @@ description:
   - "C(state) is spelled as C(quav) prints it: C(ok), C(missing), C(busy), C(permission denied), C(not a port),
     C(not ready) or C(failed) (any other fault); C(detail) says why when it is not C(ok)."
   - The task fails with the reason code and message of C(quav) when C(quav) fails.
-  - Opens no printer for writing and sends nothing.
+  - Sends nothing. With O(probe) (the default) every connection is opened briefly, as C(quav ports) does, and
+    every network printer connected to and let go, all at once within one C(net_timeout); with O(probe=false)
+    C(quav ports --names) lists only the names C(--port) takes, each an item of C(kind) C(name), opening
+    nothing (opening a serial port raises its control lines, which a printer may take for a send).
 author:
   - The QUAV Download Tool developers (@quavproject)
 extends_documentation_fragment:
@@ -37,7 +40,19 @@ attributes:
     support: full
   platform:
     platforms: posix
-options: {}
+options:
+  probe:
+    description:
+      - Find whether each connection can be used now, opening it briefly and connecting to each network
+        printer; false lists the names alone, with no C(state), opening nothing.
+    type: bool
+    default: true
+  net_timeout:
+    description:
+      - How long each network printer is given to take the connection, in seconds (C(quav --net-timeout);
+        default 10). Every printer is probed at once, so the listing takes about this long when one does not
+        answer.
+    type: float
 seealso:
   - module: quav.printers.send
 '''
@@ -77,15 +92,22 @@ from ansible_collections.quav.printers.plugins.module_utils.quav_cli import (
 
 
 def main():
-    module = AnsibleModule(argument_spec=dict(COMMON_ARGUMENT_SPEC), supports_check_mode=True)
+    argument_spec = dict(probe=dict(type='bool', default=True), net_timeout=dict(type='float'))
+    argument_spec.update(COMMON_ARGUMENT_SPEC)
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
+    probe = module.params['probe']
     try:
-        listed = run_quav(module, ['ports'])
+        listed = run_quav(module, ['ports'] if probe else ['ports', '--names'])
         if not listed.ok:
             raise listed.failure()
     except QuavFailure as failure:
         module.fail_json(msg=failure.text(), reason=failure.reason, retry=failure.retry, message=failure.message,
                          detail=failure.detail)
-    items = [item for item in listed.objects if 'kind' in item and 'result' not in item]
+    if probe:
+        items = [item for item in listed.objects if 'kind' in item and 'result' not in item]
+    else:
+        items = [dict(kind='name', name=item['name']) for item in listed.objects
+                 if 'name' in item and 'result' not in item]
     module.exit_json(changed=False, ansible_facts=dict(quav_connections=items))
 
 

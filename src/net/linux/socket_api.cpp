@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +91,16 @@ std::string NumericText(const Address& address)
     return text;
 }
 
+Address Ipv4Address(std::uint32_t number, std::uint16_t port)
+{
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(number);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&in);
+    return {AF_INET, SOCK_STREAM, IPPROTO_TCP, {bytes, bytes + sizeof in}};
+}
+
 Handle Open(const Address& address, Error& error)
 {
     const int fd = ::socket(address.family, address.type | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
@@ -137,6 +148,35 @@ Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error
         return Ready::No;
     error = ErrorOf(errno);
     return Ready::Failed;
+}
+
+int WaitAnyWritable(const std::vector<Handle>& sockets, std::chrono::milliseconds wait, std::vector<bool>& ready,
+                    Error& error)
+{
+    std::vector<pollfd> polled;
+    polled.reserve(sockets.size());
+    for (const Handle socket : sockets)
+        polled.push_back({Fd(socket), POLLOUT, 0});
+    ready.assign(sockets.size(), false);
+    const int count = ::poll(polled.data(), static_cast<nfds_t>(polled.size()),
+                             static_cast<int>(std::clamp<long long>(wait.count(), 0, 1 << 30)));
+    if (count < 0) {
+        if (errno == EINTR)
+            return 0;
+        error = ErrorOf(errno);
+        return -1;
+    }
+    for (std::size_t i = 0; i < polled.size(); ++i)
+        ready[i] = polled[i].revents != 0;
+    return count;
+}
+
+std::size_t OpenSocketLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error)

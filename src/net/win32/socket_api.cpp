@@ -1,5 +1,8 @@
 #include "net/socket_api.h"
 
+// Winsock's select takes at most FD_SETSIZE sockets, 64 unless set before
+// its header: a scan waits on hundreds at once.
+#define FD_SETSIZE 1024
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -105,6 +108,16 @@ std::string NumericText(const Address& address)
     return text;
 }
 
+Address Ipv4Address(std::uint32_t number, std::uint16_t port)
+{
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(number);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&in);
+    return {AF_INET, SOCK_STREAM, IPPROTO_TCP, {bytes, bytes + sizeof in}};
+}
+
 Handle Open(const Address& address, Error& error)
 {
     if (!WinsockReady()) {
@@ -171,6 +184,52 @@ Ready Wait(Handle socket, bool forWriting, std::chrono::milliseconds wait, Error
         return Ready::Failed;
     }
     return n > 0 ? Ready::Yes : Ready::No;
+}
+
+int WaitAnyWritable(const std::vector<Handle>& sockets, std::chrono::milliseconds wait, std::vector<bool>& ready,
+                    Error& error)
+{
+    // select, not WSAPoll: WSAPoll did not report a failed connect before
+    // Windows 10 2004, and a refused address would wait out the time-out.
+    // A connect that failed shows in the exception set.
+    ready.assign(sockets.size(), false);
+    if (sockets.size() > FD_SETSIZE) {
+        error = ErrorOf(WSAEINVAL);
+        return -1;
+    }
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (const Handle socket : sockets) {
+        FD_SET(AsSocket(socket), &writable);
+        FD_SET(AsSocket(socket), &failed);
+    }
+    const long long us = std::max<long long>(0, wait.count()) * 1000;
+    timeval tv{};
+    tv.tv_sec = static_cast<long>(std::min<long long>(us / 1000000, 1 << 30));
+    tv.tv_usec = static_cast<long>(us % 1000000);
+    if (sockets.empty()) {
+        Sleep(static_cast<DWORD>(us / 1000));  // select refuses empty sets
+        return 0;
+    }
+    const int n = select(0, nullptr, &writable, &failed, &tv);
+    if (n == SOCKET_ERROR) {
+        error = LastError();
+        return -1;
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        ready[i] = FD_ISSET(AsSocket(sockets[i]), &writable) || FD_ISSET(AsSocket(sockets[i]), &failed);
+        count += ready[i] ? 1 : 0;
+    }
+    return count;
+}
+
+std::size_t OpenSocketLimit()
+{
+    // Sockets are limited by memory alone; one wait takes FD_SETSIZE of them.
+    return FD_SETSIZE;
 }
 
 long long Send(Handle socket, const std::uint8_t* data, std::size_t count, Error& error)

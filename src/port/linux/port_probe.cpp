@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "discovery/device_path.h"
 #include "port/linux/device_failure_text.h"
@@ -34,6 +35,23 @@ PortProbe ProbeSystemPort(const std::string& node)
     if (locked)
         return {PortState::Busy, BusyText(node)};
     return {PortState::Ok, node};
+}
+
+PortProbe ProbeFilePort(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return ProbeSystemPort(path);  // opened with neither O_CREAT nor O_TRUNC
+    if (const int error = errno; error != ENOENT)
+        return {DeviceErrorFromErrno(error), path + ": " + std::strerror(error)};
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        return {DeviceErrorFromErrno(error),
+                path + ": no file can be made in " + folder + ": " + std::strerror(error)};
+    }
+    return {PortState::Ok, path};
 }
 
 }  // namespace quav
