@@ -67,7 +67,7 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char wanted, char c) { return std::tolower(static_cast<unsigned char>(c)) == wanted; });
 }
 
 // What a name becomes where a file refuses it as announced, and why.
@@ -76,16 +76,19 @@ struct Name {
     std::string why;  // empty when it is the name as announced
 };
 
-// The announced name with every character `refused` replaced by "-" and cut
-// to `limit` bytes; then, while `taken` says it is taken, " (2)", " (3)"...
-Name FreeName(const std::string& announced, const std::function<bool(unsigned char)>& refused,
-              const std::string& refusedWhy, std::size_t limit,
+// The announced name as `fix` leaves it, with every character `refused`
+// replaced by "-" and cut to `limit` bytes; then, while `taken` says it is
+// taken, " (2)", " (3)"...
+Name FreeName(const std::string& announced, const std::function<std::string(std::string&)>& fix,
+              const std::function<bool(unsigned char)>& refused, const std::string& refusedWhy, std::size_t limit,
               const std::function<std::string(const std::string&)>& taken)
 {
     Name name{announced, {}};
-    if (std::any_of(announced.begin(), announced.end(), refused)) {
+    name.why = fix(name.text);
+    if (std::any_of(name.text.begin(), name.text.end(), refused)) {
         std::replace_if(name.text.begin(), name.text.end(), refused, '-');
-        name.why = refusedWhy;
+        if (name.why.empty())
+            name.why = refusedWhy;
     }
     if (name.text.size() > limit) {
         name.text = Shortened(name.text, limit);
@@ -189,9 +192,14 @@ std::string NetworkTable(const std::vector<AnnouncedPrinter>& printers, const Se
     std::unordered_set<std::string> used{ConnectionNameKey("USB")};
     for (const auto& [name, target] : settings.ports)
         used.insert(ConnectionNameKey(name));
+    // "tcp:x" would be taken for an address, "dnssd:x" for a found printer.
+    const auto fix = [](std::string& name) -> std::string {
+        if (!IsNetworkPort(name) && !StartsWithNoCase(name, "dnssd:"))
+            return {};
+        name[name.find(':')] = '-';
+        return "a name here must not begin with tcp: or dnssd:";
+    };
     const auto taken = [&](const std::string& name) -> std::string {
-        if (IsNetworkPort(name) || StartsWithNoCase(name, "dnssd:"))
-            return "a name here must not begin with tcp: or dnssd:";
         if (used.count(ConnectionNameKey(name)))
             return "\"" + name + "\" is already the name of a connection";
         return {};
@@ -208,8 +216,8 @@ std::string NetworkTable(const std::vector<AnnouncedPrinter>& printers, const Se
         if (!headed)
             out += "[network]\n";
         headed = true;
-        const Name name = FreeName(printer.instance, refused, "a name here holds no / or \\ and no control character",
-                                   40, taken);
+        const Name name = FreeName(printer.instance, fix, refused,
+                                   "a name here holds no / or \\ and no control character", 40, taken);
         used.insert(ConnectionNameKey(name.text));
         WriteChange(out, printer, name);
         out += TomlKey(name.text) + " = " + TomlString(printer.FirstAddressTarget()) + "\n";
@@ -229,8 +237,8 @@ std::string PrinterBlocks(const std::vector<AnnouncedPrinter>& printers)
     for (const AnnouncedPrinter& printer : printers) {
         if (!Writable(out, printer, false))
             continue;
-        const Name name = FreeName(printer.instance, refused, "a job's printer name holds no comma and no control character",
-                                   100, taken);
+        const Name name = FreeName(printer.instance, [](std::string&) { return std::string(); }, refused,
+                                   "a job's printer name holds no comma and no control character", 100, taken);
         used.insert(name.text);
         if (!out.empty())
             out += "\n";
