@@ -41,8 +41,12 @@ set(CPACK_DEBIAN_HEADLESS_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_DEPENDS "libssl3 (>= 3.0.0), libfontconfig1 (>= 2.12.6)")
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_BREAKS "quav-download-tool (<< ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_HEADLESS_PACKAGE_REPLACES "quav-download-tool (<< ${PROJECT_VERSION})")
+# quav discover loads the DNS-SD client when it first browses, so shlibdeps
+# cannot see it, and every send works without it. Only suggested here: apt
+# follows the client's own recommendation to the system bus, which a host
+# without a screen must not be given. The desktop recommends both.
 # The Ansible collection quav.printers comes along for hosts that run Ansible.
-set(CPACK_DEBIAN_HEADLESS_PACKAGE_SUGGESTS ansible-core)
+set(CPACK_DEBIAN_HEADLESS_PACKAGE_SUGGESTS "libavahi-client3, avahi-daemon, ansible-core")
 string(CONCAT CPACK_DEBIAN_HEADLESS_DESCRIPTION
   "Send firmware, files and fonts to KORVA and QUAV label printers\n"
   ${quav_deb_description_intro}
@@ -57,6 +61,8 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SHLIBDEPS ON)
 # What shlibdeps finds comes after it.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "quav (= ${PROJECT_VERSION})")
+# Printers announced on the network, found by quav discover and the window.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "libavahi-client3, avahi-daemon")
 string(CONCAT CPACK_DEBIAN_DESKTOP_DESCRIPTION
   "Desktop tool for KORVA and QUAV label printers\n"
   ${quav_deb_description_intro}

@@ -12,6 +12,8 @@ build_packages=(
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libudev-dev libfontconfig-dev
+  # quav discover: avahi-client's headers (the library is loaded at run time).
+  libavahi-client-dev
   # SHA-256 from the system's libcrypto (the Windows build uses CNG instead).
   libssl-dev
   help2man librsvg2-bin

@@ -135,4 +135,9 @@ check "--port: the [network] names of the --config file on the line" \
   completes "quav --config $work/other.toml --port Lab" "quav --config $work/other.toml --port Label\\ room "
 
 check "job check: its own options" completes 'quav job check --pro' 'quav job check --probe '
+# --- discover ---------------------------------------------------------------
+check "discover: the subcommand" completes 'quav disc' 'quav discover '
+check "discover: its options, after one that takes seconds" \
+  completes 'quav discover --time 5 --as-p' 'quav discover --time 5 --as-printers '
+
 checks_done "bash completion"

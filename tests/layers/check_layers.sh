@@ -17,6 +17,7 @@ declare -A library_headers=(
     [CLI11]='^CLI/'
     [nlohmann-json]='^nlohmann/'
     [libcrypto]='^openssl/'
+    [avahi-client]='^avahi-(client|common)/'
     ["the Windows API"]='^(windows|commctrl|commdlg|windowsx|shellapi|shlobj|shobjidl|uxtheme|dwmapi|richedit)\.h$'
 )
 # The Windows headers that draw windows. Any other Windows header is a system
