@@ -72,16 +72,21 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     const NetworkTimeouts network = NetworkTimeoutsOf(options);
     job::PlanSources sources;
     // Every printer is resolved against one look at the system's ports.
-    auto catalog = std::make_shared<const ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
+    // and one look at the network, made by the first printer that needs it
+    // and waiting for every printer the job finds by it.
+    auto catalog = std::make_shared<ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
+    catalog->UseBrowse(RunBrowse(*catalog, options));
+    WantAnnounced(file, given.only, *catalog);
     // The connection each port resolved to, which a probe reaches.
     auto connections = std::make_shared<std::map<std::string, Connection>>();
-    sources.resolvePort = [catalog, network, connections](const std::string& port, std::function<bool()> keepWaiting) {
+    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network,
+                           connections](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
         timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
         std::optional<Connection> reached;
-        job::ResolvedPort resolved = ResolveJobPrinter(port, *catalog, timeouts, &reached);
+        job::ResolvedPort resolved = ResolveJobPrinter(printer, *catalog, timeouts, &reached);
         if (reached)
-            connections->insert_or_assign(port, std::move(*reached));
+            connections->insert_or_assign(printer.port, std::move(*reached));
         return resolved;
     };
     sources.findFont = JobFontFinder(*settings);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/port_choice.h"
+#include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
+#include "connection/announced_connection.h"
 #include "connection/system_connections.h"
 #include "connection/usb_explanation.h"
 #include "discovery/serial_ports.h"
@@ -142,6 +145,69 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
         run.EmitJson(Json{{"kind", "network_printer"}, {"name", printer.name}, {"address", printer.address}});
 }
 
+constexpr std::chrono::milliseconds kPortsBrowse{3000};
+
+const char* BrowseStatusName(BrowseStatus::Kind kind)
+{
+    switch (kind) {
+    case BrowseStatus::Kind::Browsed:
+        return "browsed";
+    case BrowseStatus::Kind::NoService:
+        return "no-service";
+    case BrowseStatus::Kind::Failed:
+        break;
+    }
+    return "failed";
+}
+
+// Found printers are listed as found, not probed: a listing must not wake
+// every printer on the network.
+void PrintFoundJson(CliRun& run, const BrowseResult& found)
+{
+    for (const AnnouncedPrinter& printer : found.printers) {
+        if (printer.addresses.empty())
+            continue;
+        const Connection connection = AnnouncedConnection(printer);
+        run.EmitJson(Json{{"kind", "found_printer"},
+                          {"instance", printer.instance},
+                          {"port_name", connection.Name()},
+                          {"address", printer.addresses.front()},
+                          {"addresses", printer.addresses},
+                          {"port", printer.port},
+                          {"uuid", printer.Uuid()},
+                          {"type", ConnectionTypeName(connection.type)},
+                          {"target", connection.target}});
+    }
+    run.EmitJson(Json{{"kind", "browse"},
+                      {"seconds", std::chrono::duration<double>(kPortsBrowse).count()},
+                      {"status", BrowseStatusName(found.status.kind)},
+                      {"detail", found.status.text}});
+}
+
+void PrintFound(const BrowseResult& found)
+{
+    std::cout << "Network printers found (--port takes the dnssd: name):\n";
+    if (!found.status.ok()) {
+        std::cout << "  " << EscapeControls(found.status.text) << '\n';
+        return;
+    }
+    std::vector<Connection> rows;
+    for (const AnnouncedPrinter& printer : found.printers)
+        if (!printer.addresses.empty())
+            rows.push_back(AnnouncedConnection(printer));
+    if (rows.empty())
+        std::cout << "  none announced\n";
+    std::size_t width = 0;
+    std::size_t addressWidth = 0;
+    for (const Connection& row : rows) {
+        width = std::max(width, DisplayWidth(row.label));
+        addressWidth = std::max(addressWidth, DisplayWidth(row.target));
+    }
+    for (const Connection& row : rows)
+        std::cout << "  " << Column(row.label, width) << Column(row.target, addressWidth) << EscapeControls(row.Name())
+                  << '\n';
+}
+
 void PrintState(const PortProbe& probe)
 {
     std::cout << PortStateName(probe.state);
@@ -241,9 +307,23 @@ int ListPorts(CliRun& run)
         return 1;
     const ConnectionCatalog catalog = SystemConnectionCatalog(*settings, run.SettingsPath());
     const NetworkTimeouts network = NetworkTimeoutsOf(run.options());
+    // The browse runs while the ports are probed: the listing takes as long
+    // as the slower of the two, not both.
+    BrowseResult found;
+    const auto browse = [&catalog, &found] {
+        found = catalog.System().browsePrinters(kPortsBrowse, [] { return !TerminalHost::interrupted; }, {});
+    };
+    std::jthread browsing;
+    try {
+        browsing = std::jthread(browse);
+    } catch (const std::system_error&) {
+        browse();
+    }
     const std::vector<UsbPrinterListing> usb = ListSystemUsbPrinters(settings->usbVendorId);
     const std::vector<ConnectionRow> connections = SurveyConnections(catalog, usb, network);
     const std::vector<SerialRow> serial = SurveySerialPorts(catalog);
+    if (browsing.joinable())
+        browsing.join();
     const std::string placeholder =
         PlaceholderVendorText(*settings, run.SettingsPath(), VendorOverrideHint::CommandLine);
     if (run.options().json) {
@@ -253,9 +333,11 @@ int ListPorts(CliRun& run)
                           {"settings_file", Utf8Path(run.SettingsPath())},
                           {"detail", placeholder}});
         PrintJson(run, connections, usb, serial, *settings);
+        PrintFoundJson(run, found);
     } else {
         PrintText(*settings, connections, usb, placeholder);
         PrintSerialAndNetwork(serial, connections, *settings);
+        PrintFound(found);
     }
     return 0;
 }

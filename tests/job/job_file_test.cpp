@@ -70,6 +70,8 @@ TEST(JobFile, MalformedFilesAreRefusedNamingFileLineAndKey)
         {"printer without port", "version = 1\n[[printer]]\nname = \"a\"\n[[step]]\ninit = true\n",
          "job.toml:2: printer.port: is missing"},
         {"no printer", "version = 1\n[[step]]\ninit = true\n", "printer: the job names no printer"},
+        {"printer uuid not one", "version = 1\n[[printer]]\nname = \"a\"\nport = \"tcp:10.0.0.5\"\nuuid = \"Lab\"\n[[step]]\ninit = true\n",
+         "job.toml:5: printer.uuid: must be a UUID"},
         {"no step", kHead, "step: the job has no step"},
         {"version 2", "version = 2\n", "job.toml:1: version: must be 1"},
         {"no version", "name = \"x\"\n", "version: is missing"},

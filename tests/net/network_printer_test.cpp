@@ -195,6 +195,40 @@ TEST_F(NetworkPrinterTest, SettingsNameNetworkPrintersAndMapPortsToThem)
     EXPECT_EQ(report.out, "init ok\nchange-mode ok\n");
 }
 
+// A printer pinned by a UUID that no announcement here gives is refused once
+// connected: the printer gets no byte, and no retry is offered.
+TEST_F(NetworkPrinterTest, APinnedPrinterNotAnnouncedIsSentNothing)
+{
+    ListeningPrinter printer("127.0.0.1", {"--count", "1"});
+    const std::string where = printer.address().substr(4);
+    WriteSettings("[network]\n\"Shipping desk\" = { address = \"" + where +
+                  "\", uuid = \"8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c\" }\n");
+    const auto run = RunQuav("Shipping desk", {"--json", "--net-timeout", "1", "init"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.err;
+    EXPECT_EQ(lines.back()["reason"], "printer-mismatch") << run.out;
+    EXPECT_EQ(lines.back()["retry"], false);
+    EXPECT_EQ(lines.back()["wire_bytes"], 0);
+    EXPECT_NE(lines.back()["detail"].get<std::string>().find("8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(printer.WaitFor("ended after 0 bytes"));
+    printer.Stop();
+    printer.Wait();
+}
+
+// A dnssd: name is looked for only on the network: one that nothing
+// announces is not found, and says how long it was looked for.
+TEST_F(NetworkPrinterTest, ADnssdNameNotAnnouncedIsNotFound)
+{
+    const auto run = RunQuav("dnssd:Nobody here", {"--json", "--net-timeout", "1", "init"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    const auto lines = testing::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.err;
+    EXPECT_NE(lines.back()["detail"].get<std::string>().find("Nobody here"), std::string::npos) << run.out;
+    EXPECT_TRUE(lines.back()["reason"] == "host-unknown" || lines.back()["reason"] == "open-failed") << run.out;
+}
+
 TEST_F(NetworkPrinterTest, ARefusedConnectionNamesTheAddress)
 {
     const std::string address = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());

@@ -108,6 +108,7 @@ protected:
     bool holdsEverything = false;
     bool logPushes = false;  // each push-out as a "push" entry of the log
     bool printerTakesMore = true;  // false: each device knows its printer has gone
+    PortSetup& setup() { return setup_; }
 
 private:
     std::filesystem::path dir_;
@@ -360,6 +361,34 @@ TEST_F(ActionTest, PortThatDoesNotOpenGetsEachActionsMessage)
         EXPECT_EQ(host.events.back(), "ended") << c.message;
     }
     EXPECT_TRUE(log.entries.empty());
+}
+
+// A printer that is not the one meant is refused once connected, before
+// its first byte; the one meant gets the usual stream.
+TEST_F(ActionTest, APrinterRefusedOnceOpenIsSentNothing)
+{
+    std::vector<std::string> asked;
+    std::string refusal = "Lab reached 10.77.0.12, but the printer with UUID 1111 announces 10.77.0.42";
+    setup().checkOpened = [&](const OsDevice& opened) {
+        asked.push_back(opened.IsOpen() ? "open" : "closed");
+        return refusal;
+    };
+    auto context = Context();
+    const ActionResult refused = InitializePrinter(context);
+    EXPECT_EQ(refused.outcome, ActionResult::Outcome::OpenFailed);
+    EXPECT_EQ(refused.reason, FailureReason::PrinterMismatch);
+    EXPECT_EQ(refused.bytesSent, 0u);
+    EXPECT_NE(refused.detail.find(refusal), std::string::npos) << refused.detail;
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(devices.back()->received.empty());
+    EXPECT_EQ(devices.back()->calls.back(), "close");
+    EXPECT_FALSE(host.Has("started"));
+
+    refusal.clear();
+    auto again = Context();
+    EXPECT_TRUE(InitializePrinter(again).ok());
+    EXPECT_FALSE(devices.back()->received.empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"open", "open"}));
 }
 
 TEST_F(ActionTest, UnreadableFilesAreRefusedBeforeThePortOpens)

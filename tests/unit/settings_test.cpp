@@ -66,6 +66,18 @@ TEST_F(SettingsTest, NetworkPrintersKeepTheFilesOrderAndOneAddressForm)
     EXPECT_EQ(s.ports.at("Back office"), "tcp:printer.lan:9101");
 }
 
+TEST_F(SettingsTest, ANetworkPrinterMayBePinnedByTheUuidItAnnounces)
+{
+    const Settings s = LoadSettings(
+        Write("[network]\nPlain = \"10.0.0.9\"\n"
+              "Pinned = { address = \"tcp:10.0.0.5\", uuid = \"{8A3F1C2E-5B7D-4E9A-B1C6-0D2E4F6A8B9C}\" }\n"));
+    ASSERT_EQ(s.networkPrinters.size(), 2u);
+    EXPECT_EQ(s.networkPrinters[0].uuid, "");
+    EXPECT_EQ(s.networkPrinters[1].address, "tcp:10.0.0.5:9100");
+    EXPECT_EQ(s.networkPrinters[1].uuid, "8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c");
+    EXPECT_EQ(s.ports.at("Pinned"), "tcp:10.0.0.5:9100");
+}
+
 TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
 {
     struct Case {
@@ -96,6 +108,10 @@ TEST_F(SettingsTest, BadFilesNameTheFileAndLine)
         {"usb_vendor_id = \"1A2B\ncode_words = 3\n", ":1", "a text in quotes is not closed"},
         {"[network]\n\"a/b\" = \"10.0.0.5\"\n", ":2", "no / or \\"},
         {"network = \"10.0.0.5\"\n", ":1", "network must be a table"},
+        {"[network]\nShop = { address = \"10.0.0.5\", uid = \"x\" }\n", ":2", "unknown setting \"network.Shop.uid\""},
+        {"[network]\nShop = { uuid = \"8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c\" }\n", ":2", "network.Shop needs an address"},
+        {"[network]\nShop = { address = \"10.0.0.5\", uuid = \"8a3f1c2e\" }\n", ":2", "network.Shop.uuid must be a UUID"},
+        {"[network]\nShop = { address = 5 }\n", ":2", "must be an address in quotes"},
     };
     for (const auto& c : cases) {
         try {
