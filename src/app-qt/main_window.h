@@ -67,6 +67,8 @@ public:
     }
     // The serial ports found here and the settings' network printers.
     void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
+    // Looks for network printers in the background and lists those found.
+    void BrowseNetworkPrinters() { actions_.BrowseNetworkPrinters(); }
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)
     {
@@ -81,6 +83,7 @@ public:
     QPushButton* initializeButton = nullptr;
     QLabel* portLabel = nullptr;
     QLabel* fontLetterLabel = nullptr;
+    QLabel* browseNote = nullptr;
     QComboBox* portList = nullptr;
     QComboBox* fontLetterList = nullptr;
     QComboBox* packageSizeList = nullptr;
@@ -115,6 +118,7 @@ private:
     void Render(quav::window::MainWindowModel::Part part);
     void RenderActions();
     void RenderConnectionItems();
+    void RenderBrowseNote();
     void FollowCountdown();
     void CancelRequested();
 
