@@ -79,6 +79,8 @@ public:
     void OfferConnections(const std::vector<Connection>& extras) { actions_.Connections().Offer(extras); }
     // The serial ports found here and the settings' network printers.
     void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
+    // Lists this catalog's connections, over the system it was given.
+    void UseConnections(ConnectionCatalog catalog) { actions_.Connections().Use(std::move(catalog)); }
     // Looks for network printers in the background and lists those found.
     void BrowseNetworkPrinters() { actions_.BrowseNetworkPrinters(); }
     bool Browsing() const { return actions_.Browsing(); }
