@@ -15,7 +15,8 @@
 #                               named HOST.local, announcing INSTANCE with
 #                               the TXT records given ("key=value")
 #   bed_sim ID [SIM-ARGS...]    a test printer listening on 10.77.X.ID:9100
-#                               in that announcer's namespace
+#                               in that announcer's namespace, judging in
+#                               JSON and recording what it receives
 #   bed_move_address FROM TO    the address of announcer FROM, and its test
 #                               printer, moved to announcer TO
 #   bed_in_browser CMD...       CMD inside the browsing namespace, where the
@@ -25,7 +26,8 @@
 #                               seconds, default 30)
 #   bed_connections ID          how many connections announcer ID's test
 #                               printer has accepted (its own report)
-#   bed_sim_output ID           what that test printer wrote on stdout
+#   bed_sim_output ID           what that test printer judged (JSON lines)
+#   bed_sim_received ID         the bytes its current run has received
 #   bed_address ID              10.77.X.ID
 #
 # Names carry a per-run suffix, so two runs, or the remains of one killed
@@ -56,7 +58,7 @@ bed_require_namespaces() {
 
 # Holder processes keep each namespace's mount namespace (its private /run)
 # alive; their pids are what bed_in_browser enters.
-declare -A _bed_holder=() _bed_address_of=() _bed_sim_pid=() _bed_host_of=()
+declare -A _bed_holder=() _bed_address_of=() _bed_sim_pid=() _bed_host_of=() _bed_sim_starts=()
 _bed_namespaces=()
 
 bed_start() {
@@ -260,44 +262,60 @@ bed_sim() {
   local id=$1
   shift
   local out=$_bed_dir/sim-$id
-  ip netns exec "$(_bed_ns "$id")" "$BED_SIM" --listen "${_bed_address_of[$id]}:$BED_PORT" "$@" \
-    >>"$out.stdout" 2>>"$out.stderr" &
+  touch "$out.stderr"
+  ip netns exec "$(_bed_ns "$id")" "$BED_SIM" --listen "${_bed_address_of[$id]}:$BED_PORT" --json \
+    --record "$out.record" "$@" >>"$out.stdout" 2>>"$out.stderr" &
   _bed_sim_pid[$id]=$!
   for _ in $(seq 200); do
-    grep -q "printer ready" "$out.stderr" 2>/dev/null && return 0
+    [ "$(grep -c "printer ready" "$out.stderr" 2>/dev/null)" -gt "${_bed_sim_starts[$id]:-0}" ] && break
     kill -0 "${_bed_sim_pid[$id]}" 2>/dev/null || break
     sleep 0.05
   done
+  _bed_sim_starts[$id]=$(grep -c "printer ready" "$out.stderr" 2>/dev/null || true)
+  kill -0 "${_bed_sim_pid[$id]}" 2>/dev/null && return 0
   echo "bed: the test printer of announcer $id did not start:" >&2
   cat "$out.stderr" >&2
   return 1
+}
+
+_bed_stop_sim() {
+  [ -n "${_bed_sim_pid[$1]:-}" ] || return 0
+  kill -TERM "${_bed_sim_pid[$1]}" 2>/dev/null || true
+  wait "${_bed_sim_pid[$1]}" 2>/dev/null || true
+  unset "_bed_sim_pid[$1]"
 }
 
 bed_connections() {
   grep -c "quav-printer-sim: connection from" "$_bed_dir/sim-$1.stderr" 2>/dev/null || true
 }
 
+# One JSON object per item it judged, over every start of that printer.
 bed_sim_output() { cat "$_bed_dir/sim-$1.stdout" 2>/dev/null || true; }
+
+# The bytes its current run has received.
+bed_sim_received() { stat -c %s "$_bed_dir/sim-$1.record" 2>/dev/null || echo 0; }
 
 # As a DHCP server does when a lease runs out: the address FROM held, and the
 # test printer listening on it, now belong to announcer TO, whose avahi-daemon
 # announces it under TO's own name and TXT records; FROM gets a new address,
-# 10.77.X.(FROM+100). Returns once the browsing daemon resolves both anew.
+# 10.77.X.(FROM+100). A test printer running in either namespace is started
+# again on its announcer's new address (TO's then listens on the one moved).
+# Returns once the browsing daemon resolves both anew.
 bed_move_address() {
   local from=$1 to=$2 address=${_bed_address_of[$1]} renewed
   renewed=$(bed_address $(($1 + 100)))
-  if [ -n "${_bed_sim_pid[$from]:-}" ]; then
-    kill -TERM "${_bed_sim_pid[$from]}" 2>/dev/null || true
-    wait "${_bed_sim_pid[$from]}" 2>/dev/null || true
-    unset "_bed_sim_pid[$from]"
-  fi
+  local running_from=${_bed_sim_pid[$from]:-} running_to=${_bed_sim_pid[$to]:-}
+  _bed_stop_sim "$from"
+  _bed_stop_sim "$to"
   ip -n "$(_bed_ns "$from")" addr del "$address/24" dev e0
   ip -n "$(_bed_ns "$from")" addr add "$renewed/24" dev e0
   ip -n "$(_bed_ns "$to")" addr del "${_bed_address_of[$to]}/24" dev e0
   ip -n "$(_bed_ns "$to")" addr add "$address/24" dev e0
   _bed_address_of[$to]=$address
   _bed_address_of[$from]=$renewed
-  bed_sim "$to"
+  # Each test printer follows its own announcer's address.
+  [ -z "$running_from" ] || bed_sim "$from"
+  [ -z "$running_to" ] || bed_sim "$to"
   local start=$SECONDS answers
   while :; do
     answers=$(bed_resolved | awk -F';' '$3 == "IPv4" { print $7 ";" $8 }' | sort -u)
@@ -316,7 +334,9 @@ bed_move_address() {
 }
 
 bed_in_browser() {
-  nsenter -t "${_bed_holder[1]}" -n -m env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket "$@"
+  # The mount namespace is the machine's tree but for /run: the same working
+  # folder is there.
+  nsenter -t "${_bed_holder[1]}" -n -m --wd="$PWD" env DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket "$@"
 }
 
 # Resolved answers seen by the browsing daemon, as avahi-browse -p lists
