@@ -32,6 +32,7 @@ using SelectRunner = std::function<void(CommandRunner)>;
 
 void AddSendCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddPortCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
+void AddDiscoverCommand(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddFontCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddJobCommands(CLI::App& app, GlobalOptions& options, const SelectRunner& select);
 void AddUdevRuleCommand(CLI::App& app, GlobalOptions& options, const SelectRunner& select);

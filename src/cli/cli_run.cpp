@@ -195,9 +195,14 @@ int CliRun::RunAction(const std::function<ActionResult(ActionContext&)>& action,
     const Settings* loaded = settings();
     if (!loaded)
         return 1;
-    PortChoice port =
-        ResolvePort(options_.port, SystemConnectionCatalog(*loaded, SettingsPath()), NetworkTimeoutsOf(options_));
+    ConnectionCatalog catalog = SystemConnectionCatalog(*loaded, SettingsPath());
+    catalog.UseBrowse(RunBrowse(catalog, options_));
+    PortChoice port = ResolvePort(options_.port, catalog, NetworkTimeoutsOf(options_));
     if (!port.ok()) {
+        if (port.reason != FailureReason::Usage) {
+            Fail(port.reason, "Printer not found", port.error);
+            return 1;
+        }
         Fail(FailureReason::Usage, "Bad --port", port.error);
         return 2;
     }

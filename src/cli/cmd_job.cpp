@@ -68,11 +68,16 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     const NetworkTimeouts network = NetworkTimeoutsOf(options);
     job::PlanSources sources;
     // Every printer is resolved against one look at the system's ports.
-    auto catalog = std::make_shared<const ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
-    sources.resolvePort = [catalog, network](const std::string& port, std::function<bool()> keepWaiting) {
+    // and one look at the network, made by the first printer that needs it
+    // and waiting for every printer the job finds by it.
+    auto catalog = std::make_shared<ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
+    catalog->UseBrowse(RunBrowse(*catalog, options));
+    WantAnnounced(file, given.only, *catalog);
+    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog),
+                           network](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
         timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
-        return ResolveJobPrinter(port, *catalog, timeouts);
+        return ResolveJobPrinter(printer, *catalog, timeouts);
     };
     sources.findFont = JobFontFinder(*settings);
     sources.keepGoing = [] { return !TerminalHost::interrupted; };

@@ -1,22 +1,27 @@
 #include "cli/cmd_job_printers.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "cli/font_to_send.h"
 #include "cli/port_choice.h"
+#include "connection/announced_connection.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
 #include "text/utf8_path.h"
 
 namespace quav::cli {
 
-job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network)
+job::ResolvedPort ResolveJobPrinter(const job::JobPrinter& printer, const ConnectionCatalog& catalog,
+                                    NetworkTimeouts network)
 {
     job::ResolvedPort resolved;
-    PortChoice choice = ResolvePort(port, catalog, network);
+    PortChoice choice = ResolvePort(printer.port, catalog, network, printer.uuid);
     if (!choice.ok()) {
         resolved.error = choice.error;
+        if (choice.reason != FailureReason::Usage)
+            resolved.reason = choice.reason;
         return resolved;
     }
     if (!choice.unusable.empty()) {
@@ -32,6 +37,21 @@ job::ResolvedPort ResolveJobPrinter(const std::string& port, const ConnectionCat
     resolved.alsoReaches.assign(identities.begin() + 1, identities.end());
     resolved.label = choice.connection->Name();
     return resolved;
+}
+
+void WantAnnounced(const job::JobFile& job, const std::vector<std::string>& only, const ConnectionCatalog& catalog)
+{
+    for (const job::JobPrinter& printer : job.printers) {
+        if (!only.empty() && std::find(only.begin(), only.end(), printer.name) == only.end())
+            continue;
+        if (IsAnnouncedPort(printer.port))
+            catalog.Browse().WantInstance(printer.port.substr(std::string(kAnnouncedPortPrefix).size()));
+        if (!printer.uuid.empty())
+            catalog.Browse().WantUuid(printer.uuid);
+        for (const NetworkPrinter& named : catalog.settings().networkPrinters)
+            if (!named.uuid.empty() && ConnectionNameKey(named.name) == ConnectionNameKey(printer.port))
+                catalog.Browse().WantUuid(named.uuid);
+    }
 }
 
 std::function<job::FoundFont(const std::string&)> JobFontFinder(const Settings& settings)

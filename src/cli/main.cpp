@@ -74,6 +74,7 @@ int Utf8Main(int argc, char** argv)
     const SelectRunner select = [&runner](CommandRunner chosen) { runner = std::move(chosen); };
     AddSendCommands(app, options, select);
     AddPortCommands(app, options, select);
+    AddDiscoverCommand(app, options, select);
     AddFontCommands(app, options, select);
     AddSystemCommands(app, options, select);
     AddJobCommands(app, options, select);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/cli_options.h"
 #include "connection/connection_catalog.h"
+#include "connection/printer_browse.h"
 #include "download/actions.h"
 #include "net/network_timeouts.h"
 
@@ -17,14 +19,24 @@ namespace quav::cli {
 struct PortChoice {
     PortSetup setup;
     std::optional<Connection> connection;
-    std::string error;  // a usage error; empty when the choice can be used
+    std::string error;  // why it cannot be used; empty when it can
+    FailureReason reason = FailureReason::Usage;  // what `error` is
     // Why the device is no printer connection, as its open will say; empty
     // when it may be opened.
     std::string unusable;
     bool ok() const { return error.empty(); }
 };
 
-PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network = {});
+// A printer pinned by `uuid` (a job's printer), by the UUID of its
+// [network] entry or by its dnssd: announcement is checked once connected,
+// before its first byte, against the catalog's shared browse: another
+// printer at its address is refused (printer-mismatch).
+PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network = {},
+                       const std::string& uuid = {});
+
+// The look at the network a run's dnssd: names and pins share, bounded by
+// --net-timeout and ended by a stop request.
+std::shared_ptr<PrinterBrowse> RunBrowse(const ConnectionCatalog& catalog, const GlobalOptions& options);
 
 // The connect and close limits --net-timeout sets. A stop request (Ctrl+C,
 // SIGTERM) ends a connect or a name look-up at once.

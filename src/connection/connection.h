@@ -19,6 +19,9 @@ struct Connection {
     // The setting that made it or maps it ("ports.LPT1", "network.Shipping desk"); empty for none.
     std::string settingsKey{};
     int portIndex = kPortIndexNone;  // the designed items' port index
+    // The UUID the printer at the target must announce (lower case), from the
+    // settings or from its announcement; empty: none is asked.
+    std::string uuid{};
 
     const std::string& Name() const { return name.empty() ? label : name; }
     bool IsDesigned() const { return portIndex != kPortIndexNone; }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "connection/announced_connection.h"
+#include "connection/printer_browse.h"
 #include "net/network_address.h"
 #include "port/connection_refusal.h"
 #include "text/utf8_path.h"
@@ -55,6 +56,8 @@ ConnectionType TypeOfDevice(DeviceKind kind)
     return ConnectionType::Parallel;
 }
 
+constexpr std::chrono::milliseconds kDefaultBrowseTime{3000};
+
 }  // namespace
 
 struct ConnectionCatalog::Discovery {
@@ -68,7 +71,8 @@ ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices sys
     settings_(settings),
     system_(std::move(system)),
     settingsFile_(std::move(settingsFile)),
-    found_(std::make_shared<Discovery>())
+    found_(std::make_shared<Discovery>()),
+    browse_(std::make_shared<PrinterBrowse>(system_.browsePrinters, kDefaultBrowseTime))
 {
     for (const DesignedPort& designed : DesignedPorts()) {
         Connection connection;
@@ -91,9 +95,11 @@ ConnectionCatalog::ConnectionCatalog(const Settings& settings, SystemDevices sys
         }
         designed_.push_back(std::move(connection));
     }
-    for (const NetworkPrinter& printer : settings.networkPrinters)
+    for (const NetworkPrinter& printer : settings.networkPrinters) {
         network_.push_back({printer.name, printer.address, ConnectionType::Network, LineRules::None, {},
                             "network." + printer.name});
+        network_.back().uuid = printer.uuid;
+    }
 }
 
 const ConnectionCatalog::Discovery& ConnectionCatalog::Found() const
@@ -205,8 +211,47 @@ const Connection* ConnectionCatalog::ConnectionOf(const SerialPortInfo& port) co
     return nullptr;
 }
 
+ResolvedConnection ConnectionCatalog::ResolveAnnounced(const std::string& text) const
+{
+    ResolvedConnection result;
+    const std::string instance = text.substr(std::string(kAnnouncedPortPrefix).size());
+    if (instance.empty()) {
+        result.error = "--port dnssd: needs a printer's instance name as quav discover lists it, as in "
+                       "dnssd:Office printer";
+        return result;
+    }
+    browse_->WantInstance(instance);
+    const BrowseResult seen = browse_->Current();
+    if (const AnnouncedPrinter* printer = FindAnnounced(seen.printers, instance); printer && !printer->addresses.empty()) {
+        result.connection = AnnouncedConnection(*printer);
+        // What it announced now is what every send to it is held to.
+        result.connection->uuid = printer->Uuid();
+        return result;
+    }
+    if (!seen.status.ok()) {
+        result.trouble = ResolvedConnection::Trouble::NotBrowsable;
+        result.error = text + ": " + seen.status.text;
+        return result;
+    }
+    const long long tenths = (seen.browsed.count() + 50) / 100;
+    result.trouble = ResolvedConnection::Trouble::NotAnnounced;
+    result.error = "no printer announces \"" + instance + "\" on this network: browsed " +
+                   std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s for " +
+                   kRawPrinterServiceType + " (the --net-timeout)";
+    if (!seen.printers.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < seen.printers.size() && i < 5; ++i)
+            names += (i ? ", \"" : "\"") + seen.printers[i].instance + "\"";
+        result.error += "; found " + names + (seen.printers.size() > 5 ? " and more" : "");
+    }
+    result.error += "; quav discover lists the names announced, exactly as dnssd: takes them";
+    return result;
+}
+
 ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
 {
+    if (IsAnnouncedPort(text))
+        return ResolveAnnounced(text);
     ResolvedConnection result;
     if (text.rfind("file:", 0) == 0) {
         const std::string path = text.substr(5);
@@ -273,7 +318,8 @@ ResolvedConnection ConnectionCatalog::Resolve(const std::string& text) const
     if (!byPath) {
         result.error = "unknown port \"" + text +
                        "\": use USB, LPT1, COM1 to COM8, a serial port that quav ports lists, a device path, "
-                       "tcp:HOST[:PORT], a [network] name from the settings or file:PATH";
+                       "tcp:HOST[:PORT], a [network] name from the settings, dnssd:NAME of a printer found on the "
+                       "network or file:PATH";
         return result;
     }
 

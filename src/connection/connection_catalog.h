@@ -19,6 +19,8 @@
 
 namespace quav {
 
+class PrinterBrowse;
+
 // What the system says about its devices, asked while the catalog is built
 // and when a name is resolved.
 struct SystemDevices {
@@ -56,7 +58,13 @@ struct SystemDevices {
 // The result of resolving a name: one connection, or why there is none.
 struct ResolvedConnection {
     std::optional<Connection> connection;
-    std::string error;  // a usage error naming the text; empty when a connection was found
+    std::string error;  // why the text names no connection; empty when a connection was found
+    enum class Trouble {
+        Usage,         // the text names nothing a connection could be
+        NotAnnounced,  // a dnssd: name no printer announces now (it may be starting)
+        NotBrowsable,  // nothing on this system finds printers by name
+    };
+    Trouble trouble = Trouble::Usage;  // what `error` is
     // A path that exists but is no printer connection: why. Opening it fails
     // with this reason, so the action tells it in its own words.
     std::string unusable;
@@ -82,8 +90,16 @@ public:
     // What --port takes, what is typed into the window's list and a job's
     // printer: a label or name of a listed connection (case ignored, with or
     // without " 115200"), a found serial port by name or by any of its
-    // paths, tcp:HOST[:PORT], file:PATH, or a device path.
+    // paths, tcp:HOST[:PORT], file:PATH, a device path, or dnssd:INSTANCE,
+    // the instance name exactly as announced, found by the shared browse
+    // (the only name that browses).
     ResolvedConnection Resolve(const std::string& text) const;
+
+    // The look at the network that dnssd: names and UUID pins share; one of
+    // 3 s, made when first needed, unless another is given.
+    PrinterBrowse& Browse() const { return *browse_; }
+    const std::shared_ptr<PrinterBrowse>& SharedBrowse() const { return browse_; }
+    void UseBrowse(std::shared_ptr<PrinterBrowse> browse) { browse_ = std::move(browse); }
 
     // One text per device, the same for every name that reaches it (a link
     // and its node, a network address however written), so that two names of
@@ -132,6 +148,8 @@ public:
 private:
     struct Discovery;
 
+    ResolvedConnection ResolveAnnounced(const std::string& text) const;
+
     // The ports found and the list they make, walked once on first use and
     // shared by the catalog's copies, which all stand for one look at the system.
     const Discovery& Found() const;
@@ -153,6 +171,7 @@ private:
     std::vector<Connection> network_;
     std::vector<Connection> appended_;
     std::shared_ptr<Discovery> found_;
+    std::shared_ptr<PrinterBrowse> browse_;
 };
 
 }  // namespace quav

@@ -27,6 +27,10 @@ struct PortSetup {
     // (the setting that maps the connection, why no USB printer was taken);
     // empty when there is nothing to add.
     std::function<std::string(const PortTarget&, const PortFailure&)> explainOpenFailure;
+    // Asked once the device is open, before its first byte: why the printer
+    // reached is not the one meant (a network address now another printer's),
+    // or empty when it is. A refusal closes the device with nothing written.
+    std::function<std::string(const OsDevice& opened)> checkOpened;
     PortTiming timing;
     WireObserver* observer = nullptr;
 };

@@ -40,6 +40,7 @@ enum class FailureReason {
     FontNameUnencodable,
     JobInvalid,        // a job file or its plan cannot be used
     ChecksumMismatch,  // a job's file is not the one its SHA-256 pins
+    PrinterMismatch,   // the address reached is not the printer its UUID or announcement pins
     // Outcomes of a job's steps and printers that never ran.
     Skipped,
     NotStarted,  // the last: a new reason goes above it
@@ -131,6 +132,11 @@ inline constexpr std::array kFailureReasons{
                       "a job file or its plan cannot be used; nothing was sent to any printer"},
     FailureReasonInfo{FailureReason::ChecksumMismatch, "checksum-mismatch", Retry::Useless,
                       "a job's file is not the one its SHA-256 pins; nothing was sent to any printer"},
+    // Another printer may have the address now (a new DHCP lease): sending
+    // to it again would ruin that one, so only a person can settle it.
+    FailureReasonInfo{FailureReason::PrinterMismatch, "printer-mismatch", Retry::Useless,
+                      "the address a pinned or dnssd: printer was reached at is not one its announcement (by "
+                      "UUID, or as the check found it) gives now, or it announces none; nothing was sent to it"},
     // These failed nothing themselves: the failure that caused them says
     // whether to try again.
     FailureReasonInfo{FailureReason::Skipped, "skipped", Retry::Useless,

@@ -80,6 +80,15 @@ bool SendSession::Open(const char* failureMessage)
         Message("Can't read the registry", error.what());
         return false;
     }
+    if (opened && context_.port.checkOpened) {
+        if (const std::string refusal = context_.port.checkOpened(*device_); !refusal.empty()) {
+            com_.Close();
+            result_.outcome = Outcome::OpenFailed;
+            result_.reason = FailureReason::PrinterMismatch;
+            Message("Refused: not the printer meant", refusal + "\nNothing was sent.");
+            return false;
+        }
+    }
     if (opened)
         return true;
     if (context_.ask.StopRequested() && !com_.Cancelled()) {

@@ -15,6 +15,7 @@
 #include "text/nesting_depth.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
+#include "text/uuid_text.h"
 
 namespace quav::job {
 namespace {
@@ -176,7 +177,7 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         reader.Fail(root.source(), "printer", "the job names no printer: add a [[printer]] with a name and a port");
     for (const toml::node& node : *printers) {
         const toml::table& table = *node.as_table();
-        reader.RejectUnknownKeys(table, {"name", "port"}, "printer.");
+        reader.RejectUnknownKeys(table, {"name", "port", "uuid"}, "printer.");
         JobPrinter printer;
         printer.line = static_cast<int>(table.source().begin.line);
         printer.name = reader.RequiredText(table, "name", "printer.");
@@ -186,6 +187,13 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         if (printer.name.find(',') != std::string::npos)
             reader.Fail(table.get("name")->source(), "printer.name", "must hold no comma (--only lists names with commas)");
         printer.port = reader.RequiredText(table, "port", "printer.");
+        if (const auto uuid = reader.Text(table, "uuid", "printer.")) {
+            const auto normal = NormalUuid(*uuid);
+            if (!normal)
+                reader.Fail(table.get("uuid")->source(), "printer.uuid",
+                            "must be a UUID such as \"8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c\", as the printer announces it");
+            printer.uuid = *normal;
+        }
         if (std::any_of(job.printers.begin(), job.printers.end(), [&](const auto& p) { return p.name == printer.name; }))
             reader.Fail(table.get("name")->source(), "printer.name", "\"" + printer.name + "\" is given twice");
         job.printers.push_back(std::move(printer));

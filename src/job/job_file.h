@@ -34,6 +34,7 @@ struct JobFileEntry {
 struct JobPrinter {
     std::string name;
     std::string port;  // anything --port takes
+    std::string uuid{};  // the UUID the printer must announce, lower case; empty: not pinned
     int line = 0;
 };
 

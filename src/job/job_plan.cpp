@@ -213,7 +213,7 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
         if (!only.empty() && std::find(only.begin(), only.end(), printer.name) == only.end())
             continue;
         PlannedPrinter planned{printer.name, printer.port, {}};
-        ResolvedPort port = sources.resolvePort(printer.port, [cancelled, deadline = planned.attemptDeadline] {
+        ResolvedPort port = sources.resolvePort(printer, [cancelled, deadline = planned.attemptDeadline] {
             return !*cancelled && std::chrono::steady_clock::now() < deadline->load();
         });
         if (!port.error.empty()) {

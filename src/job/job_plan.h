@@ -42,7 +42,8 @@ struct FoundFont {
 // the installed fonts. `keepWaiting` is false once the job is cancelled or
 // the printer's attempt deadline has passed.
 struct PlanSources {
-    std::function<ResolvedPort(const std::string& port, std::function<bool()> keepWaiting)> resolvePort;
+    // The printer's `port` and, when it gives one, its `uuid` pin.
+    std::function<ResolvedPort(const JobPrinter& printer, std::function<bool()> keepWaiting)> resolvePort;
     std::function<FoundFont(const std::string& name)> findFont;
     // Asked between reads of a large file; false stops the check.
     std::function<bool()> keepGoing;

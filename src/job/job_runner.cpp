@@ -332,6 +332,14 @@ private:
                 result.message = "Wait cancelled";
                 return result;
             }
+            // Another printer at its address stays another printer: waiting
+            // longer would only reach it again.
+            if (reached.reason == FailureReason::PrinterMismatch) {
+                result.outcome = Outcome::Failed;
+                result.reason = reached.reason;
+                result.message = reached.message;
+                return result;
+            }
             if (Clock::now() >= deadline ||
                 !SleepUntil(std::min(deadline, attempt + kReachableRetry), cancelled_) || Clock::now() >= deadline) {
                 if (cancelled_) {

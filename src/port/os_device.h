@@ -92,6 +92,9 @@ public:
     virtual DeviceError LastErrorKind() const { return DeviceError::Other; }
     // What the connection said of the last failure, for a network printer.
     virtual std::optional<NetworkError> LastNetworkError() const { return std::nullopt; }
+    // The numeric address an open network connection reached, without a
+    // scope; empty for any other device and while nothing is connected.
+    virtual std::string ConnectedAddress() const { return {}; }
 
     // Bytes the system has taken but still holds, not yet passed on to the
     // printer; empty where it cannot tell.

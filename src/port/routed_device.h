@@ -50,6 +50,7 @@ public:
     {
         return addressError_.empty() ? active_->LastNetworkError() : std::nullopt;
     }
+    std::string ConnectedAddress() const override { return active_->ConnectedAddress(); }
 
 private:
     std::map<std::string, std::string> ports_;

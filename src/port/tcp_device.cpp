@@ -143,6 +143,7 @@ bool TcpDevice::Connect(const sock::Resolution& resolution)
             }
             if (attempt.kind == sock::ErrorKind::None) {
                 socket_ = socket;
+                connectedTo_ = sock::NumericText(address);
                 return true;
             }
             sock::Close(socket, false);

@@ -69,6 +69,7 @@ public:
     std::string LastErrorDetail() const override { return detail_; }
     std::optional<NetworkError> LastNetworkError() const override { return error_; }
     std::optional<std::uint64_t> QueuedBytes() const override;
+    std::string ConnectedAddress() const override { return IsOpen() ? connectedTo_ : std::string(); }
 
     const NetworkAddress& Address() const { return address_; }
 
@@ -94,6 +95,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> peerChecked_;
     int writesBeforeClock_ = 0;
     socket_api::Handle socket_ = socket_api::kNoSocket;
+    std::string connectedTo_;  // the address of the resolution the connect took
     bool halfClosed_ = false;
     bool finished_ = false;
     bool reset_ = false;  // the printer reset the connection

@@ -15,6 +15,7 @@
 
 #include "port/designed_ports.h"
 #include "net/network_address.h"
+#include "text/uuid_text.h"
 #include "text/nesting_depth.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
@@ -250,15 +251,35 @@ Settings ParseSettings(std::string_view text, const std::string& source)
         for (const auto& [key, value] : entries) {
             const std::string name(key->str());
             CheckNetworkName(name, taken, *value, path);
-            const auto* text = value->as_string();
+            // Either the address alone or, to pin the printer there, a table
+            // with its address and the UUID it announces.
+            const toml::node* addressNode = value;
+            std::string uuid;
+            if (const toml::table* entry = value->as_table()) {
+                RejectUnknownKeys(*entry, {"address", "uuid"}, "network." + name + ".", path);
+                addressNode = entry->get("address");
+                if (!addressNode)
+                    throw SettingsError(Where(path, value->source()) + ": network." + name +
+                                        " needs an address, as in { address = \"tcp:192.168.1.50:9100\" }");
+                if (const toml::node* pinned = entry->get("uuid")) {
+                    const auto* uuidText = pinned->as_string();
+                    const auto normal = uuidText ? NormalUuid(uuidText->get()) : std::nullopt;
+                    if (!normal)
+                        throw SettingsError(Where(path, pinned->source()) + ": network." + name +
+                                            ".uuid must be a UUID in quotes, such as "
+                                            "\"8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c\"");
+                    uuid = *normal;
+                }
+            }
+            const auto* text = addressNode->as_string();
             if (!text)
-                throw SettingsError(Where(path, value->source()) + ": network." + name +
+                throw SettingsError(Where(path, addressNode->source()) + ": network." + name +
                                     " must be an address in quotes, such as \"tcp:192.168.1.50:9100\"");
             std::string error;
             const auto address = ParseNetworkAddress(text->get(), error);
             if (!address)
-                throw SettingsError(Where(path, value->source()) + ": network." + name + ": " + error);
-            settings.networkPrinters.push_back({name, address->Text()});
+                throw SettingsError(Where(path, addressNode->source()) + ": network." + name + ": " + error);
+            settings.networkPrinters.push_back({name, address->Text(), uuid});
             settings.ports[name] = address->Text();
         }
     }

@@ -21,6 +21,7 @@ struct CodeWords {
 struct NetworkPrinter {
     std::string name;     // as the user wrote it in the settings
     std::string address;  // "tcp:HOST:PORT"
+    std::string uuid{};   // the UUID it must announce, lower case; empty: not pinned
 };
 
 // Where the USB vendor id in use came from.

@@ -20,7 +20,8 @@ protected:
     {
         font_ = folder_.Write("fonts/Sans.ttf", std::string(1300, 'f'));
         // A port's device is its text without a "dup-" prefix: two names of one device.
-        sources_.resolvePort = [](const std::string& port, std::function<bool()>) {
+        sources_.resolvePort = [](const JobPrinter& printer, std::function<bool()>) {
+            const std::string& port = printer.port;
             ResolvedPort resolved;
             if (port == "nowhere")
                 resolved.error = "unknown port \"nowhere\"";

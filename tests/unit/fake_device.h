@@ -36,6 +36,7 @@ public:
     bool takesMore = true;            // what StillTaking answers: false, a printer known to have gone
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
+    std::string connectedAddress;  // what ConnectedAddress answers while open
 
     bool Open(const std::string& name) override
     {
@@ -50,6 +51,7 @@ public:
     }
     bool IsOpen() const override { return open_; }
     void PrepareEventsAndTimeouts() override { calls.push_back("prepare"); }
+    std::string ConnectedAddress() const override { return open_ ? connectedAddress : std::string(); }
     WriteOutcome WriteSome(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds) override
     {
         calls.push_back("write " + std::to_string(count));
@@ -143,6 +145,7 @@ public:
     std::string SystemErrorText() const override { return device_.SystemErrorText(); }
     std::string LastErrorDetail() const override { return device_.LastErrorDetail(); }
     std::optional<NetworkError> LastNetworkError() const override { return device_.LastNetworkError(); }
+    std::string ConnectedAddress() const override { return device_.ConnectedAddress(); }
 
 private:
     OsDevice& device_;

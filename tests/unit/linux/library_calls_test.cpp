@@ -4,6 +4,7 @@
 #include <string>
 
 #include "checksum/linux/libcrypto_calls.h"
+#include "discovery/linux/avahi_calls.h"
 #include "fonts/linux/fontconfig_calls.h"
 
 namespace quav {
@@ -20,6 +21,13 @@ Loaded Crypto(const char* file)
 {
     const LibcryptoCalls calls = LoadLibcryptoCalls(file);
     return {calls.failure, calls.mdFetch || calls.errorString};
+}
+
+// The client library is asked for by `file`; the common one is the system's.
+Loaded AvahiClient(const char* file)
+{
+    const AvahiCalls calls = LoadAvahiCalls(kAvahiCommonFile, file);
+    return {calls.failure, calls.simplePollNew || calls.serviceResolverFree};
 }
 
 Loaded Fonts(const char* file)
@@ -43,6 +51,10 @@ TEST(LibraryCalls, ALibraryThatCannotBeHadIsNamedWithTheReason)
         {"crypto calls from fontconfig", Crypto, kFontconfigFile, std::string(kFontconfigFile) + " lacks EVP_MD_fetch: "},
         {"font calls from libcrypto", Fonts, kLibcryptoFile,
          std::string(kLibcryptoFile) + " lacks FcInitLoadConfigAndFonts: "},
+        {"no such avahi client library", AvahiClient, "libquav-absent.so.9", "cannot load libquav-absent.so.9: "},
+        // The common library's calls are found; the first client call is not.
+        {"avahi client calls from fontconfig", AvahiClient, kFontconfigFile,
+         std::string(kFontconfigFile) + " lacks avahi_client_new: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,6 +69,7 @@ TEST(LibraryCalls, TheSystemsLibrariesGiveEveryFunction)
 {
     EXPECT_EQ(Crypto(kLibcryptoFile).failure, "");
     EXPECT_EQ(Fonts(kFontconfigFile).failure, "");
+    EXPECT_EQ(AvahiClient(kAvahiClientFile).failure, "");
 }
 
 }  // namespace
