@@ -53,13 +53,18 @@ package_packages=(
 ansible_packages=(
   ansible-core python3-pytest python3-voluptuous
 )
-all_groups=(tests windows fuzz package ansible)
+# The DNS-SD tests: avahi-daemon and a system bus, started only inside the
+# network namespaces the tests make (never by apt: see policy-rc.d below).
+netns_packages=(
+  avahi-daemon avahi-utils dbus iproute2
+)
+all_groups=(tests windows fuzz package ansible netns)
 
 groups=()
 for arg in "$@"; do
   case $arg in
     --with-tests) groups+=("${all_groups[@]}") ;;
-    tests | windows | fuzz | package | ansible) groups+=("$arg") ;;
+    tests | windows | fuzz | package | ansible | netns) groups+=("$arg") ;;
     *)
       echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
       exit 2
@@ -86,4 +91,12 @@ echo "installing ${missing[*]}"
 # One log per set of groups: two sets may be installed one after the other.
 logs=$(IFS=-; echo "apt-${groups[*]:-build}")
 step "$logs-update" $sudo apt-get update -q
+# Nothing installed here may start as a service: avahi-daemon would announce
+# on the machine's own network. Where the system has no policy saying so, one
+# stands for the time of the install.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  $sudo sh -c "printf '#!/bin/sh\nexit 101\n' >$policy && chmod 755 $policy"
+  trap '$sudo rm -f "$policy"' EXIT
+fi
 step "$logs-install" $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

@@ -35,6 +35,8 @@ int Run(int argc, char** argv)
     shownDialogs.SetOwner(&form);
     form.OfferSystemConnections();
     form.show();
+    // Once the window is up, so that the browse's start never holds it back.
+    QTimer::singleShot(0, &form, [&form] { form.BrowseNetworkPrinters(); });
     QTimer::singleShot(0, &form, [&loaded, &shownDialogs] { quav::window::ShowSettingsProblem(loaded, shownDialogs); });
     return app.exec();
 }

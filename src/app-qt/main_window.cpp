@@ -141,13 +141,28 @@ MainWindow::MainWindow(const quav::Settings& settings, std::unique_ptr<quav::win
 void MainWindow::RenderConnectionItems()
 {
     const QSignalBlocker quiet(portList);
-    const QString text = portList->currentText();
-    const int item = portList->currentIndex();
-    portList->clear();
-    portList->addItems(Items(model_.ConnectionItems()));
-    portList->setCurrentIndex(item);
-    portList->setEditText(text);
+    const QStringList items = Items(model_.ConnectionItems());
+    QStringList shown;
+    for (int item = 0; item < portList->count(); ++item)
+        shown << portList->itemText(item);
+    if (items.size() >= shown.size() && items.mid(0, shown.size()) == shown) {
+        // Only grown at the end: the field, its cursor and an open drop-down
+        // stay as the user has them.
+        portList->addItems(items.mid(shown.size()));
+    } else {
+        portList->clear();
+        portList->addItems(items);
+        const quav::window::ListChoice& choice = model_.PortChoice();
+        portList->setCurrentIndex(choice.item);
+        portList->setEditText(QString::fromStdString(choice.text));
+    }
     model_.SetPortChoice(ChoiceOf(*portList));
+}
+
+void MainWindow::RenderBrowseNote()
+{
+    browseNote->setText(QString::fromStdString(model_.BrowseNote()));
+    browseNote->setVisible(!model_.BrowseNote().empty());
 }
 
 MainWindow::~MainWindow()
@@ -178,6 +193,15 @@ void MainWindow::BuildControls()
 
     portList = MakeList(client, "portList", Items(quav::window::PortItems()), {181, 24, 119, 21});
     fontLetterList = MakeList(client, "fontLetterList", Items(quav::window::FontLetterItems()), {182, 67, 118, 21});
+    // Below the two lists, in the room before "Change Mode": the designed
+    // controls keep their places.
+    browseNote = new QLabel(client);
+    browseNote->setObjectName(QStringLiteral("browseNote"));
+    browseNote->setGeometry(182, 92, kOuterWidth - 182 - 16, 44);
+    browseNote->setFont(DesignFont(11));
+    browseNote->setWordWrap(true);
+    browseNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    browseNote->hide();
     // The model follows every change, typed or picked.
     const auto followPort = [this] { model_.SetPortChoice(ChoiceOf(*portList)); };
     connect(portList, &QComboBox::currentIndexChanged, this, followPort);
@@ -249,6 +273,9 @@ void MainWindow::Render(MainWindowModel::Part part)
         break;
     case MainWindowModel::Part::ConnectionItems:
         RenderConnectionItems();
+        break;
+    case MainWindowModel::Part::BrowseNote:
+        RenderBrowseNote();
         break;
     case MainWindowModel::Part::StatusText: {
         const QString text = QString::fromStdString(model_.StatusText());

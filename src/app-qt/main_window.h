@@ -67,6 +67,11 @@ public:
     }
     // The serial ports found here and the settings' network printers.
     void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
+    // Lists this catalog's connections, over the system it was given.
+    void UseConnections(quav::ConnectionCatalog catalog) { actions_.Connections().Use(std::move(catalog)); }
+    // Looks for network printers in the background and lists those found.
+    void BrowseNetworkPrinters() { actions_.BrowseNetworkPrinters(); }
+    bool Browsing() const { return actions_.Browsing(); }
     // The port's clock; its waits always let events through.
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)
     {
@@ -81,6 +86,7 @@ public:
     QPushButton* initializeButton = nullptr;
     QLabel* portLabel = nullptr;
     QLabel* fontLetterLabel = nullptr;
+    QLabel* browseNote = nullptr;
     QComboBox* portList = nullptr;
     QComboBox* fontLetterList = nullptr;
     QComboBox* packageSizeList = nullptr;
@@ -115,6 +121,7 @@ private:
     void Render(quav::window::MainWindowModel::Part part);
     void RenderActions();
     void RenderConnectionItems();
+    void RenderBrowseNote();
     void FollowCountdown();
     void CancelRequested();
 

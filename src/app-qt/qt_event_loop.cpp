@@ -15,3 +15,8 @@ void QtEventLoop::WaitProcessingEvents(std::chrono::milliseconds duration)
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+void QtEventLoop::Post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(&receiver_, std::move(work), Qt::QueuedConnection);
+}

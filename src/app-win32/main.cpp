@@ -48,6 +48,7 @@ int Utf8Main(int argc, char** argv)
     window.SetClosedHandler([] { PostQuitMessage(0); });
     window.OfferSystemConnections();
     window.Show(SW_SHOWDEFAULT);
+    window.BrowseNetworkPrinters();
     quav::window::ShowSettingsProblem(loaded, shownDialogs);
     return quav::win::RunMessageLoop();
 }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "design_font.h"
 #include "font_dialog.h"
 #include "message_pump.h"
@@ -89,6 +91,7 @@ MainWindow::MainWindow(const Settings& settings, std::unique_ptr<window::Dialogs
     hwnd_ = CreateTargetWindow(*this, WS_EX_CONTROLPARENT, kClassName, WideFromUtf8(window::kAppTitle).c_str(),
                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                {0, 0, MainWindowModel::kOuterWidth, MainWindowModel::kOuterHeight}, nullptr);
+    events_.SetWindow(hwnd_);
     dpi_ = GetDpiForWindow(hwnd_);
     BuildControls();
     Layout();
@@ -144,7 +147,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::ReleaseFonts()
 {
-    for (HFONT* font : {&windowFont_, &largeBoldFont_, &smallBoldFont_, &labelFont_}) {
+    for (HFONT* font : {&windowFont_, &largeBoldFont_, &smallBoldFont_, &labelFont_, &noteFont_}) {
         if (*font)
             DeleteObject(*font);
         *font = nullptr;
@@ -163,6 +166,10 @@ void MainWindow::BuildControls()
         CreateWindowExW(0, control.kind, control.caption, style, 0, 0, 0, 0, hwnd_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     }
+    // Below the two lists, in the room before "Change Mode": the designed
+    // controls keep their places. Hidden until there is something to note.
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, hwnd_,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseNote)), instance, nullptr);
     CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd_,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar)), instance, nullptr);
 
@@ -197,6 +204,7 @@ void MainWindow::Layout()
     largeBoldFont_ = CreateDesignFont(15, true, dpi_);
     smallBoldFont_ = CreateDesignFont(11, true, dpi_);
     labelFont_ = CreateDesignFont(15, false, dpi_);
+    noteFont_ = CreateDesignFont(11, false, dpi_);
     const auto px = [this](int pixels) { return Scaled(pixels, dpi_); };
 
     for (const Placed& control : kControls) {
@@ -228,6 +236,8 @@ void MainWindow::Layout()
         }
         MoveWindow(item, px(control.designed.left), px(control.designed.top), width, height, FALSE);
     }
+    SendMessageW(Item(kBrowseNote), WM_SETFONT, reinterpret_cast<WPARAM>(noteFont_), FALSE);
+    MoveWindow(Item(kBrowseNote), px(182), px(92), px(MainWindowModel::kOuterWidth - 182 - 16), px(44), FALSE);
     const HWND status = Item(kStatusBar);
     // The bar's own borders, one pixel each, come on top of the height asked for.
     SendMessageW(status, SB_SETMINHEIGHT, px(kStatusBarHeight) - 2, 0);
@@ -256,9 +266,44 @@ void MainWindow::Render(MainWindowModel::Part part)
         SetWindowTextW(Item(kStatusBar), WideFromUtf8(model_.StatusText()).c_str());
         break;
     case MainWindowModel::Part::ConnectionItems:
-        FillList(kPortList, model_.ConnectionItems());
+        RenderPortList();
+        break;
+    case MainWindowModel::Part::BrowseNote:
+        RenderBrowseNote();
         break;
     }
+}
+
+void MainWindow::RenderPortList()
+{
+    const HWND list = Item(kPortList);
+    const std::vector<std::string>& items = model_.ConnectionItems();
+    const auto shown = static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(list, CB_GETCOUNT, 0, 0), 0));
+    bool grown = shown <= items.size();
+    for (std::size_t item = 0; grown && item < shown; ++item)
+        grown = Utf8FromWide(ItemText(list, static_cast<int>(item))) == items[item];
+    if (grown) {
+        // Only grown at the end: the field and an open drop-down stay as
+        // the user has them.
+        for (std::size_t item = shown; item < items.size(); ++item)
+            SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(items[item]).c_str()));
+        return;
+    }
+    const window::ListChoice choice = model_.PortChoice();
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items)
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+    pickedPort_ = choice.item;
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(choice.item), 0);
+    SetWindowTextW(list, WideFromUtf8(choice.text).c_str());
+    model_.SetPortChoice({pickedPort_, Utf8FromWide(TextOf(list))});
+}
+
+void MainWindow::RenderBrowseNote()
+{
+    const HWND note = Item(kBrowseNote);
+    SetWindowTextW(note, WideFromUtf8(model_.BrowseNote()).c_str());
+    ShowWindow(note, model_.BrowseNote().empty() ? SW_HIDE : SW_SHOWNA);
 }
 
 void MainWindow::RenderActions()
@@ -421,6 +466,9 @@ LRESULT MainWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case MessagePump::kRunPosted:
+        events_.RunPosted();
+        return 0;
     case WM_CLOSE:
         OnClose();
         return 0;

@@ -42,6 +42,7 @@ public:
         kPortLabel,
         kFontLetterLabel,
         kStatusBar,
+        kBrowseNote,
     };
     static constexpr UINT_PTR kCountdownTimer = 1;
 
@@ -78,6 +79,11 @@ public:
     void OfferConnections(const std::vector<Connection>& extras) { actions_.Connections().Offer(extras); }
     // The serial ports found here and the settings' network printers.
     void OfferSystemConnections() { actions_.Connections().OfferSystemConnections(); }
+    // Lists this catalog's connections, over the system it was given.
+    void UseConnections(ConnectionCatalog catalog) { actions_.Connections().Use(std::move(catalog)); }
+    // Looks for network printers in the background and lists those found.
+    void BrowseNetworkPrinters() { actions_.BrowseNetworkPrinters(); }
+    bool Browsing() const { return actions_.Browsing(); }
     void SetPortClock(std::function<std::chrono::steady_clock::time_point()> now)
     {
         actions_.Connections().SetPortClock(std::move(now));
@@ -110,6 +116,8 @@ private:
     void ReturnKeyboard() override;
     void BuildControls();
     void FillList(Control id, const std::vector<std::string>& items);
+    void RenderPortList();
+    void RenderBrowseNote();
     void Layout();
     void OnCommand(int id, int code);
     void OnClose();
@@ -136,6 +144,7 @@ private:
     HFONT largeBoldFont_ = nullptr;
     HFONT smallBoldFont_ = nullptr;
     HFONT labelFont_ = nullptr;
+    HFONT noteFont_ = nullptr;
     int pickedPort_ = 0;  // the items last picked from the two lists
     int pickedFontLetter_ = 0;
     wchar_t highSurrogate_ = 0;  // the first half of a character typed in two

@@ -38,6 +38,27 @@ void WaitPumping(std::chrono::milliseconds duration)
     }
 }
 
+void MessagePump::Post(std::function<void()> work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(std::move(work));
+    }
+    if (window_)
+        PostMessageW(window_, kRunPosted, 0, 0);
+}
+
+void MessagePump::RunPosted()
+{
+    std::deque<std::function<void()>> due;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        due.swap(posted_);
+    }
+    for (const auto& work : due)
+        work();
+}
+
 int RunMessageLoop()
 {
     MSG message;

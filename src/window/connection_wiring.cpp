@@ -44,6 +44,14 @@ void ConnectionWiring::OfferSystemConnections()
     Use(SystemConnectionCatalog(settings_, DefaultSettingsPath()));
 }
 
+void ConnectionWiring::OfferAnnounced(const std::vector<AnnouncedPrinter>& printers)
+{
+    if (printers.empty())
+        return;
+    catalog_.AppendAnnounced(printers);
+    Show();
+}
+
 PortSetup ConnectionWiring::Setup() const
 {
     PortSetup port;

@@ -32,6 +32,11 @@ public:
     void Use(ConnectionCatalog catalog);
     // The serial ports found on this system and the settings' network printers.
     void OfferSystemConnections();
+    // Lists the printers found on the network after everything listed, each
+    // once; what is listed keeps its place and the choice its connection.
+    void OfferAnnounced(const std::vector<AnnouncedPrinter>& printers);
+    // What the list is made of, and the system's devices behind it.
+    const ConnectionCatalog& Catalog() const { return catalog_; }
 
     // How an action reaches the chosen connection; its waits sleep as the
     // caller sets them.

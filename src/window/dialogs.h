@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +36,10 @@ public:
     // Sleeps in the event loop for about `duration`, handling events as they
     // come, so that a wait keeps the windows live without spinning.
     virtual void WaitProcessingEvents(std::chrono::milliseconds duration) = 0;
+    // Runs `work` on the loop's thread at its next turn; safe to call from
+    // any thread while the loop exists. Work still waiting when the loop
+    // goes is dropped, never run.
+    virtual void Post(std::function<void()> work) = 0;
 };
 
 }  // namespace quav::window

@@ -17,11 +17,40 @@ void MainWindowModel::Changed(Part part)
 
 void MainWindowModel::SetConnections(std::vector<Connection> connections)
 {
+    const Connection* chosen = ChosenConnection();
+    const std::optional<std::string> chosenName = chosen ? std::optional<std::string>(chosen->Name()) : std::nullopt;
     connections_ = std::move(connections);
     connectionItems_.clear();
     for (const Connection& connection : connections_)
         connectionItems_.push_back(connection.label);
+    if (chosenName) {
+        const auto same = std::find_if(connections_.begin(), connections_.end(),
+                                       [&](const Connection& connection) { return connection.Name() == *chosenName; });
+        if (same != connections_.end()) {
+            const auto item = static_cast<std::size_t>(same - connections_.begin());
+            portChoice_ = {static_cast<int>(item), connectionItems_[item]};
+        }
+    }
     Changed(Part::ConnectionItems);
+}
+
+void MainWindowModel::BrowseBegins()
+{
+    browseNote_ = std::string(kLookingForPrinters);
+    Changed(Part::BrowseNote);
+}
+
+void MainWindowModel::BrowseEnded(const BrowseStatus& status)
+{
+    browseNote_.clear();
+    if (!status.ok()) {
+        // The first clause says what is missing; the rest (what to do) is
+        // more than a note under a list can hold.
+        const std::string& text = status.text;
+        const std::string reason = text.substr(0, text.find_first_of(":;"));
+        browseNote_ = std::string(kNoNetworkPrinters) + (reason.empty() ? "the browse failed" : reason);
+    }
+    Changed(Part::BrowseNote);
 }
 
 const Connection* MainWindowModel::ChosenConnection() const

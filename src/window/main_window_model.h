@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "connection/connection.h"
+#include "discovery/service_browser.h"
 #include "settings/settings.h"
 #include "window/code_word_buffer.h"
 #include "window/list_choice.h"
@@ -29,6 +30,10 @@ inline constexpr std::string_view kReading = "Reading ";
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // Shown, before the connection, while a network printer's connection comes up.
 inline constexpr std::string_view kConnecting = "Connecting to ";
+// Shown under the Connection Port list while network printers are looked for.
+inline constexpr std::string_view kLookingForPrinters = "Looking for network printers\xE2\x80\xA6";
+// Before why none can be found, once the browse has ended.
+inline constexpr std::string_view kNoNetworkPrinters = "No network printers: ";
 
 // Everything the main window shows and decides, without a toolkit: a front
 // end draws it, forwards the user's input and the port's activity to it, and
@@ -40,6 +45,7 @@ public:
         ClientHeight,  // a code word set the client height
         StatusText,
         ConnectionItems,  // the Connection Port list offers other items
+        BrowseNote,       // the note under the Connection Port list
     };
     using Listener = std::function<void(Part)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -56,8 +62,13 @@ public:
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
     // What the "Connection Port" list offers, in order: the designed items,
-    // then the connections found after them, as the catalog lists them.
+    // then the connections found after them, as the catalog lists them. The
+    // choice stays on the connection it named, by name, wherever it is now
+    // listed; a typed text that names none stays as it was.
     void SetConnections(std::vector<Connection> connections);
+    // The choice the list shows: after SetConnections, what to select and
+    // show in its field.
+    const ListChoice& PortChoice() const { return portChoice_; }
     const std::vector<std::string>& ConnectionItems() const { return connectionItems_; }
     // The connection chosen; none when the choice names no item.
     const Connection* ChosenConnection() const;
@@ -72,6 +83,14 @@ public:
     int PortIndex() const;
     // 'A' for "TA"; '@' when the text names no item.
     char FontLetter() const;
+
+    // The network printers are looked for from now on.
+    void BrowseBegins();
+    // The browse has ended: the note goes, or says in one short line why no
+    // network printer can be found.
+    void BrowseEnded(const BrowseStatus& status);
+    // The note under the Connection Port list; empty for none.
+    const std::string& BrowseNote() const { return browseNote_; }
 
     // Characters typed while "Download Firmware" has the keyboard focus.
     void TypeOnFirmwareButton(std::string_view utf8);
@@ -173,6 +192,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> stalledSince_;
     bool waiting_ = false;
     std::string statusBeforeWaiting_;
+    std::string browseNote_;
 };
 
 }  // namespace quav::window

@@ -27,8 +27,20 @@ WindowActions::WindowActions(const Settings& settings, MainWindowModel& model, D
         model_.PortConnecting();  // a slow connect gets its words and Cancel too
         events_.ProcessEvents();
         return !model_.CancelRequested();
-    })
+    }),
+    browse_(events)
 {}
+
+void WindowActions::BrowseNetworkPrinters(std::chrono::milliseconds time)
+{
+    const bool started = browse_.Start(connections_.Catalog().System().browsePrinters, time,
+                                       [this](const BrowseResult& result) {
+                                           connections_.OfferAnnounced(result.printers);
+                                           model_.BrowseEnded(result.status);
+                                       });
+    if (started)
+        model_.BrowseBegins();
+}
 
 ActionResult WindowActions::RunAction(Action id, const Run& run)
 {

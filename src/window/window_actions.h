@@ -8,6 +8,7 @@
 #include "window/dialogs.h"
 #include "window/font_dialog_model.h"
 #include "window/main_window_model.h"
+#include "window/printer_browse.h"
 #include "window/window_host.h"
 
 namespace quav::window {
@@ -48,6 +49,12 @@ public:
     // printer could not take whole is refused before the port opens.
     ActionResult DownloadFont(const ChooseFont& chooseFont);
 
+    // Looks for network printers for `time` without holding the window up;
+    // those found are listed after everything else, and the note under the
+    // list says meanwhile that the browse runs. Closing the window stops it.
+    void BrowseNetworkPrinters(std::chrono::milliseconds time = kPrinterBrowseTime);
+    bool Browsing() const { return browse_.Running(); }
+
     ConnectionWiring& Connections() { return connections_; }
     WindowHost& Host() { return host_; }
     const DownloadState& State() const { return host_.State(); }
@@ -60,6 +67,8 @@ private:
     std::string fontNameEncoding_;
     WindowHost host_;
     ConnectionWiring connections_;
+    // Last, so that its thread has ended before anything it hands over to goes.
+    PrinterBrowse browse_;
 };
 
 }  // namespace quav::window

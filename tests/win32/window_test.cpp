@@ -353,6 +353,59 @@ TEST_F(Win32Window, ExtraConnectionsFollowTheDesignedOnes)
     EXPECT_EQ(ReadWhenComplete(out, before + 10).substr(before), "^default\r\n");
 }
 
+// Pumps the window's messages until its browse for network printers has
+// ended; false when it never did (a hang, not a measure).
+bool PumpUntilBrowsed(const MainWindow& window)
+{
+    for (int turn = 0; turn < 2000 && window.Browsing(); ++turn)
+        WaitPumping(std::chrono::milliseconds(10));
+    return !window.Browsing();
+}
+
+// Wine's dnsapi has no DNS-SD browse: the window says so under its lists,
+// in one line, and goes on as before.
+TEST_F(Win32Window, SaysWhenNetworkPrintersCannotBeFoundAndGoesOn)
+{
+    ChoosePort(1);
+    window->BrowseNetworkPrinters();
+    ASSERT_TRUE(PumpUntilBrowsed(*window));
+    const HWND note = Item(MainWindow::kBrowseNote);
+    EXPECT_TRUE(IsWindowVisible(note));
+    EXPECT_EQ(TextOf(note).rfind("No network printers: ", 0), 0u) << TextOf(note);
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kPortList), CB_GETCOUNT, 0, 0), 10);
+    Click(Item(MainWindow::kInitializeButton));
+    EXPECT_EQ(PrinterReport(), "init\n");
+}
+
+// Printers found come after the designed items, the choice stays on its
+// connection, and the note goes once the browse is done.
+TEST_F(Win32Window, FoundPrintersAreAddedAtTheEndOfTheList)
+{
+    SystemDevices system;
+    system.browsePrinters = [](std::chrono::milliseconds, const std::function<bool()>&, const auto&) {
+        BrowseResult found;
+        for (const char* name : {"Office 2.OG", "Lab \\ M\xC3\xBCller"})
+            found.printers.push_back({name, "printer.local", {"10.77.0.11"}, 9100, {}});
+        return found;
+    };
+    Settings settings;
+    settings.ports = DefaultPortMap();
+    window->UseConnections(ConnectionCatalog(settings, system));
+    ChoosePort(4);
+    window->BrowseNetworkPrinters();
+    EXPECT_EQ(TextOf(Item(MainWindow::kBrowseNote)), "Looking for network printers\xE2\x80\xA6");
+    ASSERT_TRUE(PumpUntilBrowsed(*window));
+
+    const HWND list = Item(MainWindow::kPortList);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 12);
+    wchar_t item[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, 11, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(Utf8FromWide(item), "Lab \\ M\xC3\xBCller");
+    EXPECT_EQ(TextOf(list), "COM3 115200");
+    EXPECT_EQ(window->GetPortIndex(), 3);
+    EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kBrowseNote)));
+}
+
 // Every action of the window, into LPT1, as the test printer reads it.
 TEST_F(Win32Window, EachActionReachesThePrinter)
 {

@@ -33,6 +33,7 @@ struct AnsweredDialogs : Dialogs {
 struct NoEvents : EventLoop {
     void ProcessEvents() override {}
     void WaitProcessingEvents(std::chrono::milliseconds) override {}
+    void Post(std::function<void()>) override {}  // nothing here browses
 };
 
 // Notes what the actions asked of the toolkit's window.
@@ -113,6 +114,7 @@ TEST_F(WindowActionsTest, NothingReadsAsFinishedBeforeThePrinterHasEveryByte)
         std::vector<std::pair<int, std::string>> states;  // gauge percent, status text
         void ProcessEvents() override { Note(); }
         void WaitProcessingEvents(std::chrono::milliseconds) override { Note(); }
+        void Post(std::function<void()>) override {}
         void Note() { states.emplace_back(model->Progress().gauge().Percent(), model->StatusText()); }
     } seen;
     seen.model = &model;
@@ -182,6 +184,7 @@ struct ClockedEvents : EventLoop {
     MainWindowModel* model = nullptr;
     std::string words;
     void ProcessEvents() override {}
+    void Post(std::function<void()>) override {}
     void WaitProcessingEvents(std::chrono::milliseconds duration) override
     {
         now += std::max(duration, std::chrono::milliseconds(5));
