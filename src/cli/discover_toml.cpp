@@ -8,6 +8,7 @@
 
 #include "net/network_address.h"
 #include "port/designed_ports.h"
+#include "text/uuid_text.h"
 
 namespace quav::cli {
 namespace {
@@ -245,8 +246,13 @@ std::string PrinterBlocks(const std::vector<AnnouncedPrinter>& printers)
         WriteChange(out, printer, name);
         out += "[[printer]]\nname = " + TomlString(name.text) + "\nport = " + TomlString("dnssd:" + printer.instance) +
                "\n";
-        if (!printer.Uuid().empty())
-            out += "uuid = " + TomlString(printer.Uuid()) + "\n";
+        // A job refuses a pin that is no UUID: such an announcement is
+        // followed by its name alone, and the block says why.
+        if (const auto uuid = NormalUuid(printer.Uuid()))
+            out += "uuid = " + TomlString(*uuid) + "\n";
+        else if (!printer.Uuid().empty())
+            out += "# announces UUID " + TomlString(printer.Txt("UUID")) + ", which a job cannot pin: not 8-4-4-4-12 "
+                   "hexadecimal digits\n";
     }
     return out;
 }

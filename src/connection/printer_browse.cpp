@@ -5,9 +5,17 @@
 namespace quav {
 namespace {
 
-bool HasAddress(const AnnouncedPrinter* printer)
+// Answers come per interface and protocol, in no set order: a printer's
+// link-local IPv6 answer often comes first, and an address that needs a
+// scope is the last one a send should be left with. So the look waits a
+// little for an IPv4 address before it settles for IPv6 alone.
+constexpr std::chrono::milliseconds kIpv4Grace{1500};
+
+bool HasAddress(const AnnouncedPrinter* printer, bool settleForIpv6)
 {
-    return printer && !printer->addresses.empty();
+    if (!printer || printer->addresses.empty())
+        return false;
+    return settleForIpv6 || printer->addresses.front().find(':') == std::string::npos;
 }
 
 }  // namespace
@@ -29,14 +37,14 @@ void PrinterBrowse::WantUuid(const std::string& uuid)
     uuids_.insert(uuid);
 }
 
-bool PrinterBrowse::HasEveryWanted(const std::vector<AnnouncedPrinter>& printers) const
+bool PrinterBrowse::HasEveryWanted(const std::vector<AnnouncedPrinter>& printers, bool settleForIpv6) const
 {
     for (const std::string& instance : instances_)
-        if (!HasAddress(FindAnnounced(printers, instance)))
+        if (!HasAddress(FindAnnounced(printers, instance), settleForIpv6))
             return false;
     for (const std::string& uuid : uuids_) {
         const bool announced = std::any_of(printers.begin(), printers.end(), [&](const AnnouncedPrinter& p) {
-            return p.Uuid() == uuid && !p.addresses.empty();
+            return p.Uuid() == uuid && HasAddress(&p, settleForIpv6);
         });
         if (!announced)
             return false;
@@ -49,12 +57,13 @@ BrowseResult PrinterBrowse::Current()
     // Held while browsing: a second thread waits for this look rather than
     // making one of its own.
     const std::lock_guard guard(lock_);
-    const bool again = looked_ && endedEarly_ && result_.status.ok() && !HasEveryWanted(result_.printers);
+    const bool again = looked_ && endedEarly_ && result_.status.ok() && !HasEveryWanted(result_.printers, true);
     if (looked_ && !again)
         return result_;
     bool enough = false;
+    const auto start = std::chrono::steady_clock::now();
     BrowseResult fresh = browse_(time_, keepGoing_, [&](const std::vector<AnnouncedPrinter>& printers) {
-        enough = HasEveryWanted(printers);
+        enough = HasEveryWanted(printers, std::chrono::steady_clock::now() - start >= kIpv4Grace);
         return enough;
     });
     endedEarly_ = enough;

@@ -42,7 +42,8 @@ public:
     std::chrono::milliseconds Time() const { return time_; }
 
 private:
-    bool HasEveryWanted(const std::vector<AnnouncedPrinter>& printers) const;
+    // `settleForIpv6`: a printer counts once it has any address, not only an IPv4 one.
+    bool HasEveryWanted(const std::vector<AnnouncedPrinter>& printers, bool settleForIpv6) const;
     void Merge(const BrowseResult& fresh);
 
     BrowseFunction browse_;

@@ -31,7 +31,14 @@ std::string AnnouncedPrinter::Txt(const std::string& key) const
 
 std::string AnnouncedPrinter::Uuid() const
 {
-    return Lower(Txt("UUID"));
+    // Printers write it as a bare UUID, in braces or as a URN; a pin is
+    // compared with the UUID alone.
+    std::string uuid = Lower(Txt("UUID"));
+    if (uuid.rfind("urn:uuid:", 0) == 0)
+        uuid.erase(0, 9);
+    if (uuid.size() >= 2 && uuid.front() == '{' && uuid.back() == '}')
+        uuid = uuid.substr(1, uuid.size() - 2);
+    return uuid;
 }
 
 std::string AnnouncedPrinter::FirstAddressTarget() const

@@ -30,7 +30,8 @@ struct AnnouncedPrinter {
 
     // The value of a TXT key (case ignored, as DNS-SD compares keys); empty when absent.
     std::string Txt(const std::string& key) const;
-    // The UUID it announces (TXT "UUID"), in lower case; empty when it announces none.
+    // The UUID it announces (TXT "UUID"), in lower case, without braces or a
+    // "urn:uuid:" before it; empty when it announces none.
     std::string Uuid() const;
     // "tcp:ADDRESS:PORT" for its first address, IPv6 in brackets; empty when it has none.
     std::string FirstAddressTarget() const;

@@ -28,7 +28,7 @@ AnnouncedPrinter Printer(const std::string& instance, std::vector<std::string> a
     return {instance, "printer-1.local", std::move(addresses), 9100, std::move(txt)};
 }
 
-TEST(AnnouncedPrinters, OnePrinterPerInstanceWithEachAddressOnceIpv4First)
+TEST(AnnouncementMerge, OnePrinterPerInstanceWithEachAddressOnceIpv4First)
 {
     FakeServiceBrowser browser;
     // As a daemon tells them: each interface and protocol on its own, the
@@ -54,7 +54,7 @@ TEST(AnnouncedPrinters, OnePrinterPerInstanceWithEachAddressOnceIpv4First)
     EXPECT_EQ(result.printers[1].instance, "Other");
 }
 
-TEST(AnnouncedPrinters, ABrowseEndsOnceTheCallerHasWhatItNeeds)
+TEST(AnnouncementMerge, ABrowseEndsOnceTheCallerHasWhatItNeeds)
 {
     FakeServiceBrowser browser;
     browser.answers = {Answer("A", "10.0.0.1"), Answer("B", "10.0.0.2"), Answer("C", "10.0.0.3")};
@@ -213,14 +213,16 @@ TEST(DiscoverToml, ThePrinterBlocksReadBackAsAJobsPrinters)
 
 TEST(DiscoverToml, APrinterThatAnnouncesAUuidIsPinnedToIt)
 {
-    const std::string blocks =
-        cli::PrinterBlocks({Printer("Halle 2", {"10.77.0.1"}, {{"UUID", "ABCDEF01-2345"}}), Printer("Plain", {})});
-    const toml::table root = toml::parse(blocks);
-    const toml::array& read = *root["printer"].as_array();
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0].as_table()->get_as<std::string>("uuid")->get(), "abcdef01-2345");
-    EXPECT_EQ(read[1].as_table()->get("uuid"), nullptr);
-    EXPECT_EQ(read[1].as_table()->get_as<std::string>("port")->get(), "dnssd:Plain") << "no address is needed";
+    const std::string blocks = cli::PrinterBlocks(
+        {Printer("Halle 2", {"10.77.0.1"}, {{"UUID", "urn:uuid:8A3F1C2E-5B7D-4E9A-B1C6-0D2E4F6A8B9C"}}),
+         Printer("Odd", {"10.77.0.2"}, {{"UUID", "ABCDEF01-2345"}}), Printer("Plain", {})});
+    const job::JobFile job = job::ParseJobFile(
+        "version = 1\n[[step]]\ninit = true\n" + blocks, "/jobs/job.toml");
+    ASSERT_EQ(job.printers.size(), 3u) << blocks;
+    EXPECT_EQ(job.printers[0].uuid, "8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c") << blocks;
+    EXPECT_EQ(job.printers[1].uuid, "") << "a UUID a job cannot pin is left out, with the reason beside it\n" << blocks;
+    EXPECT_NE(blocks.find("# announces UUID \"ABCDEF01-2345\""), std::string::npos) << blocks;
+    EXPECT_EQ(job.printers[2].port, "dnssd:Plain") << "no address is needed";
 }
 
 }  // namespace
