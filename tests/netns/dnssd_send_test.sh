@@ -76,13 +76,18 @@ judged=$(judged_since 11 "$before")
 # pin now meets a printer announcing another UUID, and refuses it unwritten.
 bed_move_address 11 12
 before=$(items 12)
+received=$(bed_sim_received 12)
 status=0
-bed_in_browser "$QUAV" --config "$settings" --json --port Pinned init >"$_bed_dir/moved.json" 2>&1 || status=$?
+# The check looks for the pinned announcement at this address until the
+# network time-out: a short one keeps the wait short.
+bed_in_browser "$QUAV" --config "$settings" --json --net-timeout 4 --port Pinned init >"$_bed_dir/moved.json" 2>&1 ||
+  status=$?
 [ "$status" -eq 1 ] || fail "init to the pinned printer's old address exited $status, wanted 1"
 reason=$(result_field "$_bed_dir/moved.json" reason)
 [ "$reason" = printer-mismatch ] || fail "refused with reason '${reason}', wanted printer-mismatch: $(tail -n1 "$_bed_dir/moved.json")"
 [ "$(result_field "$_bed_dir/moved.json" retry)" = False ] || fail "a printer-mismatch is offered a retry"
-[ "$(bed_sim_received 12)" -eq 0 ] || fail "the printer now at $(bed_address 11) received $(bed_sim_received 12) byte(s)"
+[ "$(bed_sim_received 12)" -eq "$received" ] ||
+  fail "the printer now at $(bed_address 11) received $(($(bed_sim_received 12) - received)) byte(s)"
 [ "$(items 12)" -eq "$before" ] || fail "the printer now at $(bed_address 11) judged: $(judged_since 12 "$before")"
 
 [ "$failures" -eq 0 ] && echo "ok: sent by dnssd: name and judged whole; a UUID pin refused once its address moved"
