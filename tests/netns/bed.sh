@@ -14,11 +14,11 @@
 #                               an announcer (ID 2..199, address 10.77.X.ID)
 #                               named HOST.local, announcing INSTANCE with
 #                               the TXT records given ("key=value")
-#   bed_sim ID [SIM-ARGS...]    a test printer listening on 10.77.X.ID:9100
-#                               in that announcer's namespace, judging in
-#                               JSON and recording what it receives
-#   bed_move_address FROM TO    the address of announcer FROM, and its test
-#                               printer, moved to announcer TO
+#   bed_sim ID [SIM-ARGS...]    a test printer listening on port 9100 of
+#                               every address of that announcer's namespace,
+#                               judging in JSON and recording what it receives
+#   bed_move_address FROM TO    the address of announcer FROM moved to
+#                               announcer TO (and its test printer)
 #   bed_in_browser CMD...       CMD inside the browsing namespace, where the
 #                               bus the client finds is the namespace's own
 #   bed_wait_announced N [S]    polls until N instances are resolved with an
@@ -27,7 +27,7 @@
 #   bed_connections ID          how many connections announcer ID's test
 #                               printer has accepted (its own report)
 #   bed_sim_output ID           what that test printer judged (JSON lines)
-#   bed_sim_received ID         the bytes its current run has received
+#   bed_sim_received ID         the bytes it has received
 #   bed_address ID              10.77.X.ID
 #
 # Names carry a per-run suffix, so two runs, or the remains of one killed
@@ -58,7 +58,7 @@ bed_require_namespaces() {
 
 # Holder processes keep each namespace's mount namespace (its private /run)
 # alive; their pids are what bed_in_browser enters.
-declare -A _bed_holder=() _bed_address_of=() _bed_sim_pid=() _bed_host_of=() _bed_sim_starts=()
+declare -A _bed_holder=() _bed_address_of=() _bed_sim_pid=() _bed_host_of=()
 _bed_namespaces=()
 
 bed_start() {
@@ -262,60 +262,50 @@ bed_sim() {
   local id=$1
   shift
   local out=$_bed_dir/sim-$id
-  touch "$out.stderr"
-  ip netns exec "$(_bed_ns "$id")" "$BED_SIM" --listen "${_bed_address_of[$id]}:$BED_PORT" --json \
-    --record "$out.record" "$@" >>"$out.stdout" 2>>"$out.stderr" &
+  : >"$out.stderr"
+  # On every address of its namespace, IPv4 and IPv6 alike, as a printer
+  # answers on each address it announces; they are only its announcer's.
+  ip netns exec "$(_bed_ns "$id")" "$BED_SIM" --listen "[::]:$BED_PORT" --json \
+    --record "$out.record" "$@" >"$out.stdout" 2>>"$out.stderr" &
   _bed_sim_pid[$id]=$!
   for _ in $(seq 200); do
-    [ "$(grep -c "printer ready" "$out.stderr" 2>/dev/null)" -gt "${_bed_sim_starts[$id]:-0}" ] && break
+    grep -q "printer ready" "$out.stderr" && return 0
     kill -0 "${_bed_sim_pid[$id]}" 2>/dev/null || break
     sleep 0.05
   done
-  _bed_sim_starts[$id]=$(grep -c "printer ready" "$out.stderr" 2>/dev/null || true)
-  kill -0 "${_bed_sim_pid[$id]}" 2>/dev/null && return 0
   echo "bed: the test printer of announcer $id did not start:" >&2
   cat "$out.stderr" >&2
   return 1
-}
-
-_bed_stop_sim() {
-  [ -n "${_bed_sim_pid[$1]:-}" ] || return 0
-  kill -TERM "${_bed_sim_pid[$1]}" 2>/dev/null || true
-  wait "${_bed_sim_pid[$1]}" 2>/dev/null || true
-  unset "_bed_sim_pid[$1]"
 }
 
 bed_connections() {
   grep -c "quav-printer-sim: connection from" "$_bed_dir/sim-$1.stderr" 2>/dev/null || true
 }
 
-# One JSON object per item it judged, over every start of that printer.
+# One JSON object per item it judged.
 bed_sim_output() { cat "$_bed_dir/sim-$1.stdout" 2>/dev/null || true; }
 
-# The bytes its current run has received.
+# The bytes it has received, over all its connections.
 bed_sim_received() { stat -c %s "$_bed_dir/sim-$1.record" 2>/dev/null || echo 0; }
 
-# As a DHCP server does when a lease runs out: the address FROM held, and the
-# test printer listening on it, now belong to announcer TO, whose avahi-daemon
-# announces it under TO's own name and TXT records; FROM gets a new address,
-# 10.77.X.(FROM+100). A test printer running in either namespace is started
-# again on its announcer's new address (TO's then listens on the one moved).
-# Returns once the browsing daemon resolves both anew.
+# As a DHCP server does when a lease runs out: the address FROM held now
+# belongs to announcer TO, whose avahi-daemon announces it under TO's own name
+# and TXT records, and whose test printer answers on it; FROM gets a new
+# address, 10.77.X.(FROM+100). Returns once the browsing daemon resolves both
+# anew.
 bed_move_address() {
-  local from=$1 to=$2 address=${_bed_address_of[$1]} renewed
+  local from=$1 to=$2 address=${_bed_address_of[$1]} renewed ns
   renewed=$(bed_address $(($1 + 100)))
-  local running_from=${_bed_sim_pid[$from]:-} running_to=${_bed_sim_pid[$to]:-}
-  _bed_stop_sim "$from"
-  _bed_stop_sim "$to"
   ip -n "$(_bed_ns "$from")" addr del "$address/24" dev e0
   ip -n "$(_bed_ns "$from")" addr add "$renewed/24" dev e0
   ip -n "$(_bed_ns "$to")" addr del "${_bed_address_of[$to]}/24" dev e0
   ip -n "$(_bed_ns "$to")" addr add "$address/24" dev e0
   _bed_address_of[$to]=$address
   _bed_address_of[$from]=$renewed
-  # Each test printer follows its own announcer's address.
-  [ -z "$running_from" ] || bed_sim "$from"
-  [ -z "$running_to" ] || bed_sim "$to"
+  # A host taking an address announces it (gratuitous ARP) and its
+  # neighbours forget the old owner; without that they would knock at the
+  # old one's door for seconds.
+  for ns in "${_bed_namespaces[@]}"; do ip -n "$ns" neigh flush dev e0; done
   local start=$SECONDS answers
   while :; do
     answers=$(bed_resolved | awk -F';' '$3 == "IPv4" { print $7 ";" $8 }' | sort -u)

@@ -4,7 +4,7 @@
 # backslash and an umlaut make easy to spoil, judged whole by the printer
 # announcing it; and a printer pinned by its UUID, taken while its address is
 # its own and refused, with nothing sent, once that address belongs to
-# another printer.
+# another printer, alone and in a job.
 #   dnssd_send_test.sh QUAV QUAV-PRINTER-SIM
 set -euo pipefail
 QUAV=$1
@@ -76,14 +76,55 @@ judged=$(judged_since 11 "$before")
 # pin now meets a printer announcing another UUID, and refuses it unwritten.
 bed_move_address 11 12
 before=$(items 12)
+received=$(bed_sim_received 12)
 status=0
-bed_in_browser "$QUAV" --config "$settings" --json --port Pinned init >"$_bed_dir/moved.json" 2>&1 || status=$?
+# The check looks for the pinned announcement at this address until the
+# network time-out: a short one keeps the wait short.
+bed_in_browser "$QUAV" --config "$settings" --json --net-timeout 4 --port Pinned init >"$_bed_dir/moved.json" 2>&1 ||
+  status=$?
 [ "$status" -eq 1 ] || fail "init to the pinned printer's old address exited $status, wanted 1"
 reason=$(result_field "$_bed_dir/moved.json" reason)
 [ "$reason" = printer-mismatch ] || fail "refused with reason '${reason}', wanted printer-mismatch: $(tail -n1 "$_bed_dir/moved.json")"
 [ "$(result_field "$_bed_dir/moved.json" retry)" = False ] || fail "a printer-mismatch is offered a retry"
-[ "$(bed_sim_received 12)" -eq 0 ] || fail "the printer now at $(bed_address 11) received $(bed_sim_received 12) byte(s)"
+[ "$(bed_sim_received 12)" -eq "$received" ] ||
+  fail "the printer now at $(bed_address 11) received $(($(bed_sim_received 12) - received)) byte(s)"
 [ "$(items 12)" -eq "$before" ] || fail "the printer now at $(bed_address 11) judged: $(judged_since 12 "$before")"
+
+# A job pins on [[printer]] and browses once for the lot: the pinned printer
+# is refused as above, while the one named by its announcement follows it to
+# its new address and is sent its step.
+job=$_bed_dir/job.toml
+cat >"$job" <<EOF
+version = 1
+[[printer]]
+name = "pinned"
+port = "tcp:$(bed_address 11):9100"
+uuid = "$pinned_uuid"
+[[printer]]
+name = "by-name"
+port = 'dnssd:$name'   # a literal string: the backslash is no escape
+[[step]]
+init = true
+EOF
+before=$(items 11)
+status=0
+bed_in_browser "$QUAV" --json --net-timeout 4 job run "$job" --report "$_bed_dir/report.json" >"$_bed_dir/job.json" 2>&1 ||
+  status=$?
+[ "$status" -eq 1 ] || fail "the job with a moved pin exited $status, wanted 1"
+python3 - "$_bed_dir/report.json" <<'EOF' || failures=$((failures + 1))
+import json, sys
+try:
+    report = json.load(open(sys.argv[1], encoding="utf-8"))
+except (OSError, ValueError) as e:
+    sys.exit(f"FAIL: job: no report: {e}")
+want = {"pinned": ("failed", "printer-mismatch"), "by-name": ("ok", "")}
+got = {p["name"]: (p["outcome"], p["steps"][0].get("reason", "") if p["steps"] else "")
+       for p in report.get("printers", [])}
+if got != want:
+    sys.exit(f"FAIL: job: printers {got}, wanted {want}")
+EOF
+judged=$(judged_since 11 "$before")
+[ "$judged" = "init ok 0" ] || fail "job: the printer announcing '$name' judged: ${judged:-nothing}"
 
 [ "$failures" -eq 0 ] && echo "ok: sent by dnssd: name and judged whole; a UUID pin refused once its address moved"
 exit $((failures > 0))

@@ -27,7 +27,8 @@ fail() {
 status=0
 bed_in_browser "$QUAV" --config "$settings" discover --time 1 >"$_bed_dir/out" 2>"$_bed_dir/err" || status=$?
 [ "$status" -eq 0 ] || fail "text: exited $status, wanted 0"
-grep -qxF "$no_daemon" "$_bed_dir/err" || fail "text: stderr lacks the no-daemon line"
+# Said as quav says everything on stderr: after its name.
+grep -qxF "quav: $no_daemon" "$_bed_dir/err" || fail "text: stderr lacks the no-daemon line"
 grep -qx 'Named in the settings:' "$_bed_dir/out" || fail "text: no 'Named in the settings:' heading"
 grep -F 'Office printer' "$_bed_dir/out" | grep -qF "$named" ||
   fail "text: the [network] printer 'Office printer' at $named is not listed"
