@@ -85,8 +85,9 @@ TEST(WineUsbPrinter, FoundInTheRegistryAndWrittenByteExact)
         EXPECT_EQ(chosen->description, "  quav 4T label printer");
         EXPECT_EQ(chosen->code, UsbVerdict::Taken);
         for (const UsbPrinterListing& other : listed) {
-            if (!other.chosen)
+            if (!other.chosen) {
                 EXPECT_EQ(other.code, UsbVerdict::VendorMismatch) << other.node;
+            }
         }
     }
 
