@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,15 +37,18 @@ int WaitingConnectionsTo(int port)
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // the heading
-    int count = 0;
+    // The table is made afresh for each read of it, so a socket that comes
+    // or goes meanwhile can show a neighbour twice: each attempt is counted
+    // once, by its own local port.
+    std::set<std::string> attempts;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, local, rem, state;
         fields >> slot >> local >> rem >> state;
         if (rem == remote && state == "02")  // SYN_SENT
-            ++count;
+            attempts.insert(local);
     }
-    return count;
+    return static_cast<int>(attempts.size());
 }
 
 std::string NetworkSettings(const std::vector<std::pair<std::string, std::string>>& printers)

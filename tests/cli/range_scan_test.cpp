@@ -94,10 +94,13 @@ TEST_F(QuavRangeScan, RefusesABadOrTooWideRange)
     }
 }
 
-// Refusals come back at once on loopback, so a forced /21 is cheap here.
+// Refusals come back at once on loopback, so a forced /21 is cheap here. It
+// keeps to 127.85/16, away from the blocks whose listeners count connections.
 TEST_F(QuavRangeScan, ForceTakesARangeWiderThanA22)
 {
-    const testing::Finished run = Scan({"--json", "--scan", block_.prefix() + "0/21", "--force"});
+    const testing::PrinterBlock wide(85);
+    ASSERT_TRUE(wide.ok()) << "no free 127.85.X.0/28 block at port 9100";
+    const testing::Finished run = Scan({"--json", "--scan", wide.prefix() + "0/21", "--force"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const auto lines = testing::JsonLines(run.out);
     ASSERT_FALSE(lines.empty());
@@ -108,7 +111,7 @@ TEST_F(QuavRangeScan, ForceTakesARangeWiderThanA22)
             found.push_back(line["address"]);
     // Other runs may listen in the same /21; ours are among what it found.
     for (int last : {1, 2})
-        EXPECT_NE(std::find(found.begin(), found.end(), block_.Host(last)), found.end()) << block_.Host(last);
+        EXPECT_NE(std::find(found.begin(), found.end(), wide.Host(last)), found.end()) << wide.Host(last);
 }
 
 }  // namespace

@@ -154,13 +154,13 @@ QuietListener::Taken QuietListener::TakeAll()
     return taken;
 }
 
-PrinterBlock::PrinterBlock()
+PrinterBlock::PrinterBlock(int second)
 {
     std::random_device seed;
     for (int attempt = 0; attempt < 20 && !ok(); ++attempt) {
         listening_.clear();
         full_.clear();
-        prefix_ = "127.83." + std::to_string(1 + seed() % 254) + ".";
+        prefix_ = "127." + std::to_string(second) + "." + std::to_string(1 + seed() % 254) + ".";
         for (int last : {1, 2})
             listening_.push_back(std::make_unique<QuietListener>(Host(last), 9100));
         for (int last : {3, 4})

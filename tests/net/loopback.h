@@ -52,12 +52,14 @@ private:
     int listener_ = -1;
 };
 
-// 127.83.X.0/28 with X picked per run, so that runs side by side do not
-// meet, at the raw print port as printers are: listeners on .1 and .2,
-// backlogs full on .3 and .4, nothing on the rest.
+// 127.N.X.0/28 (N 83 unless given) with X picked per run, so that runs
+// side by side do not meet, at the raw print port as printers are:
+// listeners on .1 and .2, backlogs full on .3 and .4, nothing on the rest.
+// A test that scans wider than its block takes an N of its own, so that
+// it never reaches the blocks whose connections other tests count.
 class PrinterBlock {
 public:
-    PrinterBlock();
+    explicit PrinterBlock(int second = 83);
     bool ok() const;
     // "127.83.X." : the block's address without its last number.
     const std::string& prefix() const { return prefix_; }
