@@ -212,7 +212,7 @@ bool TerminalHost::KeepWaiting(const SendWait& wait)
     if (!StillGoing())
         return false;
     // A printer still reading what its system took is slow, not stalled.
-    if (limits_.KeepWaiting(wait.cause, wait.nothingMoved))
+    if (limits_.KeepWaiting(wait.cause, wait.nothingMoved, wait.printerSilent))
         return true;
     LimitReached();
     return false;

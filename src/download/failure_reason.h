@@ -108,7 +108,8 @@ inline constexpr std::array kFailureReasons{
                       "the printer or connection failed part of the way, or a network printer kept the "
                       "connection open after the last data"},
     FailureReasonInfo{FailureReason::ConnectionLost, "connection-lost", Retry::MayHelp,
-                      "a network printer reset the connection, or closed its side before taking everything"},
+                      "a network printer reset the connection, closed its side before taking everything, or stopped "
+                      "answering (off or unplugged)"},
     // A file changed while it was sent is sent as it is by then, which
     // need not be the version meant: a person copies it somewhere stable.
     FailureReasonInfo{FailureReason::ReadFailed, "read-failed", Retry::Useless,

@@ -18,6 +18,7 @@ std::optional<FailureReason> ReasonOfNetworkError(NetworkError error)
         return FailureReason::NetworkTimeout;
     case NetworkError::Reset:
     case NetworkError::ClosedEarly:
+    case NetworkError::StoppedAnswering:
         return FailureReason::ConnectionLost;
     case NetworkError::Cancelled:
         return FailureReason::Cancelled;

@@ -14,6 +14,9 @@ std::string WaitingText(const BytesSent& sent, double stalledSeconds)
 {
     const std::string seconds = std::to_string(static_cast<long long>(stalledSeconds)) + " s";
     const bool stalled = stalledSeconds >= kStallShownAfter;
+    if (sent.printerSilent)
+        return (sent.queued && *sent.queued > 0 ? "printer yet to take " + std::to_string(*sent.queued) + " bytes; " : "") +
+               kPrinterStoppedAnswering + (stalled ? ", " + seconds : "");
     // Bytes the system holds and the printer does not take: a stall for sure.
     if (sent.queued && *sent.queued > 0)
         return "printer yet to take " + std::to_string(*sent.queued) + " bytes" + (stalled ? ", stalled " + seconds : "");
@@ -39,7 +42,9 @@ ProgressFigures FiguresOf(const BytesSent& sent, double elapsedSeconds, double s
         std::min(sent.fileBytes - std::min(sent.queued.value_or(0), sent.fileBytes), sent.fileTotal);
     figures.taken = taken;
     const int percent = sent.fileTotal == 0 ? 0 : static_cast<int>(taken * 100 / sent.fileTotal);
-    if (sent.waitingForDevice || (sent.fileTotal > 0 && sent.fileBytes >= sent.fileTotal)) {
+    // A printer that went away is told of at once, whether or not every
+    // byte was handed over.
+    if (sent.printerSilent || sent.waitingForDevice || (sent.fileTotal > 0 && sent.fileBytes >= sent.fileTotal)) {
         figures.percent = std::min(percent, 99);
         figures.waitingForPrinter = true;
         figures.waiting = WaitingText(sent, stalledSeconds);

@@ -21,6 +21,9 @@ struct BytesSent {
     bool waitingForDevice = false;
     // The device passed on every byte: the send got through.
     bool complete = false;
+    // The printer answers nothing the system sends it (see
+    // OsDevice::StoppedAnswering): the words say so while the send waits.
+    bool printerSilent = false;
 };
 
 // What every progress line may say of a send. While bytes remain to be handed
@@ -38,6 +41,9 @@ struct ProgressFigures {
     bool waitingForPrinter = false;
     std::string waiting;  // while waiting for the printer: what it has yet to take, and any stall
 };
+
+// What the waiting words say of a printer that went away.
+inline constexpr const char* kPrinterStoppedAnswering = "the printer stopped answering: it may be off or unplugged";
 
 ProgressFigures FiguresOf(const BytesSent& sent, double elapsedSeconds, double stalledSeconds);
 

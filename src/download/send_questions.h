@@ -13,7 +13,8 @@ namespace quav {
 enum class StopCause {
     User,                // the user stopped it
     ClearToSendTimeout,  // the printer held clear-to-send off too long
-    Stalled              // the printer took no data for too long
+    Stalled,             // the printer took no data for too long
+    StoppedAnswering     // as long, and the printer answered nothing: it went away
 };
 
 // What the open-file dialog is asked to show.
@@ -33,6 +34,9 @@ struct SendWait {
     // The same, but a device that says it is still passing on what it holds
     // (a network printer reading what its system took) counts as moving.
     std::chrono::milliseconds nothingMoved{0};
+    // The printer answers nothing the system sends it: it went away, it is
+    // not merely busy.
+    bool printerSilent = false;
 };
 
 // The questions a send may ask whoever runs it. A front end with nobody to

@@ -266,6 +266,7 @@ SendProgress SendSession::Progress(bool askQueued, bool waiting)
         }
         progress.bytes.queued = lastQueued_;
         stall_.Update(progress.bytes, now);
+        progress.bytes.printerSilent = silent_;
         progress.figures = FiguresOf(progress.bytes, elapsed, stall_.Seconds(now));
     };
     const bool asked = askQueued || !queuedAsked_ || now - *queuedAsked_ >= kQueuedAskEvery;
@@ -295,6 +296,8 @@ bool SendSession::KeepWaiting(WaitCause cause)
     SendEvent event;
     event.kind = SendEvent::Kind::Waiting;
     event.cause = cause;
+    // A serial line held off is the printer's own answer.
+    silent_ = cause != WaitCause::ClearToSend && device_->StoppedAnswering();
     // While the last bytes are waited for, each wait tells how many the
     // system still holds.
     event.progress = Progress(draining_, draining_);
@@ -307,6 +310,7 @@ bool SendSession::KeepWaiting(WaitCause cause)
     wait.nothingMoved = progressing_ ? std::min(wait.nothingTaken, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                        now - *progressing_))
                                      : wait.nothingTaken;
+    wait.printerSilent = silent_;
     return context_.ask.KeepWaiting(wait);
 }
 
@@ -333,6 +337,8 @@ void SendSession::PortOpening(const std::string& name)
 
 void SendSession::BytesTaken(std::size_t)
 {
+    // A printer that takes data answers; the next wait asks again.
+    silent_ = false;
     // Counted at the next step or wait, whose stall clock sees the count
     // move: a printer that takes data has not stalled. Reading the clock here
     // too would cost it twice for every package.
@@ -343,6 +349,7 @@ void SendSession::DeviceProgressing()
     // A printer still reading the last bytes is slow, not stalled; whether
     // it took any of what the system holds, the count tells.
     progressing_ = Now();
+    silent_ = false;
     SendEvent event;
     event.kind = SendEvent::Kind::Progress;
     event.progress = Progress(true, draining_);
@@ -368,6 +375,8 @@ SendSession::Outcome SendSession::StopOutcome(Outcome outcome) const
         return Outcome::ClearToSendTimeout;
     case StopCause::Stalled:
         return Outcome::Stalled;
+    case StopCause::StoppedAnswering:
+        return Outcome::WriteFailed;
     case StopCause::User:
         break;
     }
@@ -382,7 +391,10 @@ bool SendSession::Stop(Outcome outcome, const std::string& detail)
     com_.Abandon();
     outcome = StopOutcome(outcome);
     result_.outcome = outcome;
-    result_.reason = ReasonOf(outcome, com_.LastFailure());
+    // The time limit ended the wait for a printer that went away: the
+    // connection is lost, whatever the port made of the stop.
+    const bool lost = outcome == Outcome::WriteFailed && context_.ask.WhyStopped() == StopCause::StoppedAnswering;
+    result_.reason = lost ? FailureReason::ConnectionLost : ReasonOf(outcome, com_.LastFailure());
     SendEvent stopped;
     stopped.kind = SendEvent::Kind::Stopped;
     stopped.progress.carriesFile = fileSize_.has_value();
@@ -399,7 +411,7 @@ bool SendSession::Stop(Outcome outcome, const std::string& detail)
         Message("Send timed out", sent);
         break;
     default:
-        Message("Send failed", detail + "\n" + sent);
+        Message("Send failed", lost ? sent : detail + "\n" + sent);
     }
     return false;
 }

@@ -109,6 +109,8 @@ private:
     std::optional<std::uint64_t> lastQueued_;
     int toldPercent_ = -1;
     StallClock stall_;
+    // The device said, at the last wait, that the printer answers nothing.
+    bool silent_ = false;
     // When the device last said it is still passing on what it holds.
     std::optional<std::chrono::steady_clock::time_point> progressing_;
 };

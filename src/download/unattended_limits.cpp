@@ -1,5 +1,6 @@
 #include "download/unattended_limits.h"
 
+#include "download/progress_rule.h"
 #include "download/seconds_text.h"
 
 namespace quav {
@@ -12,10 +13,16 @@ constexpr auto kQuestionDelay = std::chrono::seconds(2);
 
 UnattendedLimits::UnattendedLimits(Limits limits, std::string device) : limits_(limits), device_(std::move(device)) {}
 
-bool UnattendedLimits::KeepWaiting(WaitCause cause, std::chrono::milliseconds still)
+bool UnattendedLimits::KeepWaiting(WaitCause cause, std::chrono::milliseconds still, bool printerSilent)
 {
     if (!limits_.stall || cause == WaitCause::ClearToSend || still < *limits_.stall)
         return true;
+    if (printerSilent) {
+        cause_ = StopCause::StoppedAnswering;
+        text_ = device_ + ": " + kPrinterStoppedAnswering + "; it took no data for " + SecondsText(*limits_.stall) +
+                " (--stall-timeout).";
+        return false;
+    }
     cause_ = StopCause::Stalled;
     text_ = device_ + " took no data for " + SecondsText(*limits_.stall) + " (--stall-timeout).";
     return false;
@@ -39,6 +46,8 @@ FailureReason UnattendedLimits::reason() const
         return FailureReason::Stalled;
     case StopCause::ClearToSendTimeout:
         return FailureReason::CtsTimeout;
+    case StopCause::StoppedAnswering:
+        return FailureReason::ConnectionLost;
     case StopCause::User:
         break;
     }

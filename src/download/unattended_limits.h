@@ -32,8 +32,9 @@ public:
 
     // For SendQuestions::KeepWaiting: false once the printer has been
     // still for the stall limit. A printer that holds clear-to-send off is
-    // governed by its own limit.
-    bool KeepWaiting(WaitCause cause, std::chrono::milliseconds still);
+    // governed by its own limit. One that answers nothing at that point
+    // (`printerSilent`) went away: it ends as a lost connection instead.
+    bool KeepWaiting(WaitCause cause, std::chrono::milliseconds still, bool printerSilent = false);
     // For SendQuestions::RetryAfterTimeout, first asked once the line has been
     // held off a while: true while clear-to-send may stay off longer.
     bool KeepHoldingOff(Clock::time_point now = Clock::now());

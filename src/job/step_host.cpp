@@ -70,7 +70,7 @@ bool StepHost::KeepWaiting(const SendWait& wait)
 {
     // Nobody watches a job's printer: one that only says it is still busy
     // with what its system took has taken nothing new.
-    return StillGoing() && limits_.KeepWaiting(wait.cause, wait.nothingTaken);
+    return StillGoing() && limits_.KeepWaiting(wait.cause, wait.nothingTaken, wait.printerSilent);
 }
 
 bool StepHost::RetryAfterTimeout()

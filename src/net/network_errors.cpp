@@ -59,6 +59,8 @@ std::string NetworkErrorText(const NetworkAddress& address, NetworkError error, 
     case NetworkError::NeverClosed:
         return who + "the printer did not close the connection within " + Seconds(timeout) +
                " after the last data; it may not have taken all of it";
+    case NetworkError::StoppedAnswering:
+        return who + "the printer stopped answering: it may be off or unplugged" + InParentheses(systemText);
     case NetworkError::Cancelled:
         return who + "cancelled while connecting; nothing was sent";
     case NetworkError::Other:

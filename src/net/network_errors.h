@@ -17,6 +17,7 @@ enum class NetworkError {
     Reset,            // the printer reset the connection
     ClosedEarly,      // the printer closed its side while data was still coming
     NeverClosed,      // the printer did not close its side after the data
+    StoppedAnswering,  // the printer answers nothing the system sends again: it went away
     Cancelled,        // the user gave up while the connection came up
     Other
 };

@@ -96,6 +96,13 @@ bool ShutdownSending(Handle socket, Error& error);
 // Bytes handed to the system that the peer has not acknowledged; empty
 // where the system cannot tell.
 std::optional<std::uint64_t> Unacknowledged(Handle socket);
+
+// Whether the peer still answers what the system sends it. A printer that
+// takes nothing (out of labels, busy) still acknowledges what it holds and
+// answers the probes of its closed window; one that went away (power, a
+// cable, a firewall that drops) answers nothing while the system sends again.
+enum class PeerAnswer { Unknown, Answering, Silent };
+PeerAnswer Answering(Handle socket);
 // Closes the socket; `reset` drops whatever is still queued and tells the
 // peer the stream was cut.
 void Close(Handle socket, bool reset);

@@ -96,6 +96,11 @@ public:
     // scope; empty for any other device and while nothing is connected.
     virtual std::string ConnectedAddress() const { return {}; }
 
+    // Whether the printer answers nothing the system sends it, not even that
+    // it takes nothing: it went away (power, a cable, a firewall that drops).
+    // True sets the failure told as for a write; false where nobody can tell.
+    virtual bool StoppedAnswering() { return false; }
+
     // Bytes the system has taken but still holds, not yet passed on to the
     // printer; empty where it cannot tell.
     virtual std::optional<std::uint64_t> QueuedBytes() const { return std::nullopt; }

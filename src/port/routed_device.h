@@ -36,6 +36,7 @@ public:
     void PushOut() override { active_->PushOut(); }
     bool StillTaking() override { return active_->StillTaking(); }
     std::optional<std::uint64_t> QueuedBytes() const override { return active_->QueuedBytes(); }
+    bool StoppedAnswering() override { return active_->StoppedAnswering(); }
     void DiscardQueued() override { active_->DiscardQueued(); }
     bool GetLineSettings(LineSettings& settings) override { return active_->GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return active_->SetLineSettings(settings); }

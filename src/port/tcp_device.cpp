@@ -68,6 +68,9 @@ bool TcpDevice::FailSocket(const sock::Error& cause)
         return Fail(NetworkError::Reset, cause);
     case sock::ErrorKind::Closed:
         return Fail(NetworkError::ClosedEarly, cause);
+    case sock::ErrorKind::TimedOut:
+        // The system gave up sending again to a printer that never answered.
+        return Fail(NetworkError::StoppedAnswering, cause);
     default:
         return Fail(NetworkError::Other, cause);
     }
@@ -210,6 +213,14 @@ std::optional<std::uint64_t> TcpDevice::QueuedBytes() const
     return sock::Unacknowledged(socket_);
 }
 
+bool TcpDevice::StoppedAnswering()
+{
+    if (socket_ == sock::kNoSocket || reset_ || sock::Answering(socket_) != sock::PeerAnswer::Silent)
+        return false;
+    Fail(NetworkError::StoppedAnswering);
+    return true;
+}
+
 TcpDevice::Peer TcpDevice::CheckPeer()
 {
     // Whatever the printer says is not for us; only its end of the stream is.
@@ -348,7 +359,8 @@ DrainResult TcpDevice::WaitWritten(std::chrono::milliseconds wait)
     const DrainResult notYet = progressed || nothingWaiting ? DrainResult::Progressing : DrainResult::Pending;
     const Clock::time_point deadline = lastProgress_ + timeouts_.close;
     if (now >= deadline) {
-        Fail(NetworkError::NeverClosed, {}, timeouts_.close);
+        if (!StoppedAnswering())
+            Fail(NetworkError::NeverClosed, {}, timeouts_.close);
         return DrainResult::Failed;
     }
 

@@ -69,6 +69,12 @@ public:
     std::string LastErrorDetail() const override { return detail_; }
     std::optional<NetworkError> LastNetworkError() const override { return error_; }
     std::optional<std::uint64_t> QueuedBytes() const override;
+    // From what the system sends again and the printer never answers. No
+    // system time-out of ours cuts the connection sooner: one would also end
+    // a printer that only stopped reading, whose closed window the system
+    // probes for as long as it answers; keepalive is not set either, as it
+    // never fires while data waits to be taken.
+    bool StoppedAnswering() override;
     std::string ConnectedAddress() const override { return IsOpen() ? connectedTo_ : std::string(); }
 
     const NetworkAddress& Address() const { return address_; }

@@ -222,9 +222,11 @@ void MainWindowModel::PortOpening(const std::string& name)
     portName_ = name;
 }
 
-void MainWindowModel::PortWaiting()
+void MainWindowModel::PortWaiting(bool printerSilent)
 {
-    Waiting([this] { return std::string(kWaitingForPrinter) + " " + DeviceText(); });
+    Waiting([this, printerSilent] {
+        return std::string(printerSilent ? kPrinterGone : kWaitingForPrinter) + " " + DeviceText();
+    });
 }
 
 void MainWindowModel::PortConnecting()

@@ -27,6 +27,8 @@ inline constexpr std::array<Action, 6> kActions{Action::Firmware,   Action::DlFi
 inline constexpr std::string_view kWaitingForPrinter = "Waiting for the printer to take data\xE2\x80\xA6";
 // Shown, around the file's name, while a chosen file gives its bytes slowly.
 inline constexpr std::string_view kReading = "Reading ";
+// Shown instead once the printer answers nothing the system sends it.
+inline constexpr std::string_view kPrinterGone = "Waiting: the printer stopped answering: it may be off or unplugged";
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // Shown, before the connection, while a network printer's connection comes up.
 inline constexpr std::string_view kConnecting = "Connecting to ";
@@ -147,8 +149,9 @@ public:
 
     // What the port tells of the printer while an action runs.
     void PortOpening(const std::string& name);
-    // The port waits for the printer (a write not taken, clear-to-send off).
-    void PortWaiting();
+    // The port waits for the printer (a write not taken, clear-to-send off);
+    // `printerSilent`: one that answers nothing, gone rather than busy.
+    void PortWaiting(bool printerSilent = false);
     // A network printer's connection is still coming up.
     void PortConnecting();
     // The action reads the chosen file, which gives its bytes slowly or not

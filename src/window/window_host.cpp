@@ -45,7 +45,7 @@ bool WindowHost::KeepWaiting(const SendWait& wait)
     if (wait.nothingTaken < lastNothingTaken_)
         model_.PortTookData();
     lastNothingTaken_ = wait.nothingTaken;
-    model_.PortWaiting();
+    model_.PortWaiting(wait.printerSilent);
     events_.ProcessEvents();
     if (model_.CancelRequested())
         return false;

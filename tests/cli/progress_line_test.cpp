@@ -18,6 +18,12 @@ BytesSent Sent(std::uint64_t bytes, std::uint64_t total, std::optional<std::uint
     return sent;
 }
 
+BytesSent Silent(BytesSent sent)
+{
+    sent.printerSilent = true;
+    return sent;
+}
+
 // The lines as the progress rule has a send's figures.
 std::string LineOf(const BytesSent& sent, double elapsed, double stalled)
 {
@@ -53,6 +59,11 @@ TEST(ProgressLine, RateAndTimeLeftAtEveryStageOfASend)
         {Sent(70000, 70000, 7000, true), 9.0, 7.4, " 90%  printer yet to take 7000 bytes, stalled 7 s"},
         {Sent(70000, 70000, 0, true), 9.0, 4.0, " 99%  waiting 4 s for the printer"},
         {Sent(70000, 70000, 70000, true), 9.0, 0, "  0%  printer yet to take 70000 bytes"},
+        // A printer that answers nothing is said to be gone, mid-send or at the end.
+        {Silent(Sent(35000, 70000, 28000)), 5.0, 3.2,
+         " 10%  printer yet to take 28000 bytes; the printer stopped answering: it may be off or unplugged, 3 s"},
+        {Silent(Sent(70000, 70000, std::nullopt, true)), 9.0, 1.0,
+         " 99%  the printer stopped answering: it may be off or unplugged"},
         // A send that got through ends with its rate over the whole send, however short.
         {Sent(70000, 70000, std::nullopt, false, true), 0.002, 0, "100%  70000/70000 bytes  33.4 MiB/s  0:00 left"},
         {Sent(70000, 70000, std::nullopt, false, true), 7.0, 0, "100%  70000/70000 bytes  9.8 KiB/s  0:00 left"},

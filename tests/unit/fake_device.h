@@ -37,6 +37,7 @@ public:
     LineSettings line{9600, 1, 7, 2};
     std::string errorText = "Input/output error";
     std::string connectedAddress;  // what ConnectedAddress answers while open
+    bool answersNothing = false;   // what StoppedAnswering says: a printer that went away
 
     bool Open(const std::string& name) override
     {
@@ -79,6 +80,7 @@ public:
             onPushOut();
     }
     bool StillTaking() override { return takesMore; }
+    bool StoppedAnswering() override { return answersNothing; }
     std::optional<std::uint64_t> QueuedBytes() const override
     {
         if (holdsEverything)
@@ -139,6 +141,7 @@ public:
     void PushOut() override { device_.PushOut(); }
     bool StillTaking() override { return device_.StillTaking(); }
     std::optional<std::uint64_t> QueuedBytes() const override { return device_.QueuedBytes(); }
+    bool StoppedAnswering() override { return device_.StoppedAnswering(); }
     bool GetLineSettings(LineSettings& settings) override { return device_.GetLineSettings(settings); }
     bool SetLineSettings(const LineSettings& settings) override { return device_.SetLineSettings(settings); }
     ModemStatus ReadModemStatus() override { return device_.ReadModemStatus(); }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace quav::socket_api {
@@ -215,6 +216,26 @@ std::optional<std::uint64_t> Unacknowledged(Handle socket)
     if (::ioctl(Fd(socket), SIOCOUTQ, &queued) != 0 || queued < 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(queued);
+}
+
+PeerAnswer Answering(Handle socket)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    // An older system fills fewer fields than this header knows.
+    constexpr socklen_t kNeeded = offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv;
+    if (::getsockopt(Fd(socket), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < kNeeded)
+        return PeerAnswer::Unknown;
+    // A lost segment of a live connection is answered within a round trip
+    // or two; data sent again and again with nothing acknowledged this long
+    // has nobody left to answer it.
+    constexpr std::uint32_t kSilentAfterMs = 3000;
+    const bool dataUnanswered = info.tcpi_unacked > 0 && (info.tcpi_retransmits > 0 || info.tcpi_backoff > 0) &&
+                                info.tcpi_last_ack_recv >= kSilentAfterMs;
+    // A printer whose window is closed answers every probe, which clears the
+    // count: two unanswered in a row mean it is gone.
+    const bool probesUnanswered = info.tcpi_probes >= 2;
+    return dataUnanswered || probesUnanswered ? PeerAnswer::Silent : PeerAnswer::Answering;
 }
 
 void Close(Handle socket, bool reset)

@@ -266,6 +266,13 @@ std::optional<std::uint64_t> Unacknowledged(Handle)
     return std::nullopt;
 }
 
+PeerAnswer Answering(Handle)
+{
+    // What Winsock tells of a connection gives no time of the last
+    // acknowledgement: a printer that went away is not told apart here.
+    return PeerAnswer::Unknown;
+}
+
 void Close(Handle socket, bool reset)
 {
     const SOCKET s = AsSocket(socket);
