@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/cmd_job_into.h"
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
 #include "cli/cmd_job_printers.h"
@@ -20,6 +22,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "job/job_runner.h"
+#include "job/printer_file_name.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 
@@ -33,6 +36,7 @@ struct JobOptions {
     std::string resume;
     std::string report;
     std::string junit;
+    std::string into;  // run: a rehearsal writing each printer's stream into this folder
     bool probe = false;  // check: reach every printer once the plan stands
 };
 
@@ -68,6 +72,28 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     }
     if (given.parallel > 0)
         file.parallel = given.parallel;
+    if (!given.into.empty()) {
+        if (!given.resume.empty()) {
+            run.Fail(FailureReason::Usage, "Usage error",
+                     "--into writes every step of every printer; it resumes nothing, so it takes no --resume");
+            return 2;
+        }
+        std::vector<std::string> names;
+        for (const job::JobPrinter& printer : file.printers)
+            if (given.only.empty() || std::find(given.only.begin(), given.only.end(), printer.name) != given.only.end())
+                names.push_back(printer.name);
+        const std::vector<std::string> problems = job::FileNameProblems(names);
+        if (!problems.empty()) {
+            std::string detail;
+            for (const std::string& problem : problems)
+                detail += (detail.empty() ? "" : "\n") + given.file + ": " + problem;
+            run.Fail(FailureReason::JobInvalid,
+                     "Job refused for --into (" + std::to_string(problems.size()) +
+                         (problems.size() == 1 ? " problem" : " problems") + "); nothing was written",
+                     detail);
+            return 2;
+        }
+    }
 
     const NetworkTimeouts network = NetworkTimeoutsOf(options);
     job::PlanSources sources;
@@ -104,6 +130,14 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
                  detail);
         return 2;
     }
+    IntoFolder into(PathFromUtf8(given.into));
+    if (!given.into.empty()) {
+        if (const std::string error = into.Prepare(); !error.empty()) {
+            run.Fail(FailureReason::Usage, "Can't write into " + given.into + "; nothing was written", error);
+            return 2;
+        }
+        into.Redirect(*planned.plan);
+    }
     const job::Plan& plan = *planned.plan;
     if (!send) {
         if (options.json)
@@ -120,6 +154,8 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     runOptions.onFailure = plan.job.onFailure;
     runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
     runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
+    runOptions.into = given.into;
+    runOptions.limits.skipPauses = !given.into.empty();
     if (!given.resume.empty()) {
         ResumePoints resumed = ReadResumeFile(given.resume, plan);
         if (!resumed.error.empty()) {
@@ -138,6 +174,7 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     hostOptions.json = options.json;
     hostOptions.live = StderrIsTerminal() && !options.quiet && !options.json;
     hostOptions.steps = static_cast<int>(plan.steps.size());
+    hostOptions.into = !given.into.empty();
     bool beforeFirst = true;
     bool startRefused = false;
     hostOptions.checkpoint = [&](const job::JobReport& sofar) {
@@ -150,7 +187,8 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
         beforeFirst = false;
     };
     ConsoleJobHost host(run, hostOptions);
-    const job::JobReport report = job::RunJob(plan, runOptions, host);
+    IntoJobHost intoHost(host, into);
+    const job::JobReport report = job::RunJob(plan, runOptions, given.into.empty() ? static_cast<job::JobHost&>(host) : intoHost);
     host.Finish();
 
     int exitCode = report.ExitCode();
@@ -175,6 +213,11 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
             if (reason == FailureReason::None)
                 reason = why;
             detail += (detail.empty() ? "" : "\n") + printer.name + ": " + std::string(FailureReasonCode(why));
+            // A rehearsal's file is written as the steps go: one cut short
+            // must not pass for a whole one, nor an older one for this run's.
+            if (!given.into.empty())
+                detail += into.Written(printer.name) ? " (" + into.FileOf(printer.name) + " holds only part of its steps)"
+                                                     : " (" + into.FileOf(printer.name) + " was not written by this run)";
         }
         run.Fail(reason,
                  std::to_string(missing) + " of " + std::to_string(report.printers.size()) +
@@ -221,6 +264,11 @@ void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
     run->add_option("--junit", given->junit, "write one test case per printer and step to FILE as JUnit XML")
         ->check(kNamesAFile)
         ->type_name("FILE.xml");
+    run->add_option("--into", given->into,
+                    "a rehearsal: write every printer's steps, in order, into DIR/NAME.bin, one file a printer, "
+                    "sending nothing to any printer; waits and wait_reachable steps wait for nothing")
+        ->check(kNamesAFile)
+        ->type_name("DIR");
     run->fallthrough();
     run->callback([select, given] { select([given](CliRun& run) { return RunJobCommand(run, *given, true); }); });
 }

@@ -86,7 +86,7 @@ void ConsoleJobHost::PrinterEnded(const job::PrinterReport& printer)
     if (!options_.live) {
         running_.erase(printer.name);
         if (printer.outcome == job::Outcome::Ok)
-            Say(printer.name + ": every step sent");
+            Say(printer.name + (options_.into ? ": every step written" : ": every step sent"));
         return;
     }
     Running& running = running_[printer.name];
@@ -95,7 +95,7 @@ void ConsoleJobHost::PrinterEnded(const job::PrinterReport& printer)
     running.endedOrder = ++ended_;
     running.outcome = std::string(job::OutcomeCode(printer.outcome));
     if (printer.outcome == job::Outcome::Ok) {
-        running.outcome = "every step sent";
+        running.outcome = options_.into ? "every step written" : "every step sent";
     } else if (const job::StepReport* failed = printer.Failure()) {
         running.outcome += " at step " + std::to_string(failed->index + 1) + "/" + std::to_string(options_.steps) +
                            " " + std::string(job::StepKindKey(failed->kind)) + ": " +

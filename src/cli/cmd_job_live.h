@@ -24,6 +24,7 @@ public:
         bool json = false;
         bool live = false;  // standard error is a terminal and not --quiet
         int steps = 0;      // steps per printer
+        bool into = false;  // a rehearsal: steps are written into files, not sent
         // Keeps the report as the run goes (the job's Checkpoint).
         std::function<void(const job::JobReport&)> checkpoint;
     };

@@ -167,14 +167,17 @@ Json ReportJson(const job::JobReport& report)
                             {"duration", printer.seconds},
                             {"steps", steps}});
     }
-    return Json{{"format", kReportFormat},
-                {"job", report.name},
-                {"finished", report.finished},
-                {"files", files},
-                {"start", UtcText(report.start)},
-                {"end", report.finished ? Json(UtcText(report.end)) : Json()},
-                {"summary", SummaryJson(report)},
-                {"printers", printers}};
+    Json json{{"format", kReportFormat},
+              {"job", report.name},
+              {"finished", report.finished},
+              {"files", files},
+              {"start", UtcText(report.start)},
+              {"end", report.finished ? Json(UtcText(report.end)) : Json()},
+              {"summary", SummaryJson(report)},
+              {"printers", printers}};
+    if (!report.into.empty())
+        json["into"] = report.into;
+    return json;
 }
 
 std::string JunitXml(const job::JobReport& report)
@@ -259,6 +262,9 @@ void PrintTable(std::ostream& out, const job::JobReport& report)
             line.pop_back();
         out << line << '\n';
     }
+    if (!report.into.empty())
+        out << "A rehearsal: every printer's stream was written into " << EscapeControls(report.into)
+            << "; nothing was sent to any printer.\n";
 }
 
 }  // namespace quav::cli

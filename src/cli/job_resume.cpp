@@ -174,6 +174,11 @@ void Read(std::string_view text, const job::Plan& plan, ResumePoints& points)
         format && *format != 1)
         throw Refused{"it is written in format " + format->dump() + ", and this version reads format 1"};
     Optional(report, "finished", Json::value_t::boolean, "the report");
+    // What a rehearsal wrote into files no printer received: resuming from it
+    // would leave out printers that were never sent anything.
+    if (const Json* into = Optional(report, "into", Json::value_t::string, "the report"))
+        throw Refused{"it is the report of a rehearsal into " + into->get<std::string>() +
+                      ", which sent nothing to any printer"};
 
     const std::string job = Text(report, "job", "the report");
     if (job != plan.job.name)

@@ -60,6 +60,9 @@ struct JobReport {
     std::chrono::system_clock::time_point end;
     std::vector<PrinterReport> printers;
     bool finished = false;  // every started printer has ended
+    // A rehearsal: the folder each printer's stream was written into, one
+    // file a printer; nothing went to any printer. Empty for a run.
+    std::string into;
 
     struct Summary {
         int ok = 0;

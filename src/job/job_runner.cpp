@@ -55,6 +55,7 @@ public:
         plan_(plan), options_(options), host_(host), cancelled_(*plan.cancelled)
     {
         report_.name = plan.job.name;
+        report_.into = options.into;
         for (const auto& file : plan.files)
             report_.files.push_back({file->id, file->pin.file, file->pin.size, Sha256::Hex(file->pin.digest)});
         for (std::size_t i = 0; i < plan.printers.size(); ++i) {
@@ -231,6 +232,11 @@ private:
         result.index = step.index;
         result.kind = step.kind;
         result.file = step.file ? step.file->id : std::string();
+        if (!options_.into.empty() && (step.kind == StepKind::Wait || step.kind == StepKind::WaitReachable)) {
+            result.outcome = Outcome::Ok;
+            result.message = "not waited for: a rehearsal into files";
+            return result;
+        }
         if (step.kind == StepKind::Wait) {
             if (SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(step.seconds)),

@@ -18,6 +18,9 @@ struct RunOptions {
     // past its last step is complete and does not run. Printers not listed
     // start at their first step.
     std::map<std::string, int> startAt;
+    // A rehearsal into this folder: every printer's connection writes into
+    // its file there, and waits and reachability steps wait for nothing.
+    std::string into;
 };
 
 // Runs the plan's printers concurrently, at most `parallel` at once, each on

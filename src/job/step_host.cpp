@@ -17,7 +17,8 @@ StepHost::StepHost(const std::atomic<bool>& cancelled, SendLimits limits, std::s
     limits_({limits.clearToSend, limits.stall}, device),
     device_(std::move(device)),
     file_(std::move(file)),
-    hooks_(std::move(hooks))
+    hooks_(std::move(hooks)),
+    skipPauses_(limits.skipPauses)
 {}
 
 void StepHost::On(const SendEvent& event)
@@ -57,6 +58,8 @@ void StepHost::Progress(const SendProgress& progress)
 
 void StepHost::Pause(std::chrono::milliseconds duration)
 {
+    if (skipPauses_)
+        return;
     const auto end = std::chrono::steady_clock::now() + duration;
     while (!cancelled_) {
         const auto now = std::chrono::steady_clock::now();

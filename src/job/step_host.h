@@ -18,6 +18,9 @@ namespace quav::job {
 struct SendLimits {
     std::chrono::milliseconds clearToSend{30000};
     std::chrono::milliseconds stall{60000};
+    // A rehearsal into files: the protocol's pauses, there for a printer to
+    // catch up, are not waited for. The bytes and their writes stay as they are.
+    bool skipPauses = false;
 };
 
 // Drives one step's action on one printer's thread: the file is the job's,
@@ -57,6 +60,7 @@ private:
     std::string device_;
     std::optional<std::filesystem::path> file_;
     Hooks hooks_;
+    bool skipPauses_ = false;
     std::chrono::steady_clock::time_point lastProgress_{};
 
     int lastPercent_ = -1;
