@@ -114,6 +114,26 @@ private:
     std::string name_;
 };
 
+// max_failed = 2, or "5%".
+FailureBudget ReadFailureBudget(const Reader& reader, const toml::node& node)
+{
+    const std::string key = "run.max_failed";
+    if (const auto* count = node.as_integer()) {
+        if (count->get() < 1 || count->get() > 100000)
+            reader.Fail(node.source(), key, "must be a number of printers from 1, or a percentage such as \"5%\"");
+        return {static_cast<int>(count->get()), false};
+    }
+    const auto* text = node.as_string();
+    const std::string given = text ? text->get() : std::string();
+    int percent = 0;
+    if (given.size() >= 2 && given.size() <= 4 && given.back() == '%' &&
+        given.find_first_not_of("0123456789") == given.size() - 1)
+        percent = std::stoi(given.substr(0, given.size() - 1));
+    if (percent < 1 || percent > 100)
+        reader.Fail(node.source(), key, "must be a number of printers from 1, or a percentage from \"1%\" to \"100%\"");
+    return {percent, true};
+}
+
 void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
 {
     const toml::node* node = root.get("run");
@@ -122,7 +142,7 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
     const toml::table* run = node->as_table();
     if (!run)
         reader.Fail(node->source(), "run", "must be a table: [run]");
-    reader.RejectUnknownKeys(*run, {"parallel", "on_failure"}, "run.");
+    reader.RejectUnknownKeys(*run, {"parallel", "on_failure", "max_failed"}, "run.");
     if (const toml::node* parallel = run->get("parallel")) {
         const auto* count = parallel->as_integer();
         if (!count)
@@ -138,6 +158,14 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
             job.onFailure = OnFailure::Stop;
         else
             reader.Fail(run->get("on_failure")->source(), "run.on_failure", "must be \"continue\" or \"stop\"");
+    }
+    if (const toml::node* budget = run->get("max_failed")) {
+        if (run->get("on_failure"))
+            reader.Fail(budget->source(), "run.max_failed",
+                        "and run.on_failure are both given: on_failure = \"stop\" is max_failed = 1, keep one");
+        job.maxFailed = ReadFailureBudget(reader, *budget);
+    } else if (job.onFailure == OnFailure::Stop) {
+        job.maxFailed = {1, false};
     }
 }
 
@@ -273,6 +301,14 @@ JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& 
 }
 
 }  // namespace
+
+int FailureBudget::For(std::size_t printers) const
+{
+    if (!percent)
+        return count;
+    // Rounded up: 5% of 10 printers stops at the first failure, never at none.
+    return static_cast<int>((printers * static_cast<std::size_t>(count) + 99) / 100);
+}
 
 std::string_view StepKindKey(StepKind kind)
 {

@@ -18,6 +18,15 @@ public:
 
 enum class OnFailure { Continue, Stop };
 
+// How many printers may fail before no more start: a count, or a percentage
+// of the printers a run starts, rounded up. A count of 0 sets no budget.
+struct FailureBudget {
+    int count = 0;
+    bool percent = false;
+    // The number of failures that stops a run starting `printers`.
+    int For(std::size_t printers) const;
+};
+
 // What one step does to a printer.
 enum class StepKind { Firmware, DlFirmware, Binary, Font, Init, ChangeMode, Wait, WaitReachable };
 
@@ -53,6 +62,7 @@ struct JobFile {
     std::string name;
     std::optional<int> parallel;
     OnFailure onFailure = OnFailure::Continue;
+    FailureBudget maxFailed;  // on_failure = "stop" is max_failed = 1
     std::vector<JobFileEntry> files;
     std::vector<JobPrinter> printers;
     std::vector<JobStep> steps;

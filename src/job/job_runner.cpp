@@ -82,6 +82,7 @@ public:
                 queue_.push_back(i);
             report_.printers.push_back(std::move(entry));
         }
+        failureLimit_ = options.maxFailed.For(queue_.size());
     }
 
     JobReport Run()
@@ -200,7 +201,7 @@ private:
             changed_ = true;
             if (result.outcome != Outcome::Ok) {
                 ended = result.outcome;
-                if (ended == Outcome::Failed && options_.onFailure == OnFailure::Stop)
+                if (ended == Outcome::Failed && failureLimit_ > 0 && ++failed_ >= failureLimit_)
                     stopStarting_ = true;
             }
             host_.StepEnded(report, result);
@@ -367,6 +368,8 @@ private:
     std::size_t next_ = 0;
     std::size_t running_ = 0;
     bool stopStarting_ = false;
+    int failureLimit_ = 0;  // 0: no budget
+    int failed_ = 0;
     // Since the last checkpoint: a printer ended, a step started or ended.
     bool printerEnded_ = false;
     bool changed_ = false;

@@ -273,6 +273,32 @@ TEST_F(JobRunTest, ARefusingPrinterAndStop)
     }
 }
 
+// A budget of two failures: the first leaves the run going, the second
+// starts no printer more, and the one after it is sent nothing.
+TEST_F(JobRunTest, AFailureBudgetStopsAfterItsLastFailure)
+{
+    for (const std::string budget : {"2", "\"50%\""}) {
+        SCOPED_TRACE(budget);
+        const std::string refusedA = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+        const std::string refusedB = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+        ListeningPrinter between({"--count", "1"});
+        ListeningPrinter after({});
+        const std::string job =
+            WriteJob({{"refuses-a", refusedA}, {"between", between.address()}, {"refuses-b", refusedB},
+                      {"after", after.address()}},
+                     "[run]\nparallel = 1\nmax_failed = " + budget + "\n", "[[step]]\ninit = true\n");
+        const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        auto byName = Printers(ReadReport("report.json"));
+        EXPECT_EQ(byName["refuses-a"]["outcome"], "failed");
+        EXPECT_EQ(byName["between"]["outcome"], "ok");
+        EXPECT_EQ(byName["refuses-b"]["outcome"], "failed");
+        EXPECT_EQ(byName["after"]["outcome"], "not-started");
+        EXPECT_EQ(between.Wait().exitCode, 0);
+        EXPECT_EQ(after.Stop().out, "");
+    }
+}
+
 // Nothing reaches any printer when the check fails: a hash that differs,
 // two names of one printer, a DL-mode image over its limit.
 TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
