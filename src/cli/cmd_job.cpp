@@ -118,6 +118,7 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     job::RunOptions runOptions;
     runOptions.parallel = plan.job.parallel.value_or(0);
     runOptions.maxFailed = plan.job.maxFailed;
+    runOptions.retry = plan.job.retry;
     runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
     runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
     if (!given.resume.empty()) {

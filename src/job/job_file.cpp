@@ -134,6 +134,31 @@ FailureBudget ReadFailureBudget(const Reader& reader, const toml::node& node)
     return {percent, true};
 }
 
+// retry = { attempts = 3, backoff = 5, backoff_max = 60 }
+RetryPolicy ReadRetry(const Reader& reader, const toml::node& node, const std::string& key)
+{
+    const toml::table* table = node.as_table();
+    if (!table)
+        reader.Fail(node.source(), key, "must be a table such as { attempts = 3, backoff = 5, backoff_max = 60 }");
+    reader.RejectUnknownKeys(*table, {"attempts", "backoff", "backoff_max"}, key + ".");
+    RetryPolicy retry;
+    const toml::node* attempts = table->get("attempts");
+    if (!attempts)
+        reader.Fail(node.source(), key + ".attempts", "is missing: how many tries in all, the first included");
+    if (!attempts->as_integer() || attempts->as_integer()->get() < 1 || attempts->as_integer()->get() > 100)
+        reader.Fail(attempts->source(), key + ".attempts", "must be a whole number of tries from 1 to 100");
+    retry.attempts = static_cast<int>(attempts->as_integer()->get());
+    if (const toml::node* backoff = table->get("backoff"))
+        retry.backoff = reader.Seconds(*backoff, key + ".backoff");
+    retry.backoffMax = std::max(retry.backoff, retry.backoffMax);
+    if (const toml::node* most = table->get("backoff_max")) {
+        retry.backoffMax = reader.Seconds(*most, key + ".backoff_max");
+        if (retry.backoffMax < retry.backoff)
+            reader.Fail(most->source(), key + ".backoff_max", "must be at least backoff");
+    }
+    return retry;
+}
+
 void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
 {
     const toml::node* node = root.get("run");
@@ -142,7 +167,9 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
     const toml::table* run = node->as_table();
     if (!run)
         reader.Fail(node->source(), "run", "must be a table: [run]");
-    reader.RejectUnknownKeys(*run, {"parallel", "on_failure", "max_failed"}, "run.");
+    reader.RejectUnknownKeys(*run, {"parallel", "on_failure", "max_failed", "retry"}, "run.");
+    if (const toml::node* retry = run->get("retry"))
+        job.retry = ReadRetry(reader, *retry, "run.retry");
     if (const toml::node* parallel = run->get("parallel")) {
         const auto* count = parallel->as_integer();
         if (!count)
@@ -301,6 +328,14 @@ JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& 
 }
 
 }  // namespace
+
+double RetryPolicy::WaitAfter(int tried) const
+{
+    double wait = backoff;
+    for (int i = 1; i < tried && wait < backoffMax; ++i)
+        wait *= 2;
+    return std::min(wait, backoffMax);
+}
 
 int FailureBudget::For(std::size_t printers) const
 {

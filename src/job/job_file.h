@@ -27,6 +27,17 @@ struct FailureBudget {
     int For(std::size_t printers) const;
 };
 
+// How often a step that reached nothing of the printer is tried: `attempts`
+// counts every try, the first included; the wait before the next starts at
+// `backoff` seconds and doubles up to `backoffMax`.
+struct RetryPolicy {
+    int attempts = 1;
+    double backoff = 5;
+    double backoffMax = 60;
+    // The wait after try `tried` (from 1) failed.
+    double WaitAfter(int tried) const;
+};
+
 // What one step does to a printer.
 enum class StepKind { Firmware, DlFirmware, Binary, Font, Init, ChangeMode, Wait, WaitReachable };
 
@@ -63,6 +74,7 @@ struct JobFile {
     std::optional<int> parallel;
     OnFailure onFailure = OnFailure::Continue;
     FailureBudget maxFailed;  // on_failure = "stop" is max_failed = 1
+    RetryPolicy retry;
     std::vector<JobFileEntry> files;
     std::vector<JobPrinter> printers;
     std::vector<JobStep> steps;

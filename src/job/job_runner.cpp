@@ -226,7 +226,44 @@ private:
                 }};
     }
 
+    // A send is tried again only when nothing of it reached the printer: a
+    // printer that took part of a firmware may be in any state, and sending
+    // the whole again could end worse than the failure.
     StepReport RunStep(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
+    {
+        if (step.kind == StepKind::Wait || step.kind == StepKind::WaitReachable)
+            return RunOnce(report, printer, step);
+        const RetryPolicy& retry = options_.retry;
+        std::vector<StepAttempt> attempts;
+        for (int tried = 1;; ++tried) {
+            if (tried > 1) {
+                const std::lock_guard lock(lock_);
+                host_.StepStarted(report, step);
+            }
+            const auto start = std::chrono::system_clock::now();
+            StepReport result = RunOnce(report, printer, step);
+            attempts.push_back({start, result.outcome == Outcome::Ok ? FailureReason::None : result.reason,
+                                result.message});
+            result.attempts = attempts;
+            if (result.outcome != Outcome::Failed || tried >= retry.attempts || !RetryMayHelp(result.reason) ||
+                result.wireBytes > 0 || cancelled_)
+                return result;
+            const double wait = retry.WaitAfter(tried);
+            {
+                const std::lock_guard lock(lock_);
+                host_.StepRetrying(report, result, tried + 1, retry.attempts, wait);
+            }
+            if (!SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)),
+                            cancelled_)) {
+                result.outcome = Outcome::Cancelled;
+                result.reason = FailureReason::Cancelled;
+                result.message = "The job was cancelled while waiting to try again: " + result.message;
+                return result;
+            }
+        }
+    }
+
+    StepReport RunOnce(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
     {
         StepReport result;
         result.index = step.index;

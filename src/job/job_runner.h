@@ -15,6 +15,9 @@ struct RunOptions {
     // Once this many printers have failed no printer starts; running ones finish.
     FailureBudget maxFailed;
     SendLimits limits;
+    // A step that failed for a reason a retry may help, having sent nothing,
+    // is tried again so.
+    RetryPolicy retry;
     // A resumed run: the first step each printer starts at; a printer at or
     // past its last step is complete and does not run. Printers not listed
     // start at their first step.

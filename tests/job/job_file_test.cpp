@@ -57,6 +57,18 @@ TEST(JobFile, FailureBudgetAsCountOrPercentage)
     EXPECT_EQ(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").maxFailed.For(10), 0);
 }
 
+TEST(JobFile, RetryWaitsDoubleUpToTheirMost)
+{
+    const JobFile job = ParseJobFile(
+        kHead + "[run]\nretry = { attempts = 7, backoff = 5, backoff_max = 60 }\n[[step]]\ninit = true\n", "/jobs/job.toml");
+    EXPECT_EQ(job.retry.attempts, 7);
+    std::vector<double> waits;
+    for (int tried = 1; tried < 7; ++tried)
+        waits.push_back(job.retry.WaitAfter(tried));
+    EXPECT_EQ(waits, (std::vector<double>{5, 10, 20, 40, 60, 60}));
+    EXPECT_EQ(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").retry.attempts, 1);
+}
+
 // Every fault names the file, the line and the key.
 TEST(JobFile, MalformedFilesAreRefusedNamingFileLineAndKey)
 {
@@ -91,6 +103,13 @@ TEST(JobFile, MalformedFilesAreRefusedNamingFileLineAndKey)
          "job.toml:10: run.max_failed: must be"},
         {"max_failed text", kHead + "[run]\nmax_failed = \"two\"\n[[step]]\ninit = true\n",
          "job.toml:10: run.max_failed: must be"},
+        {"retry without attempts", kHead + "[run]\nretry = { backoff = 5 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.attempts: is missing"},
+        {"retry backoff_max below backoff",
+         kHead + "[run]\nretry = { attempts = 2, backoff = 5, backoff_max = 1 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.backoff_max: must be at least backoff"},
+        {"retry unknown key", kHead + "[run]\nretry = { attempts = 2, jitter = 1 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.jitter: unknown key"},
         {"unknown file id", kHead + "[[step]]\nbinary = \"nope\"\n", "job.toml:10: step.binary: \"nope\" is no [[file]] id"},
         {"duplicate printer", kHead + "[[printer]]\nname = \"a\"\nport = \"file:b\"\n[[step]]\ninit = true\n",
          "job.toml:10: printer.name: \"a\" is given twice"},

@@ -299,6 +299,58 @@ TEST_F(JobRunTest, AFailureBudgetStopsAfterItsLastFailure)
     }
 }
 
+// A printer refusing the first two connections takes the step on the
+// third try, and the report lists every try.
+TEST_F(JobRunTest, ARefusedStepIsTriedAgainUntilThePrinterListens)
+{
+    const int port = testing::UnusedLoopbackPort();
+    const std::string job = WriteJob({{"late", "tcp:127.0.0.1:" + std::to_string(port)}},
+                                     "[run]\nretry = { attempts = 3, backoff = 2, backoff_max = 60 }\n",
+                                     "[[step]]\ninit = true\n");
+    Child quav(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    std::optional<std::string> second;
+    std::string told;
+    while (auto line = quav.ErrLine()) {
+        told += *line + "\n";
+        if (line->find("try 3 of 3 in 4 s") != std::string::npos) {
+            second = line;
+            break;
+        }
+    }
+    ASSERT_TRUE(second) << told;
+    EXPECT_NE(second->find("connection-refused"), std::string::npos) << *second;
+    ListeningPrinter printer({"--count", "1"}, "127.0.0.1:" + std::to_string(port));
+    const auto done = quav.Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.err << done.out;
+    EXPECT_NE(printer.Wait().out.find("\"init\""), std::string::npos);
+
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["outcome"], "ok") << step;
+    ASSERT_EQ(step["attempts"].size(), 3u) << step;
+    EXPECT_EQ(step["attempts"][0]["reason"], "connection-refused");
+    EXPECT_EQ(step["attempts"][1]["reason"], "connection-refused");
+    EXPECT_EQ(step["attempts"][2]["reason"], "");
+    EXPECT_FALSE(step["attempts"][0]["message"].get<std::string>().empty());
+    EXPECT_FALSE(step["attempts"][0]["start"].get<std::string>().empty());
+}
+
+// A step that sent bytes is never sent again, whatever its reason.
+TEST_F(JobRunTest, AStepCutOffAfterSendingIsNotTriedAgain)
+{
+    ListeningPrinter reset({"--reset-after", "1000"});
+    const std::string job = WriteJob({{"reset", reset.address()}},
+                                     "[run]\nretry = { attempts = 3, backoff = 0.1 }\n", "[[step]]\nfirmware = \"fw24\"\n");
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    reset.Stop();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find("try 2 of 3"), std::string::npos) << run.err;
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["outcome"], "failed") << step;
+    EXPECT_EQ(step["retry"], true) << step;  // a retry might help, but not this one: bytes were sent
+    EXPECT_GT(step["wire_bytes"].get<int>(), 0) << step;
+    EXPECT_EQ(step["attempts"].size(), 1u) << step;
+}
+
 // Nothing reaches any printer when the check fails: a hash that differs,
 // two names of one printer, a DL-mode image over its limit.
 TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
