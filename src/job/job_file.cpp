@@ -159,6 +159,20 @@ RetryPolicy ReadRetry(const Reader& reader, const toml::node& node, const std::s
     return retry;
 }
 
+PrinterSettings ReadSettings(const Reader& reader, const toml::table& table, const std::string& prefix)
+{
+    PrinterSettings settings;
+    if (const toml::node* retry = table.get("retry"))
+        settings.retry = ReadRetry(reader, *retry, prefix + "retry");
+    if (const toml::node* node = table.get("stall_timeout"))
+        settings.stallTimeout = reader.Seconds(*node, prefix + "stall_timeout");
+    if (const toml::node* node = table.get("net_timeout"))
+        settings.netTimeout = reader.Seconds(*node, prefix + "net_timeout");
+    if (const toml::node* node = table.get("cts_timeout"))
+        settings.ctsTimeout = reader.Seconds(*node, prefix + "cts_timeout");
+    return settings;
+}
+
 void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
 {
     const toml::node* node = root.get("run");
@@ -167,9 +181,9 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
     const toml::table* run = node->as_table();
     if (!run)
         reader.Fail(node->source(), "run", "must be a table: [run]");
-    reader.RejectUnknownKeys(*run, {"parallel", "on_failure", "max_failed", "retry"}, "run.");
-    if (const toml::node* retry = run->get("retry"))
-        job.retry = ReadRetry(reader, *retry, "run.retry");
+    reader.RejectUnknownKeys(
+        *run, {"parallel", "on_failure", "max_failed", "retry", "stall_timeout", "net_timeout", "cts_timeout"}, "run.");
+    job.run = ReadSettings(reader, *run, "run.");
     if (const toml::node* parallel = run->get("parallel")) {
         const auto* count = parallel->as_integer();
         if (!count)
@@ -232,7 +246,8 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         reader.Fail(root.source(), "printer", "the job names no printer: add a [[printer]] with a name and a port");
     for (const toml::node& node : *printers) {
         const toml::table& table = *node.as_table();
-        reader.RejectUnknownKeys(table, {"name", "port", "uuid"}, "printer.");
+        reader.RejectUnknownKeys(
+            table, {"name", "port", "uuid", "stall_timeout", "net_timeout", "cts_timeout", "retry"}, "printer.");
         JobPrinter printer;
         printer.line = static_cast<int>(table.source().begin.line);
         printer.name = reader.RequiredText(table, "name", "printer.");
@@ -242,6 +257,7 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         if (printer.name.find(',') != std::string::npos)
             reader.Fail(table.get("name")->source(), "printer.name", "must hold no comma (--only lists names with commas)");
         printer.port = reader.RequiredText(table, "port", "printer.");
+        printer.settings = ReadSettings(reader, table, "printer.");
         if (const auto uuid = reader.Text(table, "uuid", "printer.")) {
             const auto normal = NormalUuid(*uuid);
             if (!normal)

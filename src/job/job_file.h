@@ -38,6 +38,15 @@ struct RetryPolicy {
     double WaitAfter(int tried) const;
 };
 
+// Time limits and retries a printer or the whole run may set; unset ones
+// come from the command line or the defaults.
+struct PrinterSettings {
+    std::optional<double> stallTimeout;  // seconds
+    std::optional<double> netTimeout;
+    std::optional<double> ctsTimeout;
+    std::optional<RetryPolicy> retry;
+};
+
 // What one step does to a printer.
 enum class StepKind { Firmware, DlFirmware, Binary, Font, Init, ChangeMode, Wait, WaitReachable };
 
@@ -55,6 +64,7 @@ struct JobPrinter {
     std::string name;
     std::string port;  // anything --port takes
     std::string uuid{};  // the UUID the printer must announce, lower case; empty: not pinned
+    PrinterSettings settings{};
     int line = 0;
 };
 
@@ -74,7 +84,7 @@ struct JobFile {
     std::optional<int> parallel;
     OnFailure onFailure = OnFailure::Continue;
     FailureBudget maxFailed;  // on_failure = "stop" is max_failed = 1
-    RetryPolicy retry;
+    PrinterSettings run;  // [run]'s, for every printer that sets none of its own
     std::vector<JobFileEntry> files;
     std::vector<JobPrinter> printers;
     std::vector<JobStep> steps;

@@ -233,7 +233,7 @@ private:
     {
         if (step.kind == StepKind::Wait || step.kind == StepKind::WaitReachable)
             return RunOnce(report, printer, step);
-        const RetryPolicy& retry = options_.retry;
+        const RetryPolicy& retry = LimitsFor(printer).retry;
         std::vector<StepAttempt> attempts;
         for (int tried = 1;; ++tried) {
             if (tried > 1) {
@@ -284,7 +284,7 @@ private:
         if (step.kind == StepKind::WaitReachable)
             return WaitReachable(report, printer, step);
 
-        StepHost host(cancelled_, options_.limits, printer.connection.label,
+        StepHost host(cancelled_, LimitsFor(printer).limits, printer.connection.label,
                       step.file ? std::optional(step.file->path) : std::nullopt, HooksFor(report, step));
         PortSetup setup = printer.connection.setup;
         ActionContext context{host, host, setup, step.file ? step.file->copy.get() : nullptr};
@@ -346,7 +346,7 @@ private:
         FailureReason why = FailureReason::None;
         for (;;) {
             const auto attempt = Clock::now();
-            SendLimits limits = options_.limits;
+            SendLimits limits = LimitsFor(printer).limits;
             limits.stall = std::min(limits.stall, std::chrono::ceil<std::chrono::milliseconds>(deadline - attempt));
             StepHost host(cancelled_, limits, printer.connection.label, std::nullopt, HooksFor(report, step));
             PortSetup setup = printer.connection.setup;
@@ -392,6 +392,14 @@ private:
                 return result;
             }
         }
+    }
+
+    RunOptions::PrinterLimits LimitsFor(const PlannedPrinter& printer) const
+    {
+        const auto own = options_.printerLimits.find(printer.name);
+        if (own != options_.printerLimits.end())
+            return own->second;
+        return {options_.limits, options_.retry};
     }
 
     const Plan& plan_;

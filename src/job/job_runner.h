@@ -18,6 +18,12 @@ struct RunOptions {
     // A step that failed for a reason a retry may help, having sent nothing,
     // is tried again so.
     RetryPolicy retry;
+    // A printer's own limits and retries, by name, in place of those above.
+    struct PrinterLimits {
+        SendLimits limits;
+        RetryPolicy retry;
+    };
+    std::map<std::string, PrinterLimits> printerLimits;
     // A resumed run: the first step each printer starts at; a printer at or
     // past its last step is complete and does not run. Printers not listed
     // start at their first step.

@@ -61,12 +61,13 @@ TEST(JobFile, RetryWaitsDoubleUpToTheirMost)
 {
     const JobFile job = ParseJobFile(
         kHead + "[run]\nretry = { attempts = 7, backoff = 5, backoff_max = 60 }\n[[step]]\ninit = true\n", "/jobs/job.toml");
-    EXPECT_EQ(job.retry.attempts, 7);
+    ASSERT_TRUE(job.run.retry);
+    EXPECT_EQ(job.run.retry->attempts, 7);
     std::vector<double> waits;
     for (int tried = 1; tried < 7; ++tried)
-        waits.push_back(job.retry.WaitAfter(tried));
+        waits.push_back(job.run.retry->WaitAfter(tried));
     EXPECT_EQ(waits, (std::vector<double>{5, 10, 20, 40, 60, 60}));
-    EXPECT_EQ(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").retry.attempts, 1);
+    EXPECT_FALSE(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").run.retry);
 }
 
 // Every fault names the file, the line and the key.

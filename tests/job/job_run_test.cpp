@@ -351,6 +351,39 @@ TEST_F(JobRunTest, AStepCutOffAfterSendingIsNotTriedAgain)
     EXPECT_EQ(step["attempts"].size(), 1u) << step;
 }
 
+// A printer's own time-out counts before the command line's, which counts
+// before the job's [run], which counts before the default.
+TEST_F(JobRunTest, TimeOutsThePrinterSetsOverrideTheCommandLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string run;
+        std::string printer;  // keys of the printer's own table
+    };
+    const Case cases[] = {
+        {"the printer's over the command line", {"--stall-timeout", "30"}, "", "stall_timeout = 1\n"},
+        {"the printer's over [run]", {}, "[run]\nstall_timeout = 30\n", "stall_timeout = 1\n"},
+        {"the command line over [run]", {"--stall-timeout", "1"}, "[run]\nstall_timeout = 30\n", ""},
+        {"[run] over the default", {}, "[run]\nstall_timeout = 1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListeningPrinter stalled({"--stall-after", "1000"});
+        // The printer's keys close its table, before the first step.
+        const std::string job =
+            WriteJob({{"stalls", stalled.address()}}, c.run, c.printer + "[[step]]\nfirmware = \"fw24\"\n");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"job", "run", job, "--report", (scratch_ / "report.json").string()});
+        const auto run = RunToEnd(Quav(args));
+        stalled.Stop();
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+        EXPECT_EQ(step["reason"], "stalled") << step;
+        EXPECT_NE(step["detail"].get<std::string>().find("took no data for 1 s"), std::string::npos) << step;
+    }
+}
+
 // Nothing reaches any printer when the check fails: a hash that differs,
 // two names of one printer, a DL-mode image over its limit.
 TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
