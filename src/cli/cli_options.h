@@ -17,6 +17,11 @@ struct GlobalOptions {
     double ctsTimeoutSeconds = 30;
     double stallTimeoutSeconds = 60;
     double netTimeoutSeconds = 10;
+    // Whether each time-out was given, not just left at its default: a
+    // job's [run] gives way to the one given only.
+    bool ctsTimeoutGiven = false;
+    bool stallTimeoutGiven = false;
+    bool netTimeoutGiven = false;
     std::string usbVendor;
 };
 

@@ -51,6 +51,17 @@ std::chrono::milliseconds Milliseconds(double seconds)
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
+// What counts, first to last: the printer's own, an option given on the
+// command line, the job's [run], the option's default.
+double Effective(std::optional<double> own, bool optionGiven, double option, std::optional<double> run)
+{
+    if (own)
+        return *own;
+    if (optionGiven || !run)
+        return option;
+    return *run;
+}
+
 int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
 {
     const GlobalOptions& options = run.options();
@@ -105,9 +116,12 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     WantAnnounced(file, given.only, *catalog);
     // The connection each port resolved to, which a probe reaches.
     auto connections = std::make_shared<std::map<std::string, Connection>>();
-    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network,
-                           connections](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
+    const job::PrinterSettings runSettings = file.run;
+    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network, connections, options,
+                           runSettings](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
+        timeouts.connect = timeouts.close = Milliseconds(
+            Effective(printer.settings.netTimeout, options.netTimeoutGiven, options.netTimeoutSeconds, runSettings.netTimeout));
         timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
         std::optional<Connection> reached;
         job::ResolvedPort resolved = ResolveJobPrinter(printer, *catalog, timeouts, &reached);
@@ -151,7 +165,18 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
 
     job::RunOptions runOptions;
     runOptions.parallel = plan.job.parallel.value_or(0);
-    runOptions.onFailure = plan.job.onFailure;
+    runOptions.maxFailed = plan.job.maxFailed;
+    for (const job::JobPrinter& printer : plan.job.printers) {
+        const job::PrinterSettings& own = printer.settings;
+        const job::PrinterSettings& all = plan.job.run;
+        job::RunOptions::PrinterLimits limits;
+        limits.limits.clearToSend =
+            Milliseconds(Effective(own.ctsTimeout, options.ctsTimeoutGiven, options.ctsTimeoutSeconds, all.ctsTimeout));
+        limits.limits.stall = Milliseconds(
+            Effective(own.stallTimeout, options.stallTimeoutGiven, options.stallTimeoutSeconds, all.stallTimeout));
+        limits.retry = own.retry ? *own.retry : all.retry.value_or(job::RetryPolicy{});
+        runOptions.printerLimits[printer.name] = limits;
+    }
     runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
     runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
     runOptions.into = given.into;

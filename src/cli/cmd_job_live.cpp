@@ -1,6 +1,7 @@
 #include "cli/cmd_job_live.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -9,6 +10,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "cli/terminal_text.h"
+#include "download/seconds_text.h"
 
 namespace quav::cli {
 namespace {
@@ -28,6 +30,35 @@ void ConsoleJobHost::StepStarted(const job::PrinterReport& printer, const job::P
     running.kind = std::string(job::StepKindKey(step.kind));
     running.progress = {};
     running.lastJsonPercent = -1;
+    running.retry.clear();
+}
+
+void ConsoleJobHost::StepRetrying(const job::PrinterReport& printer, const job::StepReport& failedTry, int next,
+                                  int attempts, double seconds)
+{
+    const std::string tryText = "try " + std::to_string(next) + " of " + std::to_string(attempts);
+    if (options_.json) {
+        run_.EmitJson(Json{{"event", "retry"},
+                           {"printer", printer.name},
+                           {"step", StepJson(failedTry.index, failedTry.kind)},
+                           {"reason", FailureReasonCode(failedTry.reason)},
+                           {"message", failedTry.message},
+                           {"attempt", next},
+                           {"attempts", attempts},
+                           {"seconds", seconds}});
+        return;
+    }
+    if (!options_.live) {
+        Say(printer.name + ": step " + std::to_string(failedTry.index + 1) + " (" +
+            std::string(job::StepKindKey(failedTry.kind)) + ") " + std::string(FailureReasonCode(failedTry.reason)) +
+            ": " + failedTry.message + "; " + tryText + " in " + SecondsText(seconds));
+        return;
+    }
+    Running& running = running_[printer.name];
+    running.retry = tryText;
+    running.retryAt = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    Draw();
 }
 
 void ConsoleJobHost::StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step,
@@ -163,6 +194,11 @@ std::string ConsoleJobHost::LiveLine(const std::string& name, const Running& run
         return who + running.outcome;
     std::string line = who + "step " + std::to_string(running.step + 1) + "/" + std::to_string(options_.steps) + " " +
                        running.kind;
+    if (!running.retry.empty()) {
+        const double left = std::chrono::duration<double>(running.retryAt - std::chrono::steady_clock::now()).count();
+        return line + "  " + running.retry + " in " + std::to_string(static_cast<long long>(std::ceil(std::max(0.0, left)))) +
+               " s";
+    }
     if (running.progress.bytes.fileTotal > 0)
         line += "  " + JobProgressText(running.progress.figures);
     return line;

@@ -34,6 +34,8 @@ public:
     void StepStarted(const job::PrinterReport& printer, const job::PlannedStep& step) override;
     void StepProgress(const job::PrinterReport& printer, const job::PlannedStep& step,
                       const SendProgress& progress) override;
+    void StepRetrying(const job::PrinterReport& printer, const job::StepReport& failedTry, int next, int attempts,
+                      double seconds) override;
     void StepEnded(const job::PrinterReport& printer, const job::StepReport& step) override;
     void PrinterEnded(const job::PrinterReport& printer) override;
     void Notice(const job::PrinterReport& printer, const std::string& text) override;
@@ -50,6 +52,9 @@ private:
         std::string kind;
         SendProgress progress;
         int lastJsonPercent = -1;
+        // Waiting to try the step again: "try 2 of 3", and when.
+        std::string retry;
+        std::chrono::steady_clock::time_point retryAt{};
         std::uint64_t order = 0;
         // Once the printer has ended: its outcome, as its line now reads.
         std::string outcome;

@@ -157,6 +157,14 @@ Json ReportJson(const job::JobReport& report)
             entry["duration"] = step.seconds;
             if (step.earlier)
                 entry["earlier_run"] = true;
+            if (!step.attempts.empty()) {
+                Json attempts = Json::array();
+                for (const job::StepAttempt& attempt : step.attempts)
+                    attempts.push_back({{"start", UtcText(attempt.start)},
+                                        {"reason", FailureReasonCode(attempt.reason)},
+                                        {"message", attempt.message}});
+                entry["attempts"] = attempts;
+            }
             steps.push_back(entry);
         }
         printers.push_back({{"name", printer.name},

@@ -92,6 +92,9 @@ int Utf8Main(int argc, char** argv)
         return ConcludeUsageError(argc, argv, e.what());
     }
 
+    options.ctsTimeoutGiven = app.get_option("--cts-timeout")->count() > 0;
+    options.stallTimeoutGiven = app.get_option("--stall-timeout")->count() > 0;
+    options.netTimeoutGiven = app.get_option("--net-timeout")->count() > 0;
     CatchInterrupts();
     CliRun run(options);
     const int exitCode = run.Conclude(runner ? runner(run) : 2);

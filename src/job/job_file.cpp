@@ -114,6 +114,65 @@ private:
     std::string name_;
 };
 
+// max_failed = 2, or "5%".
+FailureBudget ReadFailureBudget(const Reader& reader, const toml::node& node)
+{
+    const std::string key = "run.max_failed";
+    if (const auto* count = node.as_integer()) {
+        if (count->get() < 1 || count->get() > 100000)
+            reader.Fail(node.source(), key, "must be a number of printers from 1, or a percentage such as \"5%\"");
+        return {static_cast<int>(count->get()), false};
+    }
+    const auto* text = node.as_string();
+    const std::string given = text ? text->get() : std::string();
+    int percent = 0;
+    if (given.size() >= 2 && given.size() <= 4 && given.back() == '%' &&
+        given.find_first_not_of("0123456789") == given.size() - 1)
+        percent = std::stoi(given.substr(0, given.size() - 1));
+    if (percent < 1 || percent > 100)
+        reader.Fail(node.source(), key, "must be a number of printers from 1, or a percentage from \"1%\" to \"100%\"");
+    return {percent, true};
+}
+
+// retry = { attempts = 3, backoff = 5, backoff_max = 60 }
+RetryPolicy ReadRetry(const Reader& reader, const toml::node& node, const std::string& key)
+{
+    const toml::table* table = node.as_table();
+    if (!table)
+        reader.Fail(node.source(), key, "must be a table such as { attempts = 3, backoff = 5, backoff_max = 60 }");
+    reader.RejectUnknownKeys(*table, {"attempts", "backoff", "backoff_max"}, key + ".");
+    RetryPolicy retry;
+    const toml::node* attempts = table->get("attempts");
+    if (!attempts)
+        reader.Fail(node.source(), key + ".attempts", "is missing: how many tries in all, the first included");
+    if (!attempts->as_integer() || attempts->as_integer()->get() < 1 || attempts->as_integer()->get() > 100)
+        reader.Fail(attempts->source(), key + ".attempts", "must be a whole number of tries from 1 to 100");
+    retry.attempts = static_cast<int>(attempts->as_integer()->get());
+    if (const toml::node* backoff = table->get("backoff"))
+        retry.backoff = reader.Seconds(*backoff, key + ".backoff");
+    retry.backoffMax = std::max(retry.backoff, retry.backoffMax);
+    if (const toml::node* most = table->get("backoff_max")) {
+        retry.backoffMax = reader.Seconds(*most, key + ".backoff_max");
+        if (retry.backoffMax < retry.backoff)
+            reader.Fail(most->source(), key + ".backoff_max", "must be at least backoff");
+    }
+    return retry;
+}
+
+PrinterSettings ReadSettings(const Reader& reader, const toml::table& table, const std::string& prefix)
+{
+    PrinterSettings settings;
+    if (const toml::node* retry = table.get("retry"))
+        settings.retry = ReadRetry(reader, *retry, prefix + "retry");
+    if (const toml::node* node = table.get("stall_timeout"))
+        settings.stallTimeout = reader.Seconds(*node, prefix + "stall_timeout");
+    if (const toml::node* node = table.get("net_timeout"))
+        settings.netTimeout = reader.Seconds(*node, prefix + "net_timeout");
+    if (const toml::node* node = table.get("cts_timeout"))
+        settings.ctsTimeout = reader.Seconds(*node, prefix + "cts_timeout");
+    return settings;
+}
+
 void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
 {
     const toml::node* node = root.get("run");
@@ -122,7 +181,9 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
     const toml::table* run = node->as_table();
     if (!run)
         reader.Fail(node->source(), "run", "must be a table: [run]");
-    reader.RejectUnknownKeys(*run, {"parallel", "on_failure"}, "run.");
+    reader.RejectUnknownKeys(
+        *run, {"parallel", "on_failure", "max_failed", "retry", "stall_timeout", "net_timeout", "cts_timeout"}, "run.");
+    job.run = ReadSettings(reader, *run, "run.");
     if (const toml::node* parallel = run->get("parallel")) {
         const auto* count = parallel->as_integer();
         if (!count)
@@ -138,6 +199,14 @@ void ReadRun(const Reader& reader, const toml::table& root, JobFile& job)
             job.onFailure = OnFailure::Stop;
         else
             reader.Fail(run->get("on_failure")->source(), "run.on_failure", "must be \"continue\" or \"stop\"");
+    }
+    if (const toml::node* budget = run->get("max_failed")) {
+        if (run->get("on_failure"))
+            reader.Fail(budget->source(), "run.max_failed",
+                        "and run.on_failure are both given: on_failure = \"stop\" is max_failed = 1, keep one");
+        job.maxFailed = ReadFailureBudget(reader, *budget);
+    } else if (job.onFailure == OnFailure::Stop) {
+        job.maxFailed = {1, false};
     }
 }
 
@@ -177,7 +246,8 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         reader.Fail(root.source(), "printer", "the job names no printer: add a [[printer]] with a name and a port");
     for (const toml::node& node : *printers) {
         const toml::table& table = *node.as_table();
-        reader.RejectUnknownKeys(table, {"name", "port", "uuid"}, "printer.");
+        reader.RejectUnknownKeys(
+            table, {"name", "port", "uuid", "stall_timeout", "net_timeout", "cts_timeout", "retry"}, "printer.");
         JobPrinter printer;
         printer.line = static_cast<int>(table.source().begin.line);
         printer.name = reader.RequiredText(table, "name", "printer.");
@@ -187,6 +257,7 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
         if (printer.name.find(',') != std::string::npos)
             reader.Fail(table.get("name")->source(), "printer.name", "must hold no comma (--only lists names with commas)");
         printer.port = reader.RequiredText(table, "port", "printer.");
+        printer.settings = ReadSettings(reader, table, "printer.");
         if (const auto uuid = reader.Text(table, "uuid", "printer.")) {
             const auto normal = NormalUuid(*uuid);
             if (!normal)
@@ -273,6 +344,22 @@ JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& 
 }
 
 }  // namespace
+
+double RetryPolicy::WaitAfter(int tried) const
+{
+    double wait = backoff;
+    for (int i = 1; i < tried && wait < backoffMax; ++i)
+        wait *= 2;
+    return std::min(wait, backoffMax);
+}
+
+int FailureBudget::For(std::size_t printers) const
+{
+    if (!percent)
+        return count;
+    // Rounded up: 5% of 10 printers stops at the first failure, never at none.
+    return static_cast<int>((printers * static_cast<std::size_t>(count) + 99) / 100);
+}
 
 std::string_view StepKindKey(StepKind kind)
 {

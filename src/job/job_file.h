@@ -18,6 +18,35 @@ public:
 
 enum class OnFailure { Continue, Stop };
 
+// How many printers may fail before no more start: a count, or a percentage
+// of the printers a run starts, rounded up. A count of 0 sets no budget.
+struct FailureBudget {
+    int count = 0;
+    bool percent = false;
+    // The number of failures that stops a run starting `printers`.
+    int For(std::size_t printers) const;
+};
+
+// How often a step that reached nothing of the printer is tried: `attempts`
+// counts every try, the first included; the wait before the next starts at
+// `backoff` seconds and doubles up to `backoffMax`.
+struct RetryPolicy {
+    int attempts = 1;
+    double backoff = 5;
+    double backoffMax = 60;
+    // The wait after try `tried` (from 1) failed.
+    double WaitAfter(int tried) const;
+};
+
+// Time limits and retries a printer or the whole run may set; unset ones
+// come from the command line or the defaults.
+struct PrinterSettings {
+    std::optional<double> stallTimeout;  // seconds
+    std::optional<double> netTimeout;
+    std::optional<double> ctsTimeout;
+    std::optional<RetryPolicy> retry;
+};
+
 // What one step does to a printer.
 enum class StepKind { Firmware, DlFirmware, Binary, Font, Init, ChangeMode, Wait, WaitReachable };
 
@@ -35,6 +64,7 @@ struct JobPrinter {
     std::string name;
     std::string port;  // anything --port takes
     std::string uuid{};  // the UUID the printer must announce, lower case; empty: not pinned
+    PrinterSettings settings{};
     int line = 0;
 };
 
@@ -53,6 +83,8 @@ struct JobFile {
     std::string name;
     std::optional<int> parallel;
     OnFailure onFailure = OnFailure::Continue;
+    FailureBudget maxFailed;  // on_failure = "stop" is max_failed = 1
+    PrinterSettings run;  // [run]'s, for every printer that sets none of its own
     std::vector<JobFileEntry> files;
     std::vector<JobPrinter> printers;
     std::vector<JobStep> steps;

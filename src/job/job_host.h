@@ -21,6 +21,11 @@ public:
     virtual void StepProgress(const PrinterReport& /*printer*/, const PlannedStep& /*step*/,
                               const SendProgress& /*progress*/)
     {}
+    // A try of the step failed having reached nothing of the printer: try
+    // `next` of `attempts` starts in `seconds`.
+    virtual void StepRetrying(const PrinterReport& /*printer*/, const StepReport& /*failedTry*/, int /*next*/,
+                              int /*attempts*/, double /*seconds*/)
+    {}
     virtual void StepEnded(const PrinterReport& /*printer*/, const StepReport& /*step*/) {}
     virtual void PrinterEnded(const PrinterReport& /*printer*/) {}
     // Something a printer's send tells once, which does not stop it.

@@ -19,6 +19,13 @@ enum class Outcome { Ok, Failed, Cancelled, Skipped, NotStarted, Running };
 // "ok", "failed", "cancelled", "skipped", "not-started", "running".
 std::string_view OutcomeCode(Outcome outcome);
 
+// One try of a step.
+struct StepAttempt {
+    std::chrono::system_clock::time_point start;
+    FailureReason reason = FailureReason::None;  // None: it succeeded
+    std::string message;
+};
+
 struct StepReport {
     int index = 0;
     StepKind kind = StepKind::Init;
@@ -31,6 +38,7 @@ struct StepReport {
     std::uint64_t wireBytes = 0;  // everything, commands included
     double seconds = 0;
     bool earlier = false;  // sent by an earlier run this one resumes
+    std::vector<StepAttempt> attempts;  // a send's tries, in order; the last is the outcome's
 };
 
 struct PrinterReport {

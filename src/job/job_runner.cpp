@@ -83,6 +83,7 @@ public:
                 queue_.push_back(i);
             report_.printers.push_back(std::move(entry));
         }
+        failureLimit_ = options.maxFailed.For(queue_.size());
     }
 
     JobReport Run()
@@ -201,7 +202,7 @@ private:
             changed_ = true;
             if (result.outcome != Outcome::Ok) {
                 ended = result.outcome;
-                if (ended == Outcome::Failed && options_.onFailure == OnFailure::Stop)
+                if (ended == Outcome::Failed && failureLimit_ > 0 && ++failed_ >= failureLimit_)
                     stopStarting_ = true;
             }
             host_.StepEnded(report, result);
@@ -226,7 +227,44 @@ private:
                 }};
     }
 
+    // A send is tried again only when nothing of it reached the printer: a
+    // printer that took part of a firmware may be in any state, and sending
+    // the whole again could end worse than the failure.
     StepReport RunStep(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
+    {
+        if (step.kind == StepKind::Wait || step.kind == StepKind::WaitReachable)
+            return RunOnce(report, printer, step);
+        const RetryPolicy& retry = LimitsFor(printer).retry;
+        std::vector<StepAttempt> attempts;
+        for (int tried = 1;; ++tried) {
+            if (tried > 1) {
+                const std::lock_guard lock(lock_);
+                host_.StepStarted(report, step);
+            }
+            const auto start = std::chrono::system_clock::now();
+            StepReport result = RunOnce(report, printer, step);
+            attempts.push_back({start, result.outcome == Outcome::Ok ? FailureReason::None : result.reason,
+                                result.message});
+            result.attempts = attempts;
+            if (result.outcome != Outcome::Failed || tried >= retry.attempts || !RetryMayHelp(result.reason) ||
+                result.wireBytes > 0 || cancelled_)
+                return result;
+            const double wait = retry.WaitAfter(tried);
+            {
+                const std::lock_guard lock(lock_);
+                host_.StepRetrying(report, result, tried + 1, retry.attempts, wait);
+            }
+            if (!SleepUntil(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)),
+                            cancelled_)) {
+                result.outcome = Outcome::Cancelled;
+                result.reason = FailureReason::Cancelled;
+                result.message = "The job was cancelled while waiting to try again: " + result.message;
+                return result;
+            }
+        }
+    }
+
+    StepReport RunOnce(const PrinterReport& report, const PlannedPrinter& printer, const PlannedStep& step)
     {
         StepReport result;
         result.index = step.index;
@@ -252,7 +290,7 @@ private:
         if (step.kind == StepKind::WaitReachable)
             return WaitReachable(report, printer, step);
 
-        StepHost host(cancelled_, options_.limits, printer.connection.label,
+        StepHost host(cancelled_, LimitsFor(printer).limits, printer.connection.label,
                       step.file ? std::optional(step.file->path) : std::nullopt, HooksFor(report, step));
         PortSetup setup = printer.connection.setup;
         ActionContext context{host, host, setup, step.file ? step.file->copy.get() : nullptr};
@@ -314,7 +352,7 @@ private:
         FailureReason why = FailureReason::None;
         for (;;) {
             const auto attempt = Clock::now();
-            SendLimits limits = options_.limits;
+            SendLimits limits = LimitsFor(printer).limits;
             limits.stall = std::min(limits.stall, std::chrono::ceil<std::chrono::milliseconds>(deadline - attempt));
             StepHost host(cancelled_, limits, printer.connection.label, std::nullopt, HooksFor(report, step));
             PortSetup setup = printer.connection.setup;
@@ -362,6 +400,14 @@ private:
         }
     }
 
+    RunOptions::PrinterLimits LimitsFor(const PlannedPrinter& printer) const
+    {
+        const auto own = options_.printerLimits.find(printer.name);
+        if (own != options_.printerLimits.end())
+            return own->second;
+        return {options_.limits, options_.retry};
+    }
+
     const Plan& plan_;
     RunOptions options_;
     JobHost& host_;
@@ -373,6 +419,8 @@ private:
     std::size_t next_ = 0;
     std::size_t running_ = 0;
     bool stopStarting_ = false;
+    int failureLimit_ = 0;  // 0: no budget
+    int failed_ = 0;
     // Since the last checkpoint: a printer ended, a step started or ended.
     bool printerEnded_ = false;
     bool changed_ = false;

@@ -12,8 +12,18 @@ namespace quav::job {
 
 struct RunOptions {
     int parallel = 0;  // printers at once; 0: all
-    OnFailure onFailure = OnFailure::Continue;
+    // Once this many printers have failed no printer starts; running ones finish.
+    FailureBudget maxFailed;
     SendLimits limits;
+    // A step that failed for a reason a retry may help, having sent nothing,
+    // is tried again so.
+    RetryPolicy retry;
+    // A printer's own limits and retries, by name, in place of those above.
+    struct PrinterLimits {
+        SendLimits limits;
+        RetryPolicy retry;
+    };
+    std::map<std::string, PrinterLimits> printerLimits;
     // A resumed run: the first step each printer starts at; a printer at or
     // past its last step is complete and does not run. Printers not listed
     // start at their first step.
@@ -27,7 +37,7 @@ struct RunOptions {
 // its own thread with its steps in order, every step through the same action
 // a single send uses, reading the copies the plan keeps (so the plan must
 // have been built with keepCopies). A failed step ends its printer: its later steps are
-// skipped; with OnFailure::Stop no printer starts after it. Returns once every
+// skipped; once the failure budget is spent no printer starts. Returns once every
 // started printer has ended, cancelled or not.
 JobReport RunJob(const Plan& plan, const RunOptions& options, JobHost& host);
 

@@ -26,6 +26,7 @@ TEST(JobFile, ReadsTheExampleWithPathsFromTheJobFilesFolder)
     EXPECT_EQ(job.name, "Line 3");
     EXPECT_EQ(job.parallel, 8);
     EXPECT_EQ(job.onFailure, OnFailure::Stop);
+    EXPECT_EQ(job.maxFailed.For(50), 1);  // stop is a budget of one
     ASSERT_EQ(job.files.size(), 1u);
     EXPECT_EQ(job.files[0].path, std::filesystem::path("/jobs/images/fw.bin"));
     ASSERT_EQ(job.steps.size(), 6u);
@@ -35,6 +36,38 @@ TEST(JobFile, ReadsTheExampleWithPathsFromTheJobFilesFolder)
     EXPECT_EQ(job.steps[3].kind, StepKind::Init);
     EXPECT_EQ(job.steps[4].kind, StepKind::ChangeMode);
     EXPECT_EQ(job.steps[5].kind, StepKind::WaitReachable);
+}
+
+// A percentage is of the printers a run starts, rounded up.
+TEST(JobFile, FailureBudgetAsCountOrPercentage)
+{
+    struct Case {
+        const char* given;
+        std::size_t printers;
+        int limit;
+    };
+    const Case cases[] = {{"2", 64, 2}, {"\"5%\"", 64, 4}, {"\"5%\"", 10, 1}, {"\"10%\"", 10, 1},
+                          {"\"100%\"", 3, 3}, {"\"1%\"", 201, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const JobFile job =
+            ParseJobFile(kHead + "[run]\nmax_failed = " + c.given + "\n[[step]]\ninit = true\n", "/jobs/job.toml");
+        EXPECT_EQ(job.maxFailed.For(c.printers), c.limit);
+    }
+    EXPECT_EQ(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").maxFailed.For(10), 0);
+}
+
+TEST(JobFile, RetryWaitsDoubleUpToTheirMost)
+{
+    const JobFile job = ParseJobFile(
+        kHead + "[run]\nretry = { attempts = 7, backoff = 5, backoff_max = 60 }\n[[step]]\ninit = true\n", "/jobs/job.toml");
+    ASSERT_TRUE(job.run.retry);
+    EXPECT_EQ(job.run.retry->attempts, 7);
+    std::vector<double> waits;
+    for (int tried = 1; tried < 7; ++tried)
+        waits.push_back(job.run.retry->WaitAfter(tried));
+    EXPECT_EQ(waits, (std::vector<double>{5, 10, 20, 40, 60, 60}));
+    EXPECT_FALSE(ParseJobFile(kHead + "[[step]]\ninit = true\n", "/jobs/job.toml").run.retry);
 }
 
 // Every fault names the file, the line and the key.
@@ -64,6 +97,20 @@ TEST(JobFile, MalformedFilesAreRefusedNamingFileLineAndKey)
          "job.toml:10: run.parallel: must be a whole number"},
         {"on_failure unknown", kHead + "[run]\non_failure = \"retry\"\n[[step]]\ninit = true\n",
          "job.toml:10: run.on_failure: must be \"continue\" or \"stop\""},
+        {"max_failed and on_failure", kHead + "[run]\non_failure = \"stop\"\nmax_failed = 2\n[[step]]\ninit = true\n",
+         "job.toml:11: run.max_failed: and run.on_failure are both given"},
+        {"max_failed zero", kHead + "[run]\nmax_failed = 0\n[[step]]\ninit = true\n", "job.toml:10: run.max_failed: must be"},
+        {"max_failed percent over", kHead + "[run]\nmax_failed = \"150%\"\n[[step]]\ninit = true\n",
+         "job.toml:10: run.max_failed: must be"},
+        {"max_failed text", kHead + "[run]\nmax_failed = \"two\"\n[[step]]\ninit = true\n",
+         "job.toml:10: run.max_failed: must be"},
+        {"retry without attempts", kHead + "[run]\nretry = { backoff = 5 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.attempts: is missing"},
+        {"retry backoff_max below backoff",
+         kHead + "[run]\nretry = { attempts = 2, backoff = 5, backoff_max = 1 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.backoff_max: must be at least backoff"},
+        {"retry unknown key", kHead + "[run]\nretry = { attempts = 2, jitter = 1 }\n[[step]]\ninit = true\n",
+         "job.toml:10: run.retry.jitter: unknown key"},
         {"unknown file id", kHead + "[[step]]\nbinary = \"nope\"\n", "job.toml:10: step.binary: \"nope\" is no [[file]] id"},
         {"duplicate printer", kHead + "[[printer]]\nname = \"a\"\nport = \"file:b\"\n[[step]]\ninit = true\n",
          "job.toml:10: printer.name: \"a\" is given twice"},

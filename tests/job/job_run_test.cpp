@@ -273,6 +273,117 @@ TEST_F(JobRunTest, ARefusingPrinterAndStop)
     }
 }
 
+// A budget of two failures: the first leaves the run going, the second
+// starts no printer more, and the one after it is sent nothing.
+TEST_F(JobRunTest, AFailureBudgetStopsAfterItsLastFailure)
+{
+    for (const std::string budget : {"2", "\"50%\""}) {
+        SCOPED_TRACE(budget);
+        const std::string refusedA = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+        const std::string refusedB = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+        ListeningPrinter between({"--count", "1"});
+        ListeningPrinter after({});
+        const std::string job =
+            WriteJob({{"refuses-a", refusedA}, {"between", between.address()}, {"refuses-b", refusedB},
+                      {"after", after.address()}},
+                     "[run]\nparallel = 1\nmax_failed = " + budget + "\n", "[[step]]\ninit = true\n");
+        const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        auto byName = Printers(ReadReport("report.json"));
+        EXPECT_EQ(byName["refuses-a"]["outcome"], "failed");
+        EXPECT_EQ(byName["between"]["outcome"], "ok");
+        EXPECT_EQ(byName["refuses-b"]["outcome"], "failed");
+        EXPECT_EQ(byName["after"]["outcome"], "not-started");
+        EXPECT_EQ(between.Wait().exitCode, 0);
+        EXPECT_EQ(after.Stop().out, "");
+    }
+}
+
+// A printer refusing the first two connections takes the step on the
+// third try, and the report lists every try.
+TEST_F(JobRunTest, ARefusedStepIsTriedAgainUntilThePrinterListens)
+{
+    const int port = testing::UnusedLoopbackPort();
+    const std::string job = WriteJob({{"late", "tcp:127.0.0.1:" + std::to_string(port)}},
+                                     "[run]\nretry = { attempts = 3, backoff = 2, backoff_max = 60 }\n",
+                                     "[[step]]\ninit = true\n");
+    Child quav(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    std::optional<std::string> second;
+    std::string told;
+    while (auto line = quav.ErrLine()) {
+        told += *line + "\n";
+        if (line->find("try 3 of 3 in 4 s") != std::string::npos) {
+            second = line;
+            break;
+        }
+    }
+    ASSERT_TRUE(second) << told;
+    EXPECT_NE(second->find("connection-refused"), std::string::npos) << *second;
+    ListeningPrinter printer({"--count", "1"}, "127.0.0.1:" + std::to_string(port));
+    const auto done = quav.Wait();
+    EXPECT_EQ(done.exitCode, 0) << done.err << done.out;
+    EXPECT_NE(printer.Wait().out.find("\"init\""), std::string::npos);
+
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["outcome"], "ok") << step;
+    ASSERT_EQ(step["attempts"].size(), 3u) << step;
+    EXPECT_EQ(step["attempts"][0]["reason"], "connection-refused");
+    EXPECT_EQ(step["attempts"][1]["reason"], "connection-refused");
+    EXPECT_EQ(step["attempts"][2]["reason"], "");
+    EXPECT_FALSE(step["attempts"][0]["message"].get<std::string>().empty());
+    EXPECT_FALSE(step["attempts"][0]["start"].get<std::string>().empty());
+}
+
+// A step that sent bytes is never sent again, whatever its reason.
+TEST_F(JobRunTest, AStepCutOffAfterSendingIsNotTriedAgain)
+{
+    ListeningPrinter reset({"--reset-after", "1000"});
+    const std::string job = WriteJob({{"reset", reset.address()}},
+                                     "[run]\nretry = { attempts = 3, backoff = 0.1 }\n", "[[step]]\nfirmware = \"fw24\"\n");
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    reset.Stop();
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find("try 2 of 3"), std::string::npos) << run.err;
+    const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+    EXPECT_EQ(step["outcome"], "failed") << step;
+    EXPECT_EQ(step["retry"], true) << step;  // a retry might help, but not this one: bytes were sent
+    EXPECT_GT(step["wire_bytes"].get<int>(), 0) << step;
+    EXPECT_EQ(step["attempts"].size(), 1u) << step;
+}
+
+// A printer's own time-out counts before the command line's, which counts
+// before the job's [run], which counts before the default.
+TEST_F(JobRunTest, TimeOutsThePrinterSetsOverrideTheCommandLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string run;
+        std::string printer;  // keys of the printer's own table
+    };
+    const Case cases[] = {
+        {"the printer's over the command line", {"--stall-timeout", "30"}, "", "stall_timeout = 1\n"},
+        {"the printer's over [run]", {}, "[run]\nstall_timeout = 30\n", "stall_timeout = 1\n"},
+        {"the command line over [run]", {"--stall-timeout", "1"}, "[run]\nstall_timeout = 30\n", ""},
+        {"[run] over the default", {}, "[run]\nstall_timeout = 1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListeningPrinter stalled({"--stall-after", "1000"});
+        // The printer's keys close its table, before the first step.
+        const std::string job =
+            WriteJob({{"stalls", stalled.address()}}, c.run, c.printer + "[[step]]\nfirmware = \"fw24\"\n");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"job", "run", job, "--report", (scratch_ / "report.json").string()});
+        const auto run = RunToEnd(Quav(args));
+        stalled.Stop();
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const Json step = ReadReport("report.json")["printers"][0]["steps"][0];
+        EXPECT_EQ(step["reason"], "stalled") << step;
+        EXPECT_NE(step["detail"].get<std::string>().find("took no data for 1 s"), std::string::npos) << step;
+    }
+}
+
 // Nothing reaches any printer when the check fails: a hash that differs,
 // two names of one printer, a DL-mode image over its limit.
 TEST_F(JobRunTest, ACheckThatFailsSendsNothingToAnyone)
