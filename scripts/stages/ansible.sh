@@ -204,6 +204,39 @@ junit_lists_every_host() {
 }
 check "the rollout's JUnit file lists every host, site-c's firmware failed as stalled" junit_lists_every_host
 
+# The restart wait follows a firmware that was sent: a first run with a
+# record waits, a second one (everything recorded) and one in check mode do
+# not; rollout_force sends it again, and waits again.
+start_printer site-d-1
+cat >"$work/rollout-once-inventory.yml" <<EOF
+all:
+  vars:
+    ansible_connection: local
+    ansible_python_interpreter: $python
+    quav_program: $quav
+    send_record: $work/site-d-sends.json
+  hosts:
+    site-d:
+      printers: [{name: d-1, port: "tcp:$printer_address"}]
+EOF
+rollout_waits() {
+  local expected=$1 log=$out/rollout-once.log section
+  shift
+  (cd "$installed/examples" && playbook -i "$work/rollout-once-inventory.yml" rollout.yml \
+    -e "firmware_src=$work/firmware.bin firmware_sha256=$firmware_sha256 restart_wait=1" "$@") >"$log" 2>&1 ||
+    { cat "$log"; return 1; }
+  section=$(sed -n '/^TASK \[Wait while the printers restart\]/,/^TASK \[Fonts\]/p' "$log")
+  case $expected in
+    waits) grep -q '^ok: \[site-d\]' <<<"$section" ;;
+    skips) grep -q '^skipping: \[site-d\]' <<<"$section" ;;
+  esac || { echo "the restart wait did not $expected"; cat "$log"; return 1; }
+}
+check "the rollout waits for the restart after a firmware was sent" rollout_waits waits
+check "a second rollout, everything recorded, sends nothing and does not wait" rollout_waits skips
+check "a rollout in check mode does not wait" rollout_waits skips --check
+check "a rollout with rollout_force sends again and waits" rollout_waits waits -e rollout_force=true
+check "printer d-1 took the firmware and both fonts twice, no more" stream_holds site-d-1 firmware font font firmware font font
+
 # Every module's features on two hosts, each with its own printers.
 features_inventory=$work/features-inventory.yml
 printf 'all:\n  vars:\n    ansible_connection: local\n    ansible_python_interpreter: %s\n    quav_program: %s\n' \

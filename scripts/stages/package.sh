@@ -65,6 +65,7 @@ quav_files=(
   ./usr/share/man/man1/quav.1.gz ./usr/share/man/man1/quav-printer-sim.1.gz
   ./usr/share/bash-completion/completions/quav ./usr/share/zsh/vendor-completions/_quav
   ./usr/share/doc/quav/copyright ./usr/share/doc/quav/changelog.gz ./usr/share/doc/quav/examples/settings.toml
+  ./usr/share/man/man5/quav-job.5.gz ./usr/share/doc/quav/examples/job.toml
   ./usr/lib/udev/rules.d/70-quav-download-tool.rules
   ./usr/share/lintian/overrides/quav
 )
@@ -162,6 +163,21 @@ for page in quav quav-printer-sim quav-download-tool; do
     man_page_clean "$unpacked/usr/share/man/man1/$page.1.gz"
 done
 
+# quav-job(5), written by hand, as man renders it: no warning, and the
+# sections a reader looks for.
+job_page_clean() {
+  local page=$unpacked/usr/share/man/man5/quav-job.5.gz warnings text
+  warnings=$( { zcat "$page" | groff -man -ww -z; } 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings"; return 1; }
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$warnings"; return 1; }
+  text=$(MANWIDTH=80 man -l "$page" 2>/dev/null) || return 1
+  for section in '[[printer]] TABLES' '[[step]] TABLES' 'THE REPORT FILE' 'THE JUNIT FILE' 'EXIT STATUS'; do
+    grep -qF "$section" <<<"$text" || { echo "no section $section"; return 1; }
+  done
+}
+check "man page quav-job(5): groff -man -ww -z and man --warnings find nothing; its sections" job_page_clean
+
 # quav(1) as a reader sees it: the example can be pasted as it stands, files
 # are FILE, the summary is said once, and network printers are there.
 quav_page_reads_right() {
@@ -233,6 +249,19 @@ example_settings_load() {
   grep -qxF "Shipping desk" <<<"$names" || { echo "$names"; return 1; }
 }
 check "the example settings, every key set, load and name a network printer" example_settings_load
+
+# The example job, copied as it stands into an empty folder, passes the
+# check, and a run writes both its file: printers as the test printer reads.
+example_job_runs() {
+  local folder=$out/example-job
+  rm -rf "$folder" && mkdir -p "$folder"
+  cp "$unpacked/usr/share/doc/quav/examples/job.toml" "$folder/"
+  (cd "$folder" && "$bin/quav" job check job.toml && "$bin/quav" job run job.toml --report report.json) || return 1
+  for printer in dock-1 dock-2; do
+    "$bin/quav-printer-sim" "$folder/$printer.bin" || { echo "$printer: not what the test printer reads"; return 1; }
+  done
+}
+check "the example job checks as it stands, and runs into its two file: printers" example_job_runs
 
 # --- bash completion, typed into an interactive bash ----------------------
 check "bash completion from the package, typed into an interactive bash" tests/completion/bash_completion_test.sh \

@@ -71,11 +71,20 @@ options:
     description:
       - Write one JUnit test case per printer and step to this path on the managed host.
     type: path
+  into:
+    description:
+      - A rehearsal (C(quav job run --into)) into this folder on the managed host. Each printer's steps are written, in order, into one file
+        C(DIR/NAME.bin) per printer instead of being sent; no printer is reached. C(quav-printer-sim FILE)
+        judges such a file as it would the stream over a connection.
+      - Changed when any file was written to. The report of a rehearsal cannot be given to O(resume).
+      - Not used in check mode, which only checks the job.
+    type: path
+    version_added: 1.6.0
   probe:
     description:
       - Check the job and reach every printer once, sending nothing (C(quav job check --probe)), in place of
         running it, also outside check mode. Never changed.
-      - O(only), O(parallel), O(resume), O(report) and O(junit) belong to a run and are not used.
+      - O(only), O(parallel), O(resume), O(report), O(junit) and O(into) belong to a run and are not used.
     type: bool
     default: false
 seealso:
@@ -102,6 +111,11 @@ EXAMPLES = r'''
     report: /var/lib/quav/line3-report.json
     only: [line3-a, line3-b]
     parallel: 2
+
+- name: Rehearse the rollout into files, one per printer, sending nothing
+  quav.printers.job:
+    path: /srv/jobs/line3.toml
+    into: /var/tmp/line3-rehearsal
 '''
 
 RETURN = r'''
@@ -236,6 +250,8 @@ def run_job(module, folder):
         arguments += ['--resume', params['resume']]
     if params['junit']:
         arguments += ['--junit', params['junit']]
+    if params['into']:
+        arguments += ['--into', params['into']]
     ran = run_quav(module, arguments)
     # Only a job that ran writes its report: a refused one may leave an
     # earlier run's report at that path.
@@ -273,6 +289,7 @@ def main():
         resume=dict(type='path'),
         report=dict(type='path'),
         junit=dict(type='path'),
+        into=dict(type='path'),
         probe=dict(type='bool', default=False),
     )
     argument_spec.update(COMMON_ARGUMENT_SPEC)
