@@ -101,7 +101,9 @@ public:
                 report_.printers[all[member]].wave = wave.number;
         // No printer runs yet: an older run's report never stands for this one.
         host_.Checkpoint(report_);
-        const int count = static_cast<int>(waves.size());
+        // Numbered as the job file numbers them, though --resume may leave
+        // a wave with nobody to start.
+        const int count = waves.empty() ? 0 : waves.back().number;
         for (std::size_t w = 0; w < waves.size(); ++w) {
             const RunWave& wave = waves[w];
             if (w > 0) {
