@@ -83,6 +83,16 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     }
     if (given.parallel > 0)
         file.parallel = given.parallel;
+    // Nobody could answer: a run would stop at the question for good.
+    for (const job::JobWave& wave : file.waves) {
+        if (wave.ask && !(StdinIsTerminal() && StderrIsTerminal())) {
+            run.Fail(FailureReason::JobInvalid, "Bad job file",
+                     given.file + ":" + std::to_string(wave.line) +
+                         ": wave.pause: \"ask\" needs a terminal to ask at, and there is none; give the pause in "
+                         "seconds to run this job unattended");
+            return 2;
+        }
+    }
     if (!given.into.empty()) {
         if (!given.resume.empty()) {
             run.Fail(FailureReason::Usage, "Usage error",

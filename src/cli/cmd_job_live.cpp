@@ -145,6 +145,86 @@ void ConsoleJobHost::Notice(const job::PrinterReport& printer, const std::string
         Say(printer.name + ": note: " + text);
 }
 
+namespace {
+
+std::string WaveText(int wave, int waves)
+{
+    return "wave " + std::to_string(wave) + " of " + std::to_string(waves);
+}
+
+std::string WaveCounts(const job::JobReport::Summary& ofWave)
+{
+    std::string text = std::to_string(ofWave.ok) + " ok";
+    if (ofWave.failed > 0)
+        text += ", " + std::to_string(ofWave.failed) + " failed";
+    if (ofWave.cancelled > 0)
+        text += ", " + std::to_string(ofWave.cancelled) + " cancelled";
+    if (ofWave.notStarted > 0)
+        text += ", " + std::to_string(ofWave.notStarted) + " not started";
+    return text;
+}
+
+}  // namespace
+
+void ConsoleJobHost::WaveStarted(int wave, int waves, const std::vector<std::string>& printers)
+{
+    if (options_.json) {
+        run_.EmitJson(Json{{"event", "wave"}, {"state", "started"}, {"wave", wave}, {"waves", waves}, {"printers", printers}});
+        return;
+    }
+    if (!options_.live)
+        Say(WaveText(wave, waves) + ": " + std::to_string(printers.size()) +
+            (printers.size() == 1 ? " printer" : " printers"));
+}
+
+void ConsoleJobHost::WaveEnded(int wave, int waves, const job::JobReport::Summary& ofWave)
+{
+    if (options_.json) {
+        run_.EmitJson(Json{{"event", "wave"},
+                           {"state", "ended"},
+                           {"wave", wave},
+                           {"waves", waves},
+                           {"ok", ofWave.ok},
+                           {"failed", ofWave.failed},
+                           {"cancelled", ofWave.cancelled},
+                           {"not_started", ofWave.notStarted}});
+        return;
+    }
+    if (!options_.live)
+        Say(WaveText(wave, waves) + " done: " + WaveCounts(ofWave));
+}
+
+void ConsoleJobHost::WavePause(int next, int waves, double secondsLeft)
+{
+    if (secondsLeft <= 0) {
+        pause_.clear();
+        return;
+    }
+    const std::string text = WaveText(next, waves) + " starts in " +
+                             std::to_string(static_cast<long long>(std::ceil(secondsLeft))) + " s (Ctrl+C stops)";
+    if (!options_.live && !options_.json && pause_.empty())
+        Say(text);
+    pause_ = text;
+}
+
+// Asked on the terminal alone: a job whose waves ask is refused without one.
+bool ConsoleJobHost::GoOnAfterWave(int wave, int waves, const job::JobReport::Summary& ofWave)
+{
+    if (!StdinIsTerminal())
+        return false;
+    Clear();
+    std::cerr << WaveText(wave, waves) << " done: " << WaveCounts(ofWave) << "; go on? [y/N] " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line) || TerminalHost::interrupted) {
+        std::cerr << '\n' << std::flush;
+        return false;
+    }
+    const bool yes = line == "y" || line == "Y" || line == "yes";
+    if (options_.live)
+        Draw();
+    return yes;
+}
+
 bool ConsoleJobHost::Tick()
 {
     if (options_.live && std::chrono::steady_clock::now() - lastDraw_ >= kRedrawInterval)
@@ -233,9 +313,11 @@ void ConsoleJobHost::Draw()
         text += LiveLine(*order[i].second, running_.at(*order[i].second)) + "\x1b[K\n";
     if (shown < order.size())
         text += std::to_string(order.size() - shown) + " more\x1b[K\n";
+    if (!pause_.empty())
+        text += pause_ + "\x1b[K\n";
     // Without wrapping, each live line takes one row however long it is.
     std::cerr << "\x1b[?7l" << text << "\x1b[?7h" << std::flush;
-    drawn_ = static_cast<int>(shown + (shown < order.size() ? 1 : 0));
+    drawn_ = static_cast<int>(shown + (shown < order.size() ? 1 : 0) + (pause_.empty() ? 0 : 1));
 }
 
 }  // namespace quav::cli

@@ -39,6 +39,10 @@ public:
     void StepEnded(const job::PrinterReport& printer, const job::StepReport& step) override;
     void PrinterEnded(const job::PrinterReport& printer) override;
     void Notice(const job::PrinterReport& printer, const std::string& text) override;
+    void WaveStarted(int wave, int waves, const std::vector<std::string>& printers) override;
+    void WaveEnded(int wave, int waves, const job::JobReport::Summary& ofWave) override;
+    void WavePause(int next, int waves, double secondsLeft) override;
+    bool GoOnAfterWave(int wave, int waves, const job::JobReport::Summary& ofWave) override;
     bool Tick() override;
     void Checkpoint(const job::JobReport& sofar) override;
 
@@ -71,6 +75,7 @@ private:
     Options options_;
     std::map<std::string, Running> running_;
     std::vector<std::string> notices_;  // held back until the live block is gone
+    std::string pause_;  // the live block's last line while the next wave waits
     std::uint64_t started_ = 0;
     std::uint64_t ended_ = 0;
     int drawn_ = 0;

@@ -174,6 +174,8 @@ Json ReportJson(const job::JobReport& report)
                             {"steps_done", printer.StepsDone()},
                             {"duration", printer.seconds},
                             {"steps", steps}});
+        if (printer.wave > 0)
+            printers.back()["wave"] = printer.wave;
     }
     Json json{{"format", kReportFormat},
               {"job", report.name},
@@ -201,6 +203,9 @@ std::string JunitXml(const job::JobReport& report)
         for (const job::StepReport& step : printer.steps) {
             cases += "    <testcase classname=\"" + Xml(printer.name) + "\" name=\"" + Xml(StepName(step)) +
                      "\" time=\"" + Seconds(step.seconds) + "\"";
+            // Attributes a JUnit reader does not know it leaves alone.
+            if (printer.wave > 0)
+                cases += " wave=\"" + std::to_string(printer.wave) + "\"";
             const std::string reason(FailureReasonCode(step.reason));
             switch (step.outcome) {
             case job::Outcome::Ok:
@@ -226,7 +231,11 @@ std::string JunitXml(const job::JobReport& report)
         skipped += suiteSkipped;
         suites += "  <testsuite name=\"" + Xml(printer.name) + "\" tests=\"" + std::to_string(printer.steps.size()) +
                   "\" failures=\"" + std::to_string(suiteFailures) + "\" errors=\"0\" skipped=\"" +
-                  std::to_string(suiteSkipped) + "\" time=\"" + Seconds(printer.seconds) + "\">\n" + cases +
+                  std::to_string(suiteSkipped) + "\" time=\"" + Seconds(printer.seconds) + "\">\n" +
+                  (printer.wave > 0 ? "    <properties>\n      <property name=\"wave\" value=\"" +
+                                          std::to_string(printer.wave) + "\"/>\n    </properties>\n"
+                                    : std::string()) +
+                  cases +
                   "  </testsuite>\n";
     }
     const double total = std::chrono::duration<double>(report.end - report.start).count();

@@ -271,6 +271,69 @@ void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
     }
 }
 
+// A wave's printers are a count, a percentage ("10%") or a list of names;
+// a name belongs to one wave and must be a printer of the job.
+void ReadWaves(const Reader& reader, const toml::table& root, JobFile& job)
+{
+    const toml::array* waves = reader.Tables(root, "wave");
+    if (!waves)
+        return;
+    std::set<std::string> named;
+    for (const toml::node& node : *waves) {
+        const toml::table& table = *node.as_table();
+        reader.RejectUnknownKeys(table, {"printers", "pause"}, "wave.");
+        JobWave wave;
+        wave.line = static_cast<int>(table.source().begin.line);
+        const toml::node* printers = table.get("printers");
+        if (!printers)
+            reader.Fail(table.source(), "wave.printers", "is missing: a count, a percentage such as \"10%\" or a list of names");
+        const std::string why = "must be a count of printers from 1, a percentage from \"1%\" to \"100%\" or a list of names";
+        if (const auto* count = printers->as_integer()) {
+            if (count->get() < 1 || count->get() > 100000)
+                reader.Fail(printers->source(), "wave.printers", why);
+            wave.count = static_cast<int>(count->get());
+        } else if (const auto* text = printers->as_string()) {
+            const std::string given = text->get();
+            int percent = 0;
+            if (given.size() >= 2 && given.size() <= 4 && given.back() == '%' &&
+                given.find_first_not_of("0123456789") == given.size() - 1)
+                percent = std::stoi(given.substr(0, given.size() - 1));
+            if (percent < 1 || percent > 100)
+                reader.Fail(printers->source(), "wave.printers", why);
+            wave.size = JobWave::Size::Percent;
+            wave.count = percent;
+        } else if (const auto* list = printers->as_array()) {
+            wave.size = JobWave::Size::Names;
+            if (list->empty())
+                reader.Fail(printers->source(), "wave.printers", why);
+            for (const toml::node& item : *list) {
+                const auto* name = item.as_string();
+                if (!name)
+                    reader.Fail(item.source(), "wave.printers", "names printers by their names, in quotes");
+                if (std::none_of(job.printers.begin(), job.printers.end(),
+                                 [&](const auto& p) { return p.name == name->get(); }))
+                    reader.Fail(item.source(), "wave.printers", "\"" + name->get() + "\" is no printer of this job");
+                if (!named.insert(name->get()).second)
+                    reader.Fail(item.source(), "wave.printers",
+                                "\"" + name->get() + "\" is named by two waves; a printer runs in one");
+                wave.names.push_back(name->get());
+            }
+        } else {
+            reader.Fail(printers->source(), "wave.printers", why);
+        }
+        if (const toml::node* pause = table.get("pause")) {
+            if (const auto* text = pause->as_string()) {
+                if (text->get() != "ask")
+                    reader.Fail(pause->source(), "wave.pause", "must be a number of seconds or \"ask\"");
+                wave.ask = true;
+            } else {
+                wave.pause = reader.Seconds(*pause, "wave.pause");
+            }
+        }
+        job.waves.push_back(std::move(wave));
+    }
+}
+
 JobStep ReadStep(const Reader& reader, const toml::table& table, const JobFile& job)
 {
     reader.RejectUnknownKeys(table,
@@ -396,7 +459,7 @@ JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
     } catch (const toml::parse_error& error) {
         reader.Fail(error.source(), "TOML", std::string(error.description()));
     }
-    reader.RejectUnknownKeys(root, {"version", "name", "run", "file", "printer", "step"}, "");
+    reader.RejectUnknownKeys(root, {"version", "name", "run", "file", "printer", "step", "wave"}, "");
 
     JobFile job;
     job.path = path;
@@ -413,6 +476,7 @@ JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
     ReadRun(reader, root, job);
     ReadFiles(reader, root, job);
     ReadPrinters(reader, root, job);
+    ReadWaves(reader, root, job);
 
     const toml::array* steps = reader.Tables(root, "step");
     if (!steps || steps->empty())

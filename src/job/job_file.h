@@ -78,6 +78,17 @@ struct JobStep {
     int line = 0;
 };
 
+// A [[wave]]: which printers it takes, and what comes before the next one.
+struct JobWave {
+    enum class Size { Count, Percent, Names };
+    Size size = Size::Count;
+    int count = 0;                   // Count: printers; Percent: of the printers the run starts
+    std::vector<std::string> names;  // Names
+    std::optional<double> pause;     // seconds before the next wave starts
+    bool ask = false;                // pause = "ask": the next wave starts once a person says so
+    int line = 0;
+};
+
 struct JobFile {
     std::filesystem::path path;
     std::string name;
@@ -88,6 +99,7 @@ struct JobFile {
     std::vector<JobFileEntry> files;
     std::vector<JobPrinter> printers;
     std::vector<JobStep> steps;
+    std::vector<JobWave> waves;  // in order; printers no wave names form one more
 };
 
 // A job file larger than this is no job file.

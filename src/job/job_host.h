@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "download/send_events.h"
 #include "job/job_plan.h"
@@ -30,6 +31,17 @@ public:
     virtual void PrinterEnded(const PrinterReport& /*printer*/) {}
     // Something a printer's send tells once, which does not stop it.
     virtual void Notice(const PrinterReport& /*printer*/, const std::string& /*text*/) {}
+
+    // A job of waves, on the thread that runs the job with no printer
+    // running: wave `wave` of `waves` starts these printers.
+    virtual void WaveStarted(int /*wave*/, int /*waves*/, const std::vector<std::string>& /*printers*/) {}
+    // Every printer the wave started has ended; `ofWave` counts them.
+    virtual void WaveEnded(int /*wave*/, int /*waves*/, const JobReport::Summary& /*ofWave*/) {}
+    // Waiting before wave `next`: the seconds left, a few times a second.
+    virtual void WavePause(int /*next*/, int /*waves*/, double /*secondsLeft*/) {}
+    // pause = "ask" after wave `wave`: true starts the next one. A front end
+    // that cannot ask anybody says no.
+    virtual bool GoOnAfterWave(int /*wave*/, int /*waves*/, const JobReport::Summary& /*ofWave*/) { return false; }
 
     // On the thread that runs the job, a few times a second while printers
     // run (under the same lock). False cancels the job.

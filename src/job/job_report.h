@@ -48,6 +48,7 @@ struct PrinterReport {
     Outcome outcome = Outcome::NotStarted;
     std::vector<StepReport> steps;
     double seconds = 0;
+    int wave = 0;  // from 1 in a job of waves; 0 without
 
     int StepsDone() const;
     // The step that ended the printer, when one did.

@@ -9,6 +9,7 @@
 #include "checksum/sha256.h"
 #include "download/seconds_text.h"
 #include "download/port_failure_reason.h"
+#include "job/job_waves.h"
 
 namespace quav::job {
 namespace {
@@ -89,10 +90,98 @@ public:
     JobReport Run()
     {
         report_.start = std::chrono::system_clock::now();
-        const std::size_t wanted = options_.parallel > 0 ? static_cast<std::size_t>(options_.parallel) : queue_.size();
-        std::vector<std::thread> workers;
+        std::vector<std::string> names;
+        for (const std::size_t i : queue_)
+            names.push_back(plan_.printers[i].name);
+        std::vector<RunWave> waves = SplitIntoWaves(plan_.job.waves, names);
+        std::erase_if(waves, [](const RunWave& wave) { return wave.members.empty() && wave.number > 0; });
+        const std::vector<std::size_t> all = queue_;
+        for (const RunWave& wave : waves)
+            for (const std::size_t member : wave.members)
+                report_.printers[all[member]].wave = wave.number;
         // No printer runs yet: an older run's report never stands for this one.
         host_.Checkpoint(report_);
+        // Numbered as the job file numbers them, though --resume may leave
+        // a wave with nobody to start.
+        const int count = waves.empty() ? 0 : waves.back().number;
+        for (std::size_t w = 0; w < waves.size(); ++w) {
+            const RunWave& wave = waves[w];
+            if (w > 0) {
+                const std::string why = WhyNotGoOn(waves[w - 1], all, count);
+                if (!why.empty()) {
+                    for (std::size_t later = w; later < waves.size(); ++later)
+                        for (const std::size_t member : waves[later].members)
+                            MarkNotStarted(report_.printers[all[member]], why);
+                    break;
+                }
+            }
+            queue_.clear();
+            for (const std::size_t member : wave.members)
+                queue_.push_back(all[member]);
+            next_ = 0;
+            std::vector<std::string> members;
+            for (const std::size_t i : queue_)
+                members.push_back(plan_.printers[i].name);
+            if (wave.number > 0)
+                host_.WaveStarted(wave.number, count, members);
+            RunWave_();
+            if (wave.number > 0)
+                host_.WaveEnded(wave.number, count, SummaryOf(wave, all));
+        }
+        report_.end = std::chrono::system_clock::now();
+        report_.finished = true;
+        return std::move(report_);
+    }
+
+private:
+    JobReport::Summary SummaryOf(const RunWave& wave, const std::vector<std::size_t>& all) const
+    {
+        JobReport part;
+        for (const std::size_t member : wave.members)
+            part.printers.push_back(report_.printers[all[member]]);
+        return part.Summarize();
+    }
+
+    // Empty when the wave after `done` may start; else why not, for the
+    // report of every printer it would have started. Waits its pause.
+    std::string WhyNotGoOn(const RunWave& done, const std::vector<std::size_t>& all, int count)
+    {
+        const std::string after = "not started: wave " + std::to_string(done.number) + " ";
+        if (cancelled_)
+            return after + "was cancelled";
+        const JobReport::Summary summary = SummaryOf(done, all);
+        if (failureLimit_ > 0) {
+            if (stopStarting_)
+                return after + "spent the failure budget (max_failed " + std::to_string(failureLimit_) + ")";
+        } else if (summary.ok < static_cast<int>(done.members.size())) {
+            return after + "did not complete: " + std::to_string(summary.ok) + " of " +
+                   std::to_string(done.members.size()) + " printers ok";
+        }
+        if (done.ask) {
+            if (!host_.GoOnAfterWave(done.number, count, summary)) {
+                return "not started: cancelled by the user after wave " + std::to_string(done.number);
+            }
+        } else if (done.pause) {
+            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(*done.pause));
+            while (Clock::now() < end) {
+                host_.WavePause(done.number + 1, count, std::chrono::duration<double>(end - Clock::now()).count());
+                if (!host_.Tick())
+                    cancelled_ = true;
+                if (cancelled_)
+                    return "not started: the job was cancelled in the pause after wave " + std::to_string(done.number);
+                std::this_thread::sleep_for(std::min<Clock::duration>(kTickInterval, end - Clock::now()));
+            }
+            host_.WavePause(done.number + 1, count, 0);
+        }
+        return {};
+    }
+
+    // Runs the printers in queue_, at most `parallel` at once.
+    void RunWave_()
+    {
+        const std::size_t wanted = options_.parallel > 0 ? static_cast<std::size_t>(options_.parallel) : queue_.size();
+        std::vector<std::thread> workers;
         auto lastCheckpoint = Clock::now();
         {
             std::unique_lock lock(lock_);
@@ -122,14 +211,10 @@ public:
         }
         for (std::thread& worker : workers)
             worker.join();
-        report_.end = std::chrono::system_clock::now();
         for (std::size_t i = next_; i < queue_.size(); ++i)
             MarkNotStarted(report_.printers[queue_[i]]);
-        report_.finished = true;
-        return std::move(report_);
     }
 
-private:
     void Work()
     {
         for (;;) {
@@ -147,7 +232,7 @@ private:
         done_.notify_all();
     }
 
-    static void MarkNotStarted(PrinterReport& printer)
+    static void MarkNotStarted(PrinterReport& printer, const std::string& why = {})
     {
         if (printer.outcome != Outcome::NotStarted)
             return;
@@ -156,6 +241,7 @@ private:
                 continue;
             step.outcome = Outcome::NotStarted;
             step.reason = FailureReason::NotStarted;
+            step.message = why;
         }
     }
 

@@ -1139,6 +1139,85 @@ TEST_F(JobRunTest, ADeeplyNestedJobFileIsRefused)
     }
 }
 
+// A canary that fails leaves the next wave unsent, each of its printers
+// reported not-started with the reason; with a failure budget the run goes
+// on while failures stay within it. The report and JUnit file name the waves.
+TEST_F(JobRunTest, ACanaryThatFailsStopsTheNextWaveUnlessTheBudgetAllows)
+{
+    for (const std::string run : {"", "[run]\nmax_failed = 2\n"}) {
+        SCOPED_TRACE(run);
+        const std::string refused = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+        ListeningPrinter second({"--count", "1"});
+        ListeningPrinter third({"--count", "1"});
+        const std::string job =
+            WriteJob({{"canary", refused}, {"second", second.address()}, {"third", third.address()}}, run,
+                     "[[step]]\ninit = true\n[[wave]]\nprinters = [\"canary\"]\n[[wave]]\nprinters = \"50%\"\n");
+        const auto ran = RunToEnd(Quav({"--json", "job", "run", job, "--report", (scratch_ / "report.json").string(),
+                                        "--junit", (scratch_ / "report.xml").string()}));
+        EXPECT_EQ(ran.exitCode, 1) << ran.err;
+        auto byName = Printers(ReadReport("report.json"));
+        EXPECT_EQ(byName["canary"]["outcome"], "failed");
+        EXPECT_EQ(byName["canary"]["wave"], 1);
+        EXPECT_EQ(byName["second"]["wave"], 2);
+        // 50% of the three printers is rounded up to two: the rest form no wave of their own.
+        EXPECT_EQ(byName["third"]["wave"], 2);
+        std::vector<std::string> events;
+        for (const Json& line : testing::JsonLines(ran.out))
+            if (line.value("event", "") == "wave")
+                events.push_back(line["state"].get<std::string>() + " " + std::to_string(line["wave"].get<int>()));
+        if (run.empty()) {
+            for (const char* name : {"second", "third"}) {
+                EXPECT_EQ(byName[name]["outcome"], "not-started") << name;
+                EXPECT_EQ(byName[name]["steps"][0]["message"],
+                          "not started: wave 1 did not complete: 0 of 1 printers ok") << name;
+            }
+            EXPECT_EQ(second.Stop().out, "");
+            EXPECT_EQ(third.Stop().out, "");
+            EXPECT_EQ(events, (std::vector<std::string>{"started 1", "ended 1"}));
+        } else {
+            EXPECT_EQ(byName["second"]["outcome"], "ok");
+            EXPECT_EQ(byName["third"]["outcome"], "ok");
+            EXPECT_EQ(Judged(second.Wait().out), std::vector<std::string>{"init"});
+            EXPECT_EQ(Judged(third.Wait().out), std::vector<std::string>{"init"});
+            EXPECT_EQ(events, (std::vector<std::string>{"started 1", "ended 1", "started 2", "ended 2"}));
+        }
+        const auto wave = RunToEnd({"/usr/bin/xmllint", "--xpath",
+                                    "string(//testsuite[@name='second']/properties/property[@name='wave']/@value)",
+                                    (scratch_ / "report.xml").string()});
+        EXPECT_EQ(Trimmed(wave.out), "2") << wave.err;
+    }
+}
+
+// A pause waits before the next wave; nothing asks anybody.
+TEST_F(JobRunTest, APauseInSecondsWaitsThenGoesOn)
+{
+    ListeningPrinter first({"--count", "1"});
+    ListeningPrinter second({"--count", "1"});
+    const std::string job = WriteJob({{"first", first.address()}, {"second", second.address()}}, "",
+                                     "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = 0.5\n");
+    const auto ran = RunToEnd(Quav({"job", "run", job}));
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_NE(ran.err.find("wave 2 of 2 starts in 1 s"), std::string::npos) << ran.err;
+    EXPECT_EQ(first.Wait().exitCode, 0);
+    EXPECT_EQ(second.Wait().exitCode, 0);
+}
+
+// Without a terminal nobody could answer "ask": the job is refused when it
+// is checked, and nothing is sent.
+TEST_F(JobRunTest, AWaveThatAsksIsRefusedWithoutATerminal)
+{
+    ListeningPrinter printer({});
+    const std::string job = WriteJob({{"a", printer.address()}}, "",
+                                     "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = \"ask\"\n");
+    for (const char* command : {"check", "run"}) {
+        SCOPED_TRACE(command);
+        const auto ran = RunToEnd(Quav({"job", command, job}));
+        EXPECT_EQ(ran.exitCode, 2) << ran.err;
+        EXPECT_NE(ran.err.find("wave.pause: \"ask\" needs a terminal"), std::string::npos) << ran.err;
+    }
+    EXPECT_EQ(printer.Stop().out, "");
+}
+
 }  // namespace
 }  // namespace quav
 
@@ -1153,7 +1232,8 @@ namespace {
 
 // Runs a program with its standard error (and output) on a pseudo-terminal
 // of `rows` rows; everything it wrote there and its exit code.
-testing::Finished RunOnTerminal(const std::vector<std::string>& argv, int rows)
+testing::Finished RunOnTerminal(const std::vector<std::string>& argv, int rows, std::string question = "",
+                                const std::string& answer = "")
 {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -1175,6 +1255,11 @@ testing::Finished RunOnTerminal(const std::vector<std::string>& argv, int rows)
         if (n <= 0)
             break;  // EIO once the program has gone
         done.err.append(buffer, static_cast<std::size_t>(n));
+        if (!question.empty() && done.err.find(question) != std::string::npos) {
+            const std::string typed = answer;
+            EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+            question.clear();
+        }
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -1229,6 +1314,35 @@ TEST_F(JobRunTest, LiveLinesOnATerminalFitItsRows)
             ++tableRows;
     }
     EXPECT_EQ(tableRows, 6) << plain;
+}
+
+// pause = "ask" on a terminal: y starts the next wave, n (or the end of
+// input) leaves it not started and the run exits 1.
+TEST_F(JobRunTest, AWaveThatAsksGoesOnOnlyOnYes)
+{
+    for (const std::string answer : {"y\n", "n\n", "\x04"}) {
+        SCOPED_TRACE(answer);
+        ListeningPrinter canary({"--count", "1"});
+        ListeningPrinter rest({"--count", "1"});
+        const std::string job = WriteJob({{"canary", canary.address()}, {"rest", rest.address()}}, "",
+                                         "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = \"ask\"\n");
+        const auto run = RunOnTerminal(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}), 20,
+                                       "wave 1 of 2 done: 1 ok; go on? [y/N]", answer);
+        EXPECT_NE(run.err.find("wave 1 of 2 done: 1 ok; go on? [y/N]"), std::string::npos) << run.err;
+        EXPECT_EQ(canary.Wait().exitCode, 0);
+        auto byName = Printers(ReadReport("report.json"));
+        EXPECT_EQ(byName["canary"]["outcome"], "ok");
+        if (answer == "y\n") {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(byName["rest"]["outcome"], "ok");
+            EXPECT_EQ(rest.Wait().exitCode, 0);
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_EQ(byName["rest"]["outcome"], "not-started");
+            EXPECT_EQ(byName["rest"]["steps"][0]["message"], "not started: cancelled by the user after wave 1");
+            EXPECT_EQ(rest.Stop().out, "");
+        }
+    }
 }
 
 }  // namespace
