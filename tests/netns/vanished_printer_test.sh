@@ -51,11 +51,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 # send is still under way when the printer goes.
 head -c $((8 * 1024 * 1024)) /dev/zero | tr '\0' 'A' >"$dir/image.bin"
 
-# Waits (at most 10 s) until the printer's side has received some data.
+# Waits (at most 10 s) until the printer's side has received some data
+# beyond what it had received before (the count of bytes given).
 wait_for_data() {
-  local link=$1
+  local link=$1 before=${2:-0}
   for _ in $(seq 200); do
-    [ "$(cat "/sys/class/net/$link/statistics/rx_bytes" 2>/dev/null || echo 0)" -gt 200000 ] && return 0
+    [ "$(cat "/sys/class/net/$link/statistics/rx_bytes" 2>/dev/null || echo 0)" -gt $((before + 200000)) ] && return 0
     sleep 0.05
   done
   return 1
@@ -82,11 +83,22 @@ send() {
 
 result_of() { grep '"result"' "$1" | tail -n 1; }
 
+# First, while the link is whole. Bringing a cut link back would leave the
+# sender's neighbour entry failed for a while, so the cut comes last.
+# A printer that stops reading keeps answering: it stalls.
+start_sim 9101 --stall-after 100000
+send 9101
+result=$(result_of "$dir/quav-9101.json")
+echo "stopped reading: $result"
+grep -q '"reason":"stalled"' <<<"$result" || fail "a printer that stopped reading is not stalled"
+if grep -q 'stopped answering' <<<"$result"; then fail "a printer that only stopped reading was said to be gone"; fi
+
 # The link cut on the printer's side: nothing answers the retransmissions.
 start_sim 9100 --rate 200000
+received=$(ip netns exec "$printer" cat /sys/class/net/e0/statistics/rx_bytes)
 send 9100 &
 sending=$!
-ip netns exec "$printer" bash -c "$(declare -f wait_for_data); wait_for_data e0" ||
+ip netns exec "$printer" bash -c "$(declare -f wait_for_data); wait_for_data e0 $received" ||
   fail "the printer received nothing"
 ip -n "$printer" link set e0 down
 wait "$sending"
@@ -95,13 +107,5 @@ echo "vanished: $result"
 grep -q '"reason":"connection-lost"' <<<"$result" || fail "a vanished printer is not connection-lost"
 grep -q 'the printer stopped answering: it may be off or unplugged' <<<"$result" ||
   fail "the vanished printer's words are missing"
-ip -n "$printer" link set e0 up
 
-# A printer that stops reading keeps answering: it stalls.
-start_sim 9101 --stall-after 100000
-send 9101
-result=$(result_of "$dir/quav-9101.json")
-echo "stopped reading: $result"
-grep -q '"reason":"stalled"' <<<"$result" || fail "a printer that stopped reading is not stalled"
-if grep -q 'stopped answering' <<<"$result"; then fail "a printer that only stopped reading was said to be gone"; fi
 echo "ok"
