@@ -40,6 +40,7 @@ struct PrinterReport {
     Outcome outcome = Outcome::NotStarted;
     std::vector<StepReport> steps;
     double seconds = 0;
+    std::string source{};  // the job file or list line that gives it
 
     int StepsDone() const;
     // The step that ended the printer, when one did.
