@@ -99,7 +99,7 @@ void PrintPlan(std::ostream& out, const job::Plan& plan)
     }
     for (const job::PlannedPrinter& printer : plan.printers)
         out << "  " << Column(printer.name, nameWidth) << Column(printer.port, portWidth) << "("
-            << EscapeControls(printer.connection.device) << ")\n";
+            << EscapeControls(printer.connection.device) << ")  " << EscapeControls(printer.source) << '\n';
 }
 
 Json PlanJson(const job::Plan& plan)
@@ -119,7 +119,8 @@ Json PlanJson(const job::Plan& plan)
         printers.push_back({{"name", printer.name},
                             {"port", printer.port},
                             {"label", printer.connection.label},
-                            {"device", printer.connection.device}});
+                            {"device", printer.connection.device},
+                            {"source", printer.source}});
     return Json{{"event", "plan"}, {"job", plan.job.name}, {"files", files}, {"steps", steps}, {"printers", printers}};
 }
 
@@ -170,6 +171,7 @@ Json ReportJson(const job::JobReport& report)
         printers.push_back({{"name", printer.name},
                             {"port", printer.port},
                             {"device", printer.device},
+                            {"source", printer.source},
                             {"outcome", job::OutcomeCode(printer.outcome)},
                             {"steps_done", printer.StepsDone()},
                             {"duration", printer.seconds},

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <system_error>
 
 #include <toml++/toml.h>
 
+#include "job/printer_list.h"
 #include "text/nesting_depth.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
@@ -108,6 +111,7 @@ public:
     }
 
     const std::filesystem::path& path() const { return path_; }
+    const std::string& name() const { return name_; }
 
 private:
     std::filesystem::path path_;
@@ -242,20 +246,18 @@ bool HasControls(const std::string& text)
 void ReadPrinters(const Reader& reader, const toml::table& root, JobFile& job)
 {
     const toml::array* printers = reader.Tables(root, "printer");
-    if (!printers || printers->empty())
-        reader.Fail(root.source(), "printer", "the job names no printer: add a [[printer]] with a name and a port");
+    if (!printers)
+        return;
     for (const toml::node& node : *printers) {
         const toml::table& table = *node.as_table();
         reader.RejectUnknownKeys(
             table, {"name", "port", "uuid", "stall_timeout", "net_timeout", "cts_timeout", "retry"}, "printer.");
         JobPrinter printer;
         printer.line = static_cast<int>(table.source().begin.line);
+        printer.source = reader.name() + ":" + std::to_string(printer.line);
         printer.name = reader.RequiredText(table, "name", "printer.");
-        if (HasControls(printer.name) || printer.name.size() > 100)
-            reader.Fail(table.get("name")->source(), "printer.name",
-                        "must be at most 100 characters, with no control characters");
-        if (printer.name.find(',') != std::string::npos)
-            reader.Fail(table.get("name")->source(), "printer.name", "must hold no comma (--only lists names with commas)");
+        if (const auto problem = PrinterNameProblem(printer.name))
+            reader.Fail(table.get("name")->source(), "printer.name", *problem);
         printer.port = reader.RequiredText(table, "port", "printer.");
         printer.settings = ReadSettings(reader, table, "printer.");
         if (const auto uuid = reader.Text(table, "uuid", "printer.")) {
@@ -331,6 +333,84 @@ void ReadWaves(const Reader& reader, const toml::table& root, JobFile& job)
             }
         }
         job.waves.push_back(std::move(wave));
+    }
+}
+
+long long RangeNumber(const Reader& reader, const toml::table& range, std::string_view key)
+{
+    const toml::node* node = range.get(key);
+    if (!node)
+        reader.Fail(range.source(), "printer_list.range." + std::string(key), "is missing");
+    const auto* number = node->as_integer();
+    if (!number)
+        reader.Fail(node->source(), "printer_list.range." + std::string(key), "must be a whole number");
+    return number->get();
+}
+
+std::vector<JobPrinter> ReadRange(const Reader& reader, const toml::node& node, int line)
+{
+    const toml::table* range = node.as_table();
+    if (!range)
+        reader.Fail(node.source(), "printer_list.range",
+                    "must be a table such as { name = \"dock-{n}\", port = \"tcp:10.0.3.{n}\", from = 21, to = 70 }");
+    reader.RejectUnknownKeys(*range, {"name", "port", "from", "to"}, "printer_list.range.");
+    PrinterRange given;
+    given.name = reader.RequiredText(*range, "name", "printer_list.range.");
+    given.port = reader.RequiredText(*range, "port", "printer_list.range.");
+    given.from = RangeNumber(reader, *range, "from");
+    given.to = RangeNumber(reader, *range, "to");
+    if (const auto problem = RangeProblem(given))
+        reader.Fail(node.source(), "printer_list.range", *problem);
+    return PrintersFromRange(given, reader.name() + ":" + std::to_string(line), line);
+}
+
+void ReadPrinterLists(const Reader& reader, const toml::table& root, JobFile& job, const ListFileReader& readList)
+{
+    const toml::array* lists = reader.Tables(root, "printer_list");
+    if (!lists)
+        return;
+    for (const toml::node& node : *lists) {
+        const toml::table& table = *node.as_table();
+        reader.RejectUnknownKeys(table, {"csv", "range"}, "printer_list.");
+        const int line = static_cast<int>(table.source().begin.line);
+        const toml::node* range = table.get("range");
+        if (range && table.get("csv"))
+            reader.Fail(range->source(), "printer_list.range", "a printer list has either csv or range, not both");
+        std::vector<JobPrinter> printers;
+        if (range) {
+            printers = ReadRange(reader, *range, line);
+        } else {
+            const std::string given = reader.RequiredText(table, "csv", "printer_list.");
+            const std::filesystem::path relative = PathFromUtf8(given);
+            const std::filesystem::path path = relative.is_absolute() ? relative : reader.path().parent_path() / relative;
+            std::string text;
+            try {
+                text = readList ? readList(path) : ReadListFile(path);
+            } catch (const JobFileError& error) {
+                reader.Fail(table.get("csv")->source(), "printer_list.csv", error.what());
+            }
+            printers = PrintersFromCsv(text, Utf8Path(path), line);
+        }
+        job.printers.insert(job.printers.end(), std::make_move_iterator(printers.begin()),
+                            std::make_move_iterator(printers.end()));
+    }
+}
+
+// Printers from lists take their places among the [[printer]] tables, in the
+// file's order; a name is one printer's, wherever it is given.
+void CheckPrinters(const Reader& reader, const toml::table& root, JobFile& job)
+{
+    if (job.printers.empty())
+        reader.Fail(root.source(), "printer",
+                    "the job names no printer: add a [[printer]] with a name and a port, or a [[printer_list]]");
+    std::stable_sort(job.printers.begin(), job.printers.end(),
+                     [](const JobPrinter& a, const JobPrinter& b) { return a.line < b.line; });
+    std::map<std::string_view, const JobPrinter*> first;
+    for (const JobPrinter& printer : job.printers) {
+        const auto [known, added] = first.emplace(printer.name, &printer);
+        if (!added)
+            throw JobFileError(printer.source + ": printer.name: \"" + printer.name + "\" is given twice (first at " +
+                               known->second->source + ")");
     }
 }
 
@@ -447,7 +527,7 @@ std::string_view StepKindKey(StepKind kind)
     return "step";
 }
 
-JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
+JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path, const ListFileReader& readList)
 {
     const Reader reader(path);
     if (const int line = TomlLineNestedTooDeep(text))
@@ -459,7 +539,7 @@ JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
     } catch (const toml::parse_error& error) {
         reader.Fail(error.source(), "TOML", std::string(error.description()));
     }
-    reader.RejectUnknownKeys(root, {"version", "name", "run", "file", "printer", "step", "wave"}, "");
+    reader.RejectUnknownKeys(root, {"version", "name", "run", "file", "printer", "printer_list", "step", "wave"}, "");
 
     JobFile job;
     job.path = path;
@@ -476,6 +556,9 @@ JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path)
     ReadRun(reader, root, job);
     ReadFiles(reader, root, job);
     ReadPrinters(reader, root, job);
+    ReadPrinterLists(reader, root, job, readList);
+    CheckPrinters(reader, root, job);
+    // Waves name printers, wherever the job gives them.
     ReadWaves(reader, root, job);
 
     const toml::array* steps = reader.Tables(root, "step");

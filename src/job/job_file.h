@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -65,7 +66,8 @@ struct JobPrinter {
     std::string port;  // anything --port takes
     std::string uuid{};  // the UUID the printer must announce, lower case; empty: not pinned
     PrinterSettings settings{};
-    int line = 0;
+    int line = 0;        // of the [[printer]] or [[printer_list]] that gives it
+    std::string source{};  // where a person finds it: "job.toml:7", "line3.csv:17", "job.toml:20 (n = 23)"
 };
 
 struct JobStep {
@@ -105,9 +107,13 @@ struct JobFile {
 // A job file larger than this is no job file.
 inline constexpr std::size_t kLargestJobFile = 4 * 1024 * 1024;
 
+// Gives the text of a file a [[printer_list]] names, or throws JobFileError.
+using ListFileReader = std::function<std::string(const std::filesystem::path& path)>;
+
 // Reads a job file's text; `path` names it in errors and gives the folder
-// relative file paths start from. Throws JobFileError.
-JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path);
+// relative file paths start from. Printer lists are read with `readList`,
+// from disk when it is empty. Throws JobFileError.
+JobFile ParseJobFile(std::string_view text, const std::filesystem::path& path, const ListFileReader& readList = {});
 
 // Reads and parses the file. Throws JobFileError.
 JobFile LoadJobFile(const std::filesystem::path& path);

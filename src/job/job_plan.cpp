@@ -212,13 +212,13 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
     for (const JobPrinter& printer : job.printers) {
         if (!only.empty() && std::find(only.begin(), only.end(), printer.name) == only.end())
             continue;
-        PlannedPrinter planned{printer.name, printer.port, {}};
+        PlannedPrinter planned{printer.name, printer.port, {}, printer.source};
         ResolvedPort port = sources.resolvePort(printer, [cancelled, deadline = planned.attemptDeadline] {
             return !*cancelled && std::chrono::steady_clock::now() < deadline->load();
         });
         if (!port.error.empty()) {
             problems.push_back(
-                {port.reason, Where(job, printer.line) + ": printer \"" + printer.name + "\": " + port.error});
+                {port.reason, printer.source + ": printer \"" + printer.name + "\": " + port.error});
             continue;
         }
         std::vector<std::string> reaches{port.device};
@@ -228,7 +228,7 @@ PlanResult BuildPlan(JobFile job, const PlanSources& sources, const std::vector<
             return known != devices.end() && known->second != printer.name;
         });
         if (shared != reaches.end()) {
-            problems.push_back({FailureReason::JobInvalid, Where(job, printer.line) + ": printers \"" +
+            problems.push_back({FailureReason::JobInvalid, printer.source + ": printers \"" +
                                                                devices[*shared] + "\" and \"" + printer.name +
                                                                "\" reach the same device, " + *shared +
                                                                "; two sends to one device ruin both"});

@@ -82,6 +82,7 @@ struct PlannedPrinter {
     std::string name;
     std::string port;
     ResolvedPort connection;
+    std::string source{};  // the job file or list line that gives it
     // A connection attempt to this printer is given up at this time; a step
     // with a time limit of its own sets it, so the attempt ends with the step.
     std::shared_ptr<std::atomic<std::chrono::steady_clock::time_point>> attemptDeadline =

@@ -49,6 +49,7 @@ struct PrinterReport {
     std::vector<StepReport> steps;
     double seconds = 0;
     int wave = 0;  // from 1 in a job of waves; 0 without
+    std::string source{};  // the job file or list line that gives it
 
     int StepsDone() const;
     // The step that ended the printer, when one did.

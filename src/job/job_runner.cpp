@@ -62,6 +62,7 @@ public:
         for (std::size_t i = 0; i < plan.printers.size(); ++i) {
             const PlannedPrinter& printer = plan.printers[i];
             PrinterReport entry{printer.name, printer.port, printer.connection.device, Outcome::NotStarted, {}, 0};
+            entry.source = printer.source;
             const auto resume = options.startAt.find(printer.name);
             const int startAt = resume == options.startAt.end() ? 0 : resume->second;
             for (const PlannedStep& step : plan.steps) {

@@ -116,3 +116,33 @@ TEST_F(JobPlanTest, EveryProblemIsToldAtOnce)
 
 }  // namespace
 }  // namespace quav::job
+
+namespace quav::job {
+namespace {
+
+// Problems and planned printers name the line that gives each printer.
+TEST_F(JobPlanTest, PrintersFromListsAreNamedByTheirLines)
+{
+    folder_.Write("line3.csv", "name,port\r\nleft,p1\r\nlost,nowhere\r\nright,dup-p1\r\n");
+    const JobFile job = Job("[[printer]]\nname = \"a\"\nport = \"p0\"\n[[printer_list]]\ncsv = \"line3.csv\"\n"
+                            "[[step]]\ninit = true\n");
+    const std::string csv = (folder_.path() / "line3.csv").string();
+    const PlanResult result = BuildPlan(job, sources_);
+    std::vector<std::string> problems;
+    for (const PlanProblem& problem : result.problems)
+        problems.push_back(problem.text);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            csv + ":3: printer \"lost\": unknown port \"nowhere\"",
+                            csv + ":4: printers \"left\" and \"right\" reach the same device, p1; two sends to one "
+                                  "device ruin both",
+                        }));
+
+    const PlanResult good = BuildPlan(job, sources_, {"a", "left"});
+    ASSERT_TRUE(good.plan);
+    ASSERT_EQ(good.plan->printers.size(), 2u);
+    EXPECT_EQ(good.plan->printers[0].source, (folder_.path() / "job.toml").string() + ":2");
+    EXPECT_EQ(good.plan->printers[1].source, csv + ":2");
+}
+
+}  // namespace
+}  // namespace quav::job

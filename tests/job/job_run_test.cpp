@@ -1347,3 +1347,58 @@ TEST_F(JobRunTest, AWaveThatAsksGoesOnOnlyOnYes)
 
 }  // namespace
 }  // namespace quav
+
+namespace quav {
+namespace {
+
+// Printers listed in a CSV beside the job file take the job like [[printer]]
+// ones; the plan and the report say which line gave each.
+TEST_F(JobRunTest, PrintersFromACsvListTakeTheJobAndAreNamedByTheirLines)
+{
+    std::vector<std::unique_ptr<ListeningPrinter>> printers;
+    for (int i = 0; i < 4; ++i)
+        printers.push_back(std::make_unique<ListeningPrinter>(std::vector<std::string>{"--count", "1"}));
+    scratch_.Write("lists/line3.csv", "\xEF\xBB\xBFname,port\r\n\"left \"\"door\"\"\"," + printers[1]->address() +
+                                          "\r\nmiddle," + printers[2]->address() + "\r\n\"right\"," +
+                                          printers[3]->address() + "\r\n");
+    const std::string job = WriteJob({{"first", printers[0]->address()}}, "",
+                                     "[[printer_list]]\ncsv = \"lists/line3.csv\"\n[[step]]\ninit = true\n");
+    const std::string csv = (scratch_ / "lists/line3.csv").string();
+
+    const auto check = RunToEnd(Quav({"job", "check", job}));
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find(csv + ":3"), std::string::npos) << check.out;
+
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string()}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (auto& printer : printers) {
+        const auto judged = printer->Wait();
+        EXPECT_EQ(judged.exitCode, 0) << judged.err;
+        EXPECT_EQ(Judged(judged.out), (std::vector<std::string>{"init"})) << judged.out;
+    }
+    const Json report = ReadReport("report.json");
+    std::vector<std::string> seen;
+    for (const Json& printer : report["printers"])
+        seen.push_back(printer["name"].get<std::string>() + " " + printer["outcome"].get<std::string>() + " " +
+                       printer["source"].get<std::string>());
+    EXPECT_EQ(seen, (std::vector<std::string>{"first ok " + job + ":7", "left \"door\" ok " + csv + ":2",
+                                              "middle ok " + csv + ":3", "right ok " + csv + ":4"}));
+}
+
+// Bad rows stop the job before any byte is sent, each named by file and line.
+TEST_F(JobRunTest, BadCsvRowsAreAllNamedAndNothingIsSent)
+{
+    ListeningPrinter printer({"--count", "1"});
+    scratch_.Write("line3.csv", "name,port\nok," + printer.address() + "\n,tcp:127.0.0.1:1\nbad,\n");
+    const std::string job = WriteJob({}, "", "[[printer_list]]\ncsv = \"line3.csv\"\n[[step]]\ninit = true\n");
+    const auto run = RunToEnd(Quav({"job", "run", job}));
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    const std::string csv = (scratch_ / "line3.csv").string();
+    EXPECT_NE(run.err.find(csv + ":3: name: is empty"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(csv + ":4: port: is empty"), std::string::npos) << run.err;
+    const auto judged = printer.Stop();
+    EXPECT_EQ(Judged(judged.out), std::vector<std::string>{}) << judged.out;
+}
+
+}  // namespace
+}  // namespace quav
