@@ -118,16 +118,17 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
 
     const NetworkTimeouts network = NetworkTimeoutsOf(options);
     job::PlanSources sources;
-    // Every printer is resolved against one look at the system's ports.
-    // and one look at the network, made by the first printer that needs it
-    // and waiting for every printer the job finds by it.
+    // Every printer is resolved against one look at the system's ports and
+    // one look at the network, made by the first printer that needs it and
+    // waiting for every printer the job finds by it.
     auto catalog = std::make_shared<ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
     catalog->UseBrowse(RunBrowse(*catalog, options));
     WantAnnounced(file, given.only, *catalog);
-    // The connection each port resolved to, which a probe reaches.
-    auto connections = std::make_shared<std::map<std::string, Connection>>();
+    // The connection each port resolved to, which a probe reaches with that
+    // printer's own time-outs.
+    auto targets = std::make_shared<std::map<std::string, ProbeTarget>>();
     const job::PrinterSettings runSettings = file.run;
-    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network, connections, options,
+    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network, targets, options,
                            runSettings](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
         NetworkTimeouts timeouts = network;
         timeouts.connect = timeouts.close = Milliseconds(
@@ -135,8 +136,12 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
         timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
         std::optional<Connection> reached;
         job::ResolvedPort resolved = ResolveJobPrinter(printer, *catalog, timeouts, &reached);
-        if (reached)
-            connections->insert_or_assign(printer.port, std::move(*reached));
+        if (reached) {
+            // The probe comes after the check, when what the check waited on is gone.
+            NetworkTimeouts probing = timeouts;
+            probing.keepWaiting = network.keepWaiting;
+            targets->insert_or_assign(printer.port, ProbeTarget{std::move(*reached), probing});
+        }
         return resolved;
     };
     sources.findFont = JobFontFinder(*settings);
@@ -169,7 +174,7 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
         else
             PrintPlan(std::cout, plan);
         if (given.probe)
-            return ProbeJobPrinters(run, plan, *connections, *catalog, network);
+            return ProbeJobPrinters(run, plan, *targets, *catalog);
         return 0;
     }
 

@@ -53,8 +53,8 @@ FailureReason ReasonOf(const PortProbe& probe)
     return ReasonOfPortFailure(failure);
 }
 
-std::vector<PrinterProbe> ProbeAll(const job::Plan& plan, const std::map<std::string, Connection>& connections,
-                                   const ConnectionCatalog& catalog, const NetworkTimeouts& network)
+std::vector<PrinterProbe> ProbeAll(const job::Plan& plan, const std::map<std::string, ProbeTarget>& targets,
+                                   const ConnectionCatalog& catalog)
 {
     std::vector<PrinterProbe> probes;
     for (const job::PlannedPrinter& printer : plan.printers)
@@ -63,8 +63,9 @@ std::vector<PrinterProbe> ProbeAll(const job::Plan& plan, const std::map<std::st
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < probes.size(); i = next++) {
-            const auto found = connections.find(probes[i].printer->port);
-            probes[i].probe = ProbeOne(found == connections.end() ? nullptr : &found->second, catalog, network);
+            const auto found = targets.find(probes[i].printer->port);
+            probes[i].probe = found == targets.end() ? ProbeOne(nullptr, catalog, {})
+                                                     : ProbeOne(&found->second.connection, catalog, found->second.network);
             probes[i].reason = ReasonOf(probes[i].probe);
         }
     };
@@ -85,10 +86,10 @@ std::vector<PrinterProbe> ProbeAll(const job::Plan& plan, const std::map<std::st
 
 }  // namespace
 
-int ProbeJobPrinters(CliRun& run, const job::Plan& plan, const std::map<std::string, Connection>& connections,
-                     const ConnectionCatalog& catalog, const NetworkTimeouts& network)
+int ProbeJobPrinters(CliRun& run, const job::Plan& plan, const std::map<std::string, ProbeTarget>& targets,
+                     const ConnectionCatalog& catalog)
 {
-    const std::vector<PrinterProbe> probes = ProbeAll(plan, connections, catalog, network);
+    const std::vector<PrinterProbe> probes = ProbeAll(plan, targets, catalog);
     const std::size_t answering = static_cast<std::size_t>(
         std::count_if(probes.begin(), probes.end(), [](const PrinterProbe& p) { return p.reason == FailureReason::None; }));
     const std::string count = std::to_string(answering) + " of " + std::to_string(probes.size()) + " printers answer";

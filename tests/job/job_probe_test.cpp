@@ -173,5 +173,23 @@ TEST_F(JobProbeTest, ExitsZeroWhenAllAnswerAndTwoForABadJob)
     EXPECT_EQ(untouched.Stop().err.find("connection from"), std::string::npos);
 }
 
+// A printer's own net_timeout is what its probe waits, over the command line's.
+TEST_F(JobProbeTest, APrinterIsProbedWithItsOwnNetTimeout)
+{
+    testing::FullListener silent;
+    ASSERT_TRUE(silent.ok());
+    const std::string port = "tcp:127.0.0.1:" + std::to_string(silent.port());
+    const std::string job = scratch_.Write("job.toml", "version = 1\n[[printer]]\nname = \"silent\"\nport = \"" + port +
+                                                           "\"\nnet_timeout = 2\n[[step]]\ninit = true\n");
+    const testing::Finished run = Probe(job, true);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    nlohmann::json probe;
+    for (const auto& line : testing::JsonLines(run.out))
+        if (line.value("kind", "") == "probe")
+            probe = line;
+    EXPECT_EQ(probe["reason"], "network-timeout") << run.out;
+    EXPECT_NE(probe["detail"].get<std::string>().find("within 2 s"), std::string::npos) << probe;
+}
+
 }  // namespace
 }  // namespace quav
