@@ -7,8 +7,12 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
+#include "net/tcp_info_reading.h"
 #include "text/win32/system_error_text.h"
 #include "text/win32/wide_text.h"
 
@@ -62,6 +66,57 @@ Error LastError()
 {
     return ErrorOf(WSAGetLastError());
 }
+
+// What Windows 10 1703 and later tell of a connection (version 0 of the
+// answer), as documented; the headers declare it only for builds aimed at
+// that version and later, and this one runs on older systems too.
+constexpr DWORD kTcpInfoRequest = _WSAIORW(IOC_VENDOR, 39);
+struct TcpInfoV0 {
+    ULONG state;
+    ULONG mss;
+    ULONG64 connectionTimeMs;
+    BOOLEAN timestampsEnabled;
+    ULONG rttUs;
+    ULONG minRttUs;
+    ULONG bytesInFlight;
+    ULONG cwnd;
+    ULONG sndWnd;
+    ULONG rcvWnd;
+    ULONG rcvBuf;
+    ULONG64 bytesOut;
+    ULONG64 bytesIn;
+    ULONG bytesReordered;
+    ULONG bytesRetrans;
+    ULONG fastRetrans;
+    ULONG dupAcksIn;
+    ULONG timeoutEpisodes;
+    UCHAR synRetrans;
+};
+
+// Empty where the system does not answer (before Windows 10 1703, Wine).
+std::optional<TcpCounts> AskTcpCounts(Handle socket)
+{
+    DWORD version = 0;
+    TcpInfoV0 info{};
+    DWORD size = 0;
+    if (WSAIoctl(AsSocket(socket), kTcpInfoRequest, &version, sizeof version, &info, sizeof info, &size, nullptr,
+                 nullptr) != 0 ||
+        size < offsetof(TcpInfoV0, synRetrans) + sizeof info.synRetrans)
+        return std::nullopt;
+    TcpCounts counts;
+    counts.state = static_cast<TcpState>(info.state);
+    counts.segmentSize = info.mss;
+    counts.bytesInFlight = info.bytesInFlight;
+    counts.bytesOut = info.bytesOut;
+    counts.bytesIn = info.bytesIn;
+    counts.bytesRetransmitted = info.bytesRetrans;
+    counts.timeoutEpisodes = info.timeoutEpisodes;
+    return counts;
+}
+
+// Each connection's watch lives from its first look until it is closed.
+std::mutex watchesLock;
+std::unordered_map<Handle, AnswerWatch> watches;
 
 }  // namespace
 
@@ -260,21 +315,29 @@ bool ShutdownSending(Handle socket, Error& error)
     return false;
 }
 
-std::optional<std::uint64_t> Unacknowledged(Handle)
+std::optional<std::uint64_t> Unacknowledged(Handle socket)
 {
-    // Winsock does not tell how much the peer has acknowledged.
-    return std::nullopt;
+    const std::optional<TcpCounts> counts = AskTcpCounts(socket);
+    if (!counts)
+        return std::nullopt;
+    return HeldBytes(*counts);
 }
 
-PeerAnswer Answering(Handle)
+PeerAnswer Answering(Handle socket)
 {
-    // What Winsock tells of a connection gives no time of the last
-    // acknowledgement: a printer that went away is not told apart here.
-    return PeerAnswer::Unknown;
+    const std::optional<TcpCounts> counts = AskTcpCounts(socket);
+    if (!counts)
+        return PeerAnswer::Unknown;
+    const std::lock_guard<std::mutex> hold(watchesLock);
+    return watches[socket].Judge(*counts);
 }
 
 void Close(Handle socket, bool reset)
 {
+    {
+        const std::lock_guard<std::mutex> hold(watchesLock);
+        watches.erase(socket);
+    }
     const SOCKET s = AsSocket(socket);
     if (reset) {
         const linger abort{1, 0};
