@@ -382,7 +382,9 @@ void ReadPrinterLists(const Reader& reader, const toml::table& root, JobFile& jo
         } else {
             const std::string given = reader.RequiredText(table, "csv", "printer_list.");
             const std::filesystem::path relative = PathFromUtf8(given);
-            const std::filesystem::path path = relative.is_absolute() ? relative : reader.path().parent_path() / relative;
+            // In the system's own separators, as a person types the name there.
+            const std::filesystem::path path =
+                (relative.is_absolute() ? relative : reader.path().parent_path() / relative).lexically_normal();
             std::string text;
             try {
                 text = readList ? readList(path) : ReadListFile(path);

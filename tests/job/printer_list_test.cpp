@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "job/csv_rows.h"
@@ -66,6 +67,14 @@ TEST(CsvRows, EveryPrefixOfTrickyTextReads)
     }
 }
 
+// Paths in messages are in the system's separators; the cases are written
+// with slashes.
+std::string Slashed(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
 class PrinterListTest : public ::testing::Test {
 protected:
     JobFile Job(const std::string& body)
@@ -84,7 +93,7 @@ protected:
         try {
             Job(body);
         } catch (const JobFileError& error) {
-            return error.what();
+            return Slashed(error.what());
         }
         ADD_FAILURE() << "accepted";
         return {};
@@ -106,7 +115,7 @@ TEST_F(PrinterListTest, ListsJoinPrintersInTheFilesOrderEachWithItsSource)
                             "[[printer_list]]\nrange = { name = \"dock-{n}\", port = \"tcp:10.0.3.{n}:{n}\", from = 8, to = 9 }\n");
     std::vector<std::string> seen;
     for (const JobPrinter& p : job.printers)
-        seen.push_back(p.name + " " + p.port + " " + p.uuid + " @ " + p.source);
+        seen.push_back(p.name + " " + p.port + " " + p.uuid + " @ " + Slashed(p.source));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "first tcp:127.0.0.1:9100  @ /jobs/job.toml:4",
                         "line \"3\" left tcp:127.0.0.1:9101 8a3f1c2e-5b7d-4e9a-b1c6-0d2e4f6a8b9c @ /jobs/lists/line3.csv:2",
