@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/discover_listing.h"
 #include "cli/port_choice.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
@@ -147,19 +148,6 @@ void PrintJson(CliRun& run, const std::vector<ConnectionRow>& connections, const
 
 constexpr std::chrono::milliseconds kPortsBrowse{3000};
 
-const char* BrowseStatusName(BrowseStatus::Kind kind)
-{
-    switch (kind) {
-    case BrowseStatus::Kind::Browsed:
-        return "browsed";
-    case BrowseStatus::Kind::NoService:
-        return "no-service";
-    case BrowseStatus::Kind::Failed:
-        break;
-    }
-    return "failed";
-}
-
 // Found printers are listed as found, not probed: a listing must not wake
 // every printer on the network.
 void PrintFoundJson(CliRun& run, const BrowseResult& found)
@@ -180,7 +168,7 @@ void PrintFoundJson(CliRun& run, const BrowseResult& found)
     }
     run.EmitJson(Json{{"kind", "browse"},
                       {"seconds", std::chrono::duration<double>(kPortsBrowse).count()},
-                      {"status", BrowseStatusName(found.status.kind)},
+                      {"status", BrowseStatusCode(found.status.kind)},
                       {"detail", found.status.text}});
 }
 
