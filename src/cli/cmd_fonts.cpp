@@ -4,7 +4,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/font_to_send.h"
+#include "session/font_to_send.h"
 #include "cli/terminal_text.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
@@ -66,7 +66,7 @@ int SendFont(CliRun& run, const std::string& name, char letter)
     const auto rows = ListFonts(run);
     if (!rows)
         return 1;
-    const job::FoundFont found = FindFontToSend(*rows, name, settings->fontNameEncoding, letter);
+    const job::FoundFont found = session::FindFontToSend(*rows, name, settings->fontNameEncoding, letter);
     if (!found.error.empty()) {
         run.Fail(found.reason, found.reason == FailureReason::FontMissing ? "No such font" : "Can't send font",
                  found.error);

@@ -13,16 +13,17 @@
 #include "cli/cmd_job_into.h"
 #include "cli/cmd_job_live.h"
 #include "cli/cmd_job_output.h"
-#include "cli/cmd_job_printers.h"
 #include "cli/cmd_job_probe.h"
-#include "cli/cmd_job_report_file.h"
-#include "cli/job_resume.h"
 #include "cli/port_choice.h"
 #include "connection/system_connections.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
 #include "job/job_runner.h"
 #include "job/printer_file_name.h"
+#include "session/job_printers.h"
+#include "session/job_resume.h"
+#include "session/report_files.h"
+#include "session/run_limits.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 
@@ -45,22 +46,6 @@ struct JobOptions {
 const CLI::Validator kNamesAFile(
     [](std::string& name) { return name.empty() ? std::string("must name a file, not be empty") : std::string(); },
     "");
-
-std::chrono::milliseconds Milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-}
-
-// What counts, first to last: the printer's own, an option given on the
-// command line, the job's [run], the option's default.
-double Effective(std::optional<double> own, bool optionGiven, double option, std::optional<double> run)
-{
-    if (own)
-        return *own;
-    if (optionGiven || !run)
-        return option;
-    return *run;
-}
 
 int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
 {
@@ -116,36 +101,21 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
         }
     }
 
-    const NetworkTimeouts network = NetworkTimeoutsOf(options);
-    job::PlanSources sources;
     // Every printer is resolved against one look at the system's ports and
     // one look at the network, made by the first printer that needs it and
     // waiting for every printer the job finds by it.
     auto catalog = std::make_shared<ConnectionCatalog>(SystemConnectionCatalog(*settings, run.SettingsPath()));
     catalog->UseBrowse(RunBrowse(*catalog, options));
-    WantAnnounced(file, given.only, *catalog);
+    session::WantAnnounced(file, given.only, *catalog);
     // The connection each port resolved to, which a probe reaches with that
     // printer's own time-outs.
     auto targets = std::make_shared<std::map<std::string, ProbeTarget>>();
-    const job::PrinterSettings runSettings = file.run;
-    sources.resolvePort = [catalog = std::shared_ptr<const ConnectionCatalog>(catalog), network, targets, options,
-                           runSettings](const job::JobPrinter& printer, std::function<bool()> keepWaiting) {
-        NetworkTimeouts timeouts = network;
-        timeouts.connect = timeouts.close = Milliseconds(
-            Effective(printer.settings.netTimeout, options.netTimeoutGiven, options.netTimeoutSeconds, runSettings.netTimeout));
-        timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
-        std::optional<Connection> reached;
-        job::ResolvedPort resolved = ResolveJobPrinter(printer, *catalog, timeouts, &reached);
-        if (reached) {
-            // The probe comes after the check, when what the check waited on is gone.
-            NetworkTimeouts probing = timeouts;
-            probing.keepWaiting = network.keepWaiting;
-            targets->insert_or_assign(printer.port, ProbeTarget{std::move(*reached), probing});
-        }
-        return resolved;
-    };
-    sources.findFont = JobFontFinder(*settings);
-    sources.keepGoing = [] { return !TerminalHost::interrupted; };
+    const session::GivenLimits limits = GivenLimitsOf(options);
+    job::PlanSources sources = session::JobPlanSources(
+        catalog, file.run, limits, [] { return !TerminalHost::interrupted; },
+        [targets](const job::JobPrinter& printer, const Connection& reached, const NetworkTimeouts& timeouts) {
+            targets->insert_or_assign(printer.port, ProbeTarget{reached, timeouts});
+        });
     sources.keepCopies = send;
     job::PlanResult planned = job::BuildPlan(std::move(file), sources, given.only);
     if (!planned.plan) {
@@ -178,26 +148,11 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
         return 0;
     }
 
-    job::RunOptions runOptions;
-    runOptions.parallel = plan.job.parallel.value_or(0);
-    runOptions.maxFailed = plan.job.maxFailed;
-    for (const job::JobPrinter& printer : plan.job.printers) {
-        const job::PrinterSettings& own = printer.settings;
-        const job::PrinterSettings& all = plan.job.run;
-        job::RunOptions::PrinterLimits limits;
-        limits.limits.clearToSend =
-            Milliseconds(Effective(own.ctsTimeout, options.ctsTimeoutGiven, options.ctsTimeoutSeconds, all.ctsTimeout));
-        limits.limits.stall = Milliseconds(
-            Effective(own.stallTimeout, options.stallTimeoutGiven, options.stallTimeoutSeconds, all.stallTimeout));
-        limits.retry = own.retry ? *own.retry : all.retry.value_or(job::RetryPolicy{});
-        runOptions.printerLimits[printer.name] = limits;
-    }
-    runOptions.limits.clearToSend = Milliseconds(options.ctsTimeoutSeconds);
-    runOptions.limits.stall = Milliseconds(options.stallTimeoutSeconds);
+    job::RunOptions runOptions = session::RunOptionsFor(plan, limits);
     runOptions.into = given.into;
     runOptions.limits.skipPauses = !given.into.empty();
     if (!given.resume.empty()) {
-        ResumePoints resumed = ReadResumeFile(given.resume, plan);
+        session::ResumePoints resumed = session::ReadResumeFile(given.resume, plan);
         if (!resumed.error.empty()) {
             run.Fail(FailureReason::Usage, "Can't resume from " + given.resume, resumed.error);
             return 2;
@@ -206,9 +161,11 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
             run.Note(note);
         runOptions.startAt = std::move(resumed.startAt);
     }
-    const JobReportFiles reportFiles(given.report, given.junit);
-    if (!reportFiles.Check(run, given.file, given.resume, plan))
+    const session::JobReportFiles reportFiles(given.report, given.junit);
+    if (const auto refused = reportFiles.Check(given.file, given.resume, plan)) {
+        run.Fail(refused.reason, refused.message, refused.detail);
         return 2;
+    }
 
     ConsoleJobHost::Options hostOptions;
     hostOptions.json = options.json;

@@ -11,67 +11,12 @@
 namespace quav::cli {
 namespace {
 
-std::string Seconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    return text;
-}
-
-// Text for an XML attribute or element; characters XML 1.0 cannot hold
-// become '?'.
-std::string Xml(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string StepName(const job::StepReport& step)
 {
     return "step " + std::to_string(step.index + 1) + ": " + std::string(job::StepKindKey(step.kind));
 }
 
 }  // namespace
-
-std::string UtcText(std::chrono::system_clock::time_point time)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    // Only the thread that runs the job writes times.
-    const std::tm* utc = std::gmtime(&seconds);
-    char text[32] = "";
-    if (utc)
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
-    return text;
-}
-
-Json StepJson(int index, job::StepKind kind)
-{
-    return Json{{"index", index}, {"kind", job::StepKindKey(kind)}};
-}
 
 void PrintPlan(std::ostream& out, const job::Plan& plan)
 {
@@ -122,129 +67,6 @@ Json PlanJson(const job::Plan& plan)
                             {"device", printer.connection.device},
                             {"source", printer.source}});
     return Json{{"event", "plan"}, {"job", plan.job.name}, {"files", files}, {"steps", steps}, {"printers", printers}};
-}
-
-Json SummaryJson(const job::JobReport& report)
-{
-    const auto summary = report.Summarize();
-    return Json{{"printers",
-                 {{"ok", summary.ok},
-                  {"failed", summary.failed},
-                  {"cancelled", summary.cancelled},
-                  {"not_started", summary.notStarted},
-                  {"running", summary.running}}},
-                {"steps", {{"skipped", summary.stepsSkipped}}}};
-}
-
-Json ReportJson(const job::JobReport& report)
-{
-    Json files = Json::array();
-    for (const job::FileHash& file : report.files)
-        files.push_back({{"id", file.id}, {"file", file.file}, {"size", file.size}, {"sha256", file.sha256}});
-    Json printers = Json::array();
-    for (const job::PrinterReport& printer : report.printers) {
-        Json steps = Json::array();
-        for (const job::StepReport& step : printer.steps) {
-            Json entry = StepJson(step.index, step.kind);
-            if (!step.file.empty())
-                entry[step.kind == job::StepKind::Font ? "font" : "file"] = step.file;
-            entry["outcome"] = job::OutcomeCode(step.outcome);
-            entry["reason"] = FailureReasonCode(step.reason);
-            entry["retry"] = RetryMayHelp(step.reason);
-            entry["message"] = step.message;
-            entry["detail"] = step.detail;
-            entry["file_bytes"] = step.fileBytes;
-            entry["wire_bytes"] = step.wireBytes;
-            entry["duration"] = step.seconds;
-            if (step.earlier)
-                entry["earlier_run"] = true;
-            if (!step.attempts.empty()) {
-                Json attempts = Json::array();
-                for (const job::StepAttempt& attempt : step.attempts)
-                    attempts.push_back({{"start", UtcText(attempt.start)},
-                                        {"reason", FailureReasonCode(attempt.reason)},
-                                        {"message", attempt.message}});
-                entry["attempts"] = attempts;
-            }
-            steps.push_back(entry);
-        }
-        printers.push_back({{"name", printer.name},
-                            {"port", printer.port},
-                            {"device", printer.device},
-                            {"source", printer.source},
-                            {"outcome", job::OutcomeCode(printer.outcome)},
-                            {"steps_done", printer.StepsDone()},
-                            {"duration", printer.seconds},
-                            {"steps", steps}});
-        if (printer.wave > 0)
-            printers.back()["wave"] = printer.wave;
-    }
-    Json json{{"format", kReportFormat},
-              {"job", report.name},
-              {"finished", report.finished},
-              {"files", files},
-              {"start", UtcText(report.start)},
-              {"end", report.finished ? Json(UtcText(report.end)) : Json()},
-              {"summary", SummaryJson(report)},
-              {"printers", printers}};
-    if (!report.into.empty())
-        json["into"] = report.into;
-    return json;
-}
-
-std::string JunitXml(const job::JobReport& report)
-{
-    int tests = 0;
-    int failures = 0;
-    int skipped = 0;
-    std::string suites;
-    for (const job::PrinterReport& printer : report.printers) {
-        int suiteFailures = 0;
-        int suiteSkipped = 0;
-        std::string cases;
-        for (const job::StepReport& step : printer.steps) {
-            cases += "    <testcase classname=\"" + Xml(printer.name) + "\" name=\"" + Xml(StepName(step)) +
-                     "\" time=\"" + Seconds(step.seconds) + "\"";
-            // Attributes a JUnit reader does not know it leaves alone.
-            if (printer.wave > 0)
-                cases += " wave=\"" + std::to_string(printer.wave) + "\"";
-            const std::string reason(FailureReasonCode(step.reason));
-            switch (step.outcome) {
-            case job::Outcome::Ok:
-                cases += "/>\n";
-                break;
-            case job::Outcome::Failed:
-            case job::Outcome::Cancelled:
-                ++suiteFailures;
-                cases += ">\n      <failure type=\"" + Xml(reason) + "\" message=\"" + Xml(reason + ": " + step.message) +
-                         "\">" + Xml(step.detail) + "</failure>\n    </testcase>\n";
-                break;
-            case job::Outcome::Skipped:
-            case job::Outcome::NotStarted:
-            case job::Outcome::Running:
-                ++suiteSkipped;
-                cases += ">\n      <skipped message=\"" +
-                         Xml(step.outcome == job::Outcome::Running ? "running" : reason) + "\"/>\n    </testcase>\n";
-                break;
-            }
-        }
-        tests += static_cast<int>(printer.steps.size());
-        failures += suiteFailures;
-        skipped += suiteSkipped;
-        suites += "  <testsuite name=\"" + Xml(printer.name) + "\" tests=\"" + std::to_string(printer.steps.size()) +
-                  "\" failures=\"" + std::to_string(suiteFailures) + "\" errors=\"0\" skipped=\"" +
-                  std::to_string(suiteSkipped) + "\" time=\"" + Seconds(printer.seconds) + "\">\n" +
-                  (printer.wave > 0 ? "    <properties>\n      <property name=\"wave\" value=\"" +
-                                          std::to_string(printer.wave) + "\"/>\n    </properties>\n"
-                                    : std::string()) +
-                  cases +
-                  "  </testsuite>\n";
-    }
-    const double total = std::chrono::duration<double>(report.end - report.start).count();
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"" + Xml(report.name) + "\" tests=\"" +
-           std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
-           std::to_string(skipped) + "\" time=\"" + Seconds(total) + "\" timestamp=\"" + UtcText(report.start) +
-           "\">\n" + suites + "</testsuites>\n";
 }
 
 void PrintTable(std::ostream& out, const job::JobReport& report)

@@ -1,40 +1,25 @@
 #pragma once
 
-#include <filesystem>
 #include <ostream>
-#include <string>
 
 #include "cli/cli_run.h"
 #include "job/job_plan.h"
 #include "job/job_report.h"
+#include "session/report_json.h"
 
 namespace quav::cli {
+
+using session::ReportJson;
+using session::StepJson;
+using session::SummaryJson;
+using session::UtcText;
 
 // The plan as `quav job check` shows it: each printer and its steps, with
 // the files' sizes and hashes.
 void PrintPlan(std::ostream& out, const job::Plan& plan);
 Json PlanJson(const job::Plan& plan);
 
-// {"index", "kind"} of a step, as every event names it.
-Json StepJson(int index, job::StepKind kind);
-
-// The number of the report file's shape, as the README describes it; a
-// change of shape that an older reader would misread takes a new number.
-inline constexpr int kReportFormat = 1;
-
-// The report file: the job, its files' hashes, start and end, and per
-// printer and step what was sent; while the run goes, how far it got.
-Json ReportJson(const job::JobReport& report);
-// Printers ok, failed, cancelled and not started; steps skipped.
-Json SummaryJson(const job::JobReport& report);
-
-// One test case per printer and step, as CI dashboards read it.
-std::string JunitXml(const job::JobReport& report);
-
 // The final table: printer, outcome, steps done, duration, reason.
 void PrintTable(std::ostream& out, const job::JobReport& report);
-
-// "2026-12-16T10:53:33Z".
-std::string UtcText(std::chrono::system_clock::time_point time);
 
 }  // namespace quav::cli

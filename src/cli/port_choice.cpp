@@ -1,75 +1,37 @@
 #include "cli/port_choice.h"
 
 #include "cli/terminal_host.h"
-#include "connection/printer_pin.h"
-#include "connection/system_connections.h"
-#include "discovery/system_usb_printers.h"
 
 namespace quav::cli {
+namespace {
 
-PortChoice ResolvePort(const std::string& port, const ConnectionCatalog& catalog, NetworkTimeouts network,
-                       const std::string& uuid)
+bool NotInterrupted()
 {
-    PortChoice choice;
-    const ResolvedConnection resolved = catalog.Resolve(port);
-    if (!resolved.ok()) {
-        choice.error = resolved.error;
-        switch (resolved.trouble) {
-        case ResolvedConnection::Trouble::Usage:
-            break;
-        case ResolvedConnection::Trouble::NotAnnounced:
-            choice.reason = FailureReason::HostUnknown;
-            break;
-        case ResolvedConnection::Trouble::NotBrowsable:
-            choice.reason = FailureReason::OpenFailed;
-            break;
-        }
-        return choice;
-    }
-    const PrinterPin pin = PinOf(*resolved.connection, uuid);
-    if (!pin.empty() && resolved.connection->type != ConnectionType::Network) {
-        choice.error = resolved.connection->Name() + " is pinned to UUID " + pin.uuid +
-                       ", but a UUID pins a network printer only, and this is none";
-        return choice;
-    }
-    choice.connection = resolved.connection;
-    choice.unusable = resolved.unusable;
-    choice.setup.makeDevice = DeviceFactory(catalog, resolved, network);
-    choice.setup.target = [target = resolved.connection->Port()] { return target; };
-    const std::string vendor = catalog.settings().usbVendorId;
-    choice.setup.findUsbPrinter = [vendor] { return FindSystemUsbPrinter(vendor); };
-    choice.setup.explainOpenFailure = [catalog](const PortTarget& target, const PortFailure& failure) {
-        return catalog.ExplainOpenFailure(target, failure, VendorOverrideHint::CommandLine);
-    };
-    if (!pin.empty()) {
-        // The one look the run shares is made now, before anything opens,
-        // unless a dnssd: name made it already.
-        if (!pin.uuid.empty()) {
-            catalog.Browse().WantUuid(pin.uuid);
-            catalog.Browse().Current();
-        }
-        choice.setup.checkOpened = [browse = catalog.SharedBrowse(), pin,
-                                    name = resolved.connection->Name()](const OsDevice& opened) {
-            return CheckPinnedAddress(*browse, pin, name, opened.ConnectedAddress());
-        };
-    }
-    return choice;
+    return !TerminalHost::interrupted;
 }
+
+}  // namespace
 
 std::shared_ptr<PrinterBrowse> RunBrowse(const ConnectionCatalog& catalog, const GlobalOptions& options)
 {
-    return std::make_shared<PrinterBrowse>(catalog.System().browsePrinters,
-                                           std::chrono::milliseconds(static_cast<long long>(options.netTimeoutSeconds * 1000)),
-                                           [] { return !TerminalHost::interrupted; });
+    return session::RunBrowse(catalog, options.netTimeoutSeconds, NotInterrupted);
 }
 
 NetworkTimeouts NetworkTimeoutsOf(const GlobalOptions& options)
 {
-    NetworkTimeouts network;
-    network.connect = network.close =
-        std::chrono::milliseconds(static_cast<long long>(options.netTimeoutSeconds * 1000));
-    network.keepWaiting = [] { return !TerminalHost::interrupted; };
-    return network;
+    return session::NetworkTimeoutsOf(options.netTimeoutSeconds, NotInterrupted);
+}
+
+session::GivenLimits GivenLimitsOf(const GlobalOptions& options)
+{
+    session::GivenLimits given;
+    given.ctsTimeoutSeconds = options.ctsTimeoutSeconds;
+    given.stallTimeoutSeconds = options.stallTimeoutSeconds;
+    given.netTimeoutSeconds = options.netTimeoutSeconds;
+    given.ctsTimeoutGiven = options.ctsTimeoutGiven;
+    given.stallTimeoutGiven = options.stallTimeoutGiven;
+    given.netTimeoutGiven = options.netTimeoutGiven;
+    return given;
 }
 
 }  // namespace quav::cli

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "cli/job_resume.h"
+#include "session/job_resume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return plan;
     }();
 
-    const quav::cli::ResumePoints points =
-        quav::cli::ReadResumePoints(std::string_view(reinterpret_cast<const char*>(data), size), plan);
+    const quav::session::ResumePoints points =
+        quav::session::ReadResumePoints(std::string_view(reinterpret_cast<const char*>(data), size), plan);
     if (!points.error.empty() && (!points.startAt.empty() || !points.notes.empty()))
         std::abort();  // a refused report leaves nothing out
     for (const auto& [name, first] : points.startAt)

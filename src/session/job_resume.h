@@ -7,7 +7,7 @@
 
 #include "job/job_plan.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 // What an earlier run's report (--report FILE.json) lets a run of the same job
 // leave out.
@@ -29,4 +29,4 @@ ResumePoints ReadResumePoints(std::string_view report, const job::Plan& plan);
 // when it cannot be read.
 ResumePoints ReadResumeFile(const std::string& name, const job::Plan& plan);
 
-}  // namespace quav::cli
+}  // namespace quav::session

@@ -1,6 +1,6 @@
-#include "cli/font_to_send.h"
+#include "session/font_to_send.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 job::FoundFont FindFontToSend(const std::vector<FontRow>& rows, const std::string& name, const std::string& codePage,
                               char letter)
@@ -22,4 +22,4 @@ job::FoundFont FindFontToSend(const std::vector<FontRow>& rows, const std::strin
     return found;
 }
 
-}  // namespace quav::cli
+}  // namespace quav::session

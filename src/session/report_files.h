@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "cli/cli_run.h"
+#include "download/failure_reason.h"
 #include "job/job_plan.h"
 #include "job/job_report.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 // The --report and --junit files of `quav job run`. Checked before anything
 // is sent: neither may be one of the job's own files nor anything but a
@@ -16,10 +16,17 @@ class JobReportFiles {
 public:
     JobReportFiles(std::string report, std::string junit) : report_(std::move(report)), junit_(std::move(junit)) {}
 
-    // False, told through `run`, when a file would land on the job file, a
-    // file or font of the plan, a file: printer's target, the other report
-    // or the --resume file, or is a FIFO, device, folder or socket.
-    bool Check(CliRun& run, const std::string& jobFile, const std::string& resume, const job::Plan& plan) const;
+    // Why the files cannot be written, before anything is sent: one would
+    // land on the job file, a file or font of the plan, a file: printer's
+    // target, the other report or the --resume file, or is a FIFO, device,
+    // folder or socket. Empty (reason None) when they can.
+    struct Refusal {
+        FailureReason reason = FailureReason::None;
+        std::string message;
+        std::string detail;
+        explicit operator bool() const { return reason != FailureReason::None; }
+    };
+    Refusal Check(const std::string& jobFile, const std::string& resume, const job::Plan& plan) const;
 
     // Both files as `report` stands; empty when written, else why not.
     std::string Write(const job::JobReport& report) const;
@@ -29,4 +36,4 @@ private:
     std::string junit_;
 };
 
-}  // namespace quav::cli
+}  // namespace quav::session

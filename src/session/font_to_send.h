@@ -6,7 +6,7 @@
 #include "fonts/font_list.h"
 #include "job/job_plan.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 // The installed font a user names, as `quav font` and a job's font step both
 // take it: found in the list as this system compares font names, its name in
@@ -15,4 +15,4 @@ namespace quav::cli {
 job::FoundFont FindFontToSend(const std::vector<FontRow>& rows, const std::string& name, const std::string& codePage,
                               char letter = 'A');
 
-}  // namespace quav::cli
+}  // namespace quav::session

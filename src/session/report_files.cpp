@@ -1,16 +1,17 @@
-#include "cli/cmd_job_report_file.h"
+#include "session/report_files.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "cli/cmd_job_output.h"
+#include "session/report_json.h"
+#include "session/report_junit.h"
 #include "port/port_target.h"
 #include "text/write_file_whole.h"
 #include "text/utf8_path.h"
 
-namespace quav::cli {
+namespace quav::session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,8 +59,8 @@ bool SameFile(const fs::path& a, const fs::path& b)
 
 }  // namespace
 
-bool JobReportFiles::Check(CliRun& run, const std::string& jobFile, const std::string& resume,
-                           const job::Plan& plan) const
+JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const std::string& resume,
+                                              const job::Plan& plan) const
 {
     std::vector<std::pair<std::string, fs::path>> outputs;
     if (!report_.empty())
@@ -68,9 +69,8 @@ bool JobReportFiles::Check(CliRun& run, const std::string& jobFile, const std::s
         outputs.emplace_back("the --junit file", PathFromUtf8(junit_));
     for (const auto& [what, path] : outputs) {
         if (const std::string kind = NotPlain(path); !kind.empty()) {
-            run.Fail(FailureReason::Usage, "Can't write " + what + "; nothing was sent",
-                     Utf8Path(path) + ": is " + kind + ", not a plain file");
-            return false;
+            return {FailureReason::Usage, "Can't write " + what + "; nothing was sent",
+                    Utf8Path(path) + ": is " + kind + ", not a plain file"};
         }
     }
 
@@ -93,14 +93,13 @@ bool JobReportFiles::Check(CliRun& run, const std::string& jobFile, const std::s
                 others.push_back(outputs[j]);
         for (const auto& [what, path] : others) {
             if (SameFile(outputs[i].second, path)) {
-                run.Fail(FailureReason::FileClash,
-                         "Refused: " + outputs[i].first + " and " + what + " are the same file; nothing was sent",
-                         Utf8Path(path) + " would be overwritten while it is used.");
-                return false;
+                return {FailureReason::FileClash,
+                        "Refused: " + outputs[i].first + " and " + what + " are the same file; nothing was sent",
+                        Utf8Path(path) + " would be overwritten while it is used."};
             }
         }
     }
-    return true;
+    return {};
 }
 
 std::string JobReportFiles::Write(const job::JobReport& report) const
@@ -116,4 +115,4 @@ std::string JobReportFiles::Write(const job::JobReport& report) const
     return error;
 }
 
-}  // namespace quav::cli
+}  // namespace quav::session

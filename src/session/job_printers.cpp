@@ -1,17 +1,17 @@
-#include "cli/cmd_job_printers.h"
+#include "session/job_printers.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "cli/font_to_send.h"
-#include "cli/port_choice.h"
+#include "session/font_to_send.h"
+#include "session/port_choice.h"
 #include "connection/announced_connection.h"
 #include "fonts/font_list.h"
 #include "registry/registry_view.h"
 #include "text/utf8_path.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 job::ResolvedPort ResolveJobPrinter(const job::JobPrinter& printer, const ConnectionCatalog& catalog,
                                     NetworkTimeouts network, std::optional<Connection>* reached)
@@ -88,4 +88,29 @@ std::function<job::FoundFont(const std::string&)> JobFontFinder(const Settings& 
     };
 }
 
-}  // namespace quav::cli
+job::PlanSources JobPlanSources(std::shared_ptr<const ConnectionCatalog> catalog, const job::PrinterSettings& run,
+                                const GivenLimits& given, std::function<bool()> keepGoing, ResolvedHook resolved)
+{
+    job::PlanSources sources;
+    const NetworkTimeouts network = NetworkTimeoutsOf(given.netTimeoutSeconds, keepGoing);
+    sources.resolvePort = [catalog, network, run, given, resolved](const job::JobPrinter& printer,
+                                                                  std::function<bool()> keepWaiting) {
+        NetworkTimeouts timeouts = network;
+        timeouts.connect = timeouts.close = NetTimeoutOf(printer, run, given);
+        timeouts.keepWaiting = [keepWaiting, stop = network.keepWaiting] { return keepWaiting() && stop(); };
+        std::optional<Connection> reached;
+        job::ResolvedPort port = ResolveJobPrinter(printer, *catalog, timeouts, &reached);
+        if (reached && resolved) {
+            // What the check waited on is gone by the time a probe comes.
+            NetworkTimeouts later = timeouts;
+            later.keepWaiting = network.keepWaiting;
+            resolved(printer, *reached, later);
+        }
+        return port;
+    };
+    sources.findFont = JobFontFinder(catalog->settings());
+    sources.keepGoing = std::move(keepGoing);
+    return sources;
+}
+
+}  // namespace quav::session

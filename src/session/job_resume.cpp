@@ -1,4 +1,4 @@
-#include "cli/job_resume.h"
+#include "session/job_resume.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include "text/open_file.h"
 #include "text/utf8_path.h"
 
-namespace quav::cli {
+namespace quav::session {
 namespace {
 
 using Json = nlohmann::json;
@@ -287,4 +287,4 @@ ResumePoints ReadResumeFile(const std::string& name, const job::Plan& plan)
     return ReadResumePoints(*text, plan);
 }
 
-}  // namespace quav::cli
+}  // namespace quav::session
