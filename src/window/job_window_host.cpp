@@ -177,9 +177,10 @@ void JobWindowHost::Checkpoint(const job::JobReport& sofar)
     });
 }
 
-void JobWindowHost::Ended(job::JobReport report)
+void JobWindowHost::Ended(job::JobReport report, const std::string& keepError)
 {
     Record([&] {
+        facts_.keepError = keepError;
         facts_.question.reset();
         facts_.pauseNext = 0;
         facts_.report = std::move(report);

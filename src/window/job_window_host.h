@@ -70,8 +70,9 @@ public:
     bool Tick() override;
     void Checkpoint(const job::JobReport& sofar) override;
 
-    // The run returned this report.
-    void Ended(job::JobReport report);
+    // The run returned this report; `keepError` says why the kept files
+    // could not be written last.
+    void Ended(job::JobReport report, const std::string& keepError);
     // The answer to the question asked; a stop answers no.
     void Answer(bool goOn);
     // Ends a wait for an answer with no, as a stop or the window's end does.

@@ -94,6 +94,7 @@ struct JobWindowModel::State {
     int waves = 0;
     std::map<std::string, int> startAt;
     std::vector<std::string> resumeNotes;
+    std::vector<std::string> notes;  // as shown
 
     std::unique_ptr<JobWindowHost> host;
     std::thread runThread;
@@ -211,7 +212,7 @@ struct JobWindowModel::State {
         resumeNotes = std::move(resumed.notes);
     }
 
-    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit); }
+    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit, keptPage); }
 
     void Run()
     {
@@ -224,35 +225,20 @@ struct JobWindowModel::State {
             problems = {refused.detail};
             return;
         }
-        if (!keptPage.empty()) {
-            if (const auto refused = session::JobReportFiles(keptPage, {}).Check(jobFile, {}, *plan)) {
-                refusal = refused.message;
-                problems = {refused.detail};
-                return;
-            }
-        }
         job::RunOptions options = session::RunOptionsFor(*plan, session::GivenLimits{});
         options.startAt = startAt;
         const session::JobReportFiles kept = KeptFiles();
-        const std::string page = keptPage;
-        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake,
-                                               [kept, page](const job::JobReport& sofar) {
-                                                   std::string error = kept.Write(sofar);
-                                                   if (!page.empty()) {
-                                                       const std::string pageError = WriteFileWhole(
-                                                           PathFromUtf8(page),
-                                                           session::ReportPage(session::ReportJson(sofar)));
-                                                       if (error.empty())
-                                                           error = pageError;
-                                                   }
-                                                   return error;
-                                               });
+        auto keep = [kept](const job::JobReport& sofar) { return kept.Write(sofar); };
+        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake, keep);
         facts = {};
         seen = 0;
+        notes = resumeNotes;
         phase = Phase::Running;
-        runThread = std::thread([plan = plan, options = std::move(options), host = host.get()] {
+        runThread = std::thread([plan = plan, options = std::move(options), host = host.get(), keep] {
             job::JobReport ended = job::RunJob(*plan, options, *host);
-            host->Ended(std::move(ended));
+            // As `quav job run` writes its files once the run returned.
+            const std::string error = keep(ended);
+            host->Ended(std::move(ended), error);
         });
         changed = true;
     }
@@ -311,10 +297,14 @@ struct JobWindowModel::State {
             return false;
         seen = facts.version;
         question = facts.question;
+        notes = resumeNotes;
+        notes.insert(notes.end(), facts.notices.begin(), facts.notices.end());
         if (facts.report && runThread.joinable()) {
             runThread.join();
             report = facts.report;
             phase = Phase::Ended;
+            if (!facts.keepError.empty())
+                problems = {facts.keepError};
         }
         return true;
     }
@@ -369,6 +359,7 @@ void JobWindowModel::Open(const std::string& jobFile)
     state.report.reset();
     state.startAt.clear();
     state.resumeNotes.clear();
+    state.notes.clear();
     state.all.clear();
     state.rows.clear();
     state.BeginCheck(jobFile);
@@ -387,6 +378,11 @@ JobWindowModel::Phase JobWindowModel::CurrentPhase() const
 const std::vector<std::string>& JobWindowModel::Problems() const
 {
     return state_->problems;
+}
+
+const std::vector<std::string>& JobWindowModel::Notes() const
+{
+    return state_->notes;
 }
 
 const std::vector<std::string>& JobWindowModel::PlanLines() const
@@ -564,6 +560,8 @@ std::string JobWindowModel::StatusLine() const
             return {};
         if (state.facts.startRefused)
             return "Can't write the report; nothing was sent";
+        if (!state.facts.keepError.empty())
+            return "Can't write the report";
         int missing = 0;
         for (const job::PrinterReport& printer : state.report->printers)
             if (printer.outcome != job::Outcome::Ok)

@@ -79,8 +79,13 @@ public:
 
     Phase CurrentPhase() const;
     // While Refused: every problem the check found, each naming its file,
-    // line or printer. Empty otherwise.
+    // line or printer. Also why Start was refused (a kept file that clashes,
+    // the phase staying Ready) or why a kept file could not be written.
+    // Empty otherwise.
     const std::vector<std::string>& Problems() const;
+    // What does not stop the run but is worth a line: a retry's printers
+    // that start over all the same and why, the printers' notices.
+    const std::vector<std::string>& Notes() const;
     // The plan as `quav job check` shows it: the job's name, its files with
     // sizes and hashes, the steps in order, each printer with its connection.
     const std::vector<std::string>& PlanLines() const;
