@@ -522,5 +522,82 @@ TEST_F(JobWindowTest, SavedFilesAreWhatQuavJobRunWrites)
     EXPECT_NE(model.Save(Model::Output::Report, unwritable).find("r.json"), std::string::npos);
 }
 
+// Stop reaches the waits a send makes before its first byte: a connection
+// that gets no answer and the pause before a step's next try. Both printers
+// end cancelled, not failed by their time-outs.
+TEST_F(JobWindowTest, StopEndsTheWaitsBeforeTheFirstByte)
+{
+    quav::testing::FullListener silent;
+    ASSERT_TRUE(silent.ok());
+    const std::string job =
+        WriteJob({{"silent", "tcp:127.0.0.1:" + std::to_string(silent.port())}, {"refuses", Unused()}},
+                 "[run]\nnet_timeout = 60\nretry = { attempts = 3, backoff = 60 }\n", "[[step]]\ninit = true\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntil(model, [&] {
+        auto rows = ByName(model);
+        return rows["silent"].outcome == "running" && rows["refuses"].tone == Model::Tone::Retrying;
+    }));
+    EXPECT_EQ(ByName(model)["refuses"].outcome, "try 2 of 3 in 60 s");
+    EXPECT_EQ(model.CountStrip(), "0 ok \u00B7 0 failed \u00B7 1 running \u00B7 1 retrying \u00B7 0 waiting");
+    model.Stop();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(ByName(model)["silent"].outcome, "cancelled");
+    EXPECT_EQ(ByName(model)["refuses"].outcome, "cancelled");
+}
+
+// A kept file that would land on one the job uses refuses the start, told
+// in Problems; the plan stays checked, and with another file it starts.
+TEST_F(JobWindowTest, AKeptFileThatClashesRefusesTheStart)
+{
+    const auto out = scratch_ / "a.out";
+    const std::string job = WriteJob({{"a", "file:" + out.string()}}, "", "[[step]]\ninit = true\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    for (const std::string& clash : {job, out.string(), (scratch_ / "images" / "fw.bin").string()}) {
+        SCOPED_TRACE(clash);
+        model.KeepWhileRunning(Model::Output::Page, clash);
+        model.Start();
+        EXPECT_EQ(model.CurrentPhase(), Phase::Ready);
+        ASSERT_EQ(model.Problems().size(), 1u);
+        EXPECT_NE(model.Problems()[0].find(std::filesystem::path(clash).filename().string()), std::string::npos)
+            << model.Problems()[0];
+        EXPECT_EQ(model.StatusLine().rfind("Refused: the --html file and ", 0), 0u) << model.StatusLine();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const auto page = scratch_ / "page.html";
+    model.KeepWhileRunning(Model::Output::Page, page.string());
+    model.Start();
+    EXPECT_TRUE(model.Problems().empty());
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    const std::string saved = (scratch_ / "saved.html").string();
+    ASSERT_EQ(model.Save(Model::Output::Page, saved), "");
+    EXPECT_EQ(quav::testing::ReadWholeFile(page), quav::testing::ReadWholeFile(saved));
+}
+
+// A wave's pause in seconds is counted down in the status line, and the
+// wave under way is named there with its printers.
+TEST_F(JobWindowTest, TheStatusLineNamesTheWaveAndCountsItsPauseDown)
+{
+    const std::string job = WriteJob({{"canary", "file:" + (scratch_ / "canary.out").string()},
+                                      {"rest", "file:" + (scratch_ / "rest.out").string()}},
+                                     "", "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = 2\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntil(model, [&] { return model.StatusLine().rfind("wave 2 of 2 starts in ", 0) == 0; }))
+        << model.StatusLine();
+    EXPECT_EQ(ByName(model)["canary"].outcome, "ok");
+    ASSERT_TRUE(PollUntil(model, [&] {
+        return model.StatusLine() == "wave 2 of 2: 1 printer" || model.CurrentPhase() == Phase::Ended;
+    })) << model.StatusLine();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.StatusLine(), "every printer completed every step");
+}
+
 }  // namespace
 }  // namespace quav::window
