@@ -135,7 +135,14 @@ struct JobWindowModel::State {
         checkThread = std::thread([outcome = check, file, settings = environment.settings,
                                    settingsPath = environment.settingsPath, stop = stop,
                                    wake = environment.wake] {
-            CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            try {
+                CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            } catch (const std::exception& error) {
+                // Nothing may escape a thread: the window would end.
+                outcome->plan.reset();
+                outcome->refusal = "Can't check " + file;
+                outcome->problems = {error.what()};
+            }
             {
                 const std::lock_guard lock(outcome->mutex);
                 outcome->done = true;
@@ -235,10 +242,15 @@ struct JobWindowModel::State {
         notes = resumeNotes;
         phase = Phase::Running;
         runThread = std::thread([plan = plan, options = std::move(options), host = host.get(), keep] {
-            job::JobReport ended = job::RunJob(*plan, options, *host);
-            // As `quav job run` writes its files once the run returned.
-            const std::string error = keep(ended);
-            host->Ended(std::move(ended), error);
+            try {
+                job::JobReport ended = job::RunJob(*plan, options, *host);
+                // As `quav job run` writes its files once the run returned.
+                const std::string error = keep(ended);
+                host->Ended(std::move(ended), error);
+            } catch (const std::exception& error) {
+                plan->cancelled->store(true);
+                host->Failed(error.what());
+            }
         });
         changed = true;
     }
@@ -303,7 +315,9 @@ struct JobWindowModel::State {
             runThread.join();
             report = facts.report;
             phase = Phase::Ended;
-            if (!facts.keepError.empty())
+            if (!facts.runError.empty())
+                problems = {facts.runError};
+            else if (!facts.keepError.empty())
                 problems = {facts.keepError};
         }
         return true;
@@ -558,6 +572,8 @@ std::string JobWindowModel::StatusLine() const
     case Phase::Ended: {
         if (!state.report)
             return {};
+        if (!state.facts.runError.empty())
+            return "The run stopped before every printer ended: " + state.facts.runError;
         if (state.facts.startRefused)
             return "Can't write the report; nothing was sent";
         if (!state.facts.keepError.empty())
