@@ -379,6 +379,19 @@ void JobWindowModel::Open(const std::string& jobFile)
     state.BeginCheck(jobFile);
 }
 
+std::string JobWindowModel::OpenDraft(const JobDraft& draft, const std::string& path)
+{
+    if (!CanOpen())
+        return "A job is being checked or run: open another once it has ended";
+    const JobDraft::Text text = draft.Toml();
+    if (!text.error.empty())
+        return text.error;
+    if (std::string error = WriteFileWhole(PathFromUtf8(path), text.toml); !error.empty())
+        return error;
+    Open(path);
+    return {};
+}
+
 const std::string& JobWindowModel::JobFile() const
 {
     return state_->jobFile;

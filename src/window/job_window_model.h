@@ -9,6 +9,7 @@
 
 #include "job/job_report.h"
 #include "settings/settings.h"
+#include "window/job_draft.h"
 
 namespace quav::window {
 
@@ -76,6 +77,9 @@ public:
     // check` does; Checking until Poll sees it done. Refused while running.
     void Open(const std::string& jobFile);
     const std::string& JobFile() const;
+    // Writes the draft as a job file at `path` (the user's choice), then
+    // opens it as above. Empty when written, else why not, naming the file.
+    std::string OpenDraft(const JobDraft& draft, const std::string& path);
 
     Phase CurrentPhase() const;
     // While Refused: every problem the check found, each naming its file,
