@@ -157,8 +157,8 @@ void AppendFiles(std::string& page, const Json& report)
     page += "<h2>Files</h2><table id=\"files\"><thead><tr><th>Id<th>File<th class=\"n\">Size (bytes)"
             "<th>SHA-256</thead><tbody>";
     for (const Json& file : List(report, "files"))
-        page += "<tr><td>" + Html(At(file, "id")) + "<td>" + Html(At(file, "file")) + "<td class=\"n\">" +
-                Figure(At(file, "size")) + "<td class=\"h\">" + Html(At(file, "sha256")) + "\n";
+        page += "<tr>\n<td>" + Html(At(file, "id")) + "<td>" + Html(At(file, "file")) + "<td class=\"n\">" +
+                Figure(At(file, "size")) + "<td class=\"h\">" + Html(At(file, "sha256"));
     page += "</tbody></table>";
 }
 
@@ -188,13 +188,13 @@ void AppendFailures(std::string& page, const Json& report)
             continue;
         const Json* step = FailedStep(printer);
         const std::string outcome(OutcomeClass(At(printer, "outcome")));
-        rows += "<tr class=\"" + outcome + "\"><td>" + Html(At(printer, "name")) + "<td>" +
+        rows += "<tr class=\"" + outcome + "\">\n<td>" + Html(At(printer, "name")) + "<td>" +
                 Html(At(printer, "outcome"));
         if (step)
             rows += "<td>" + StepName(*step) + "<td><code>" + Html(At(*step, "reason")) + "</code><td>" +
-                    Html(At(*step, "message")) + "<td class=\"detail\">" + Html(At(*step, "detail")) + "\n";
+                    Html(At(*step, "message")) + "<td class=\"detail\">" + Html(At(*step, "detail"));
         else
-            rows += "<td>\xE2\x80\x94<td><td><td>\n";
+            rows += "<td>\xE2\x80\x94<td><td><td>";
     }
     page += "<h2>Failures</h2>";
     if (rows.empty()) {
@@ -218,16 +218,16 @@ void AppendSteps(std::string& page, const Json& report)
         const std::string wave = Figure(At(printer, "wave"));
         const Json& steps = List(printer, "steps");
         if (steps.empty())
-            page += "<tr class=\"" + std::string(OutcomeClass(At(printer, "outcome"))) + "\"><td>" + name +
+            page += "<tr class=\"" + std::string(OutcomeClass(At(printer, "outcome"))) + "\">\n<td>" + name +
                     "<td><td>" + Html(At(printer, "outcome")) + "<td><td><td><td>" + Figure(At(printer, "duration")) +
-                    "<td>" + wave + "<td>\n";
+                    "<td>" + wave + "<td>";
         for (const Json& step : steps) {
             const Json& attempts = At(step, "attempts");
-            page += "<tr class=\"" + std::string(OutcomeClass(At(step, "outcome"))) + "\"><td>" + name + "<td>" +
+            page += "<tr class=\"" + std::string(OutcomeClass(At(step, "outcome"))) + "\">\n<td>" + name + "<td>" +
                     StepName(step) + "<td>" + Html(At(step, "outcome")) + "<td>" + Html(At(step, "reason")) +
                     "<td>" + Figure(At(step, "file_bytes")) + "<td>" + Figure(At(step, "wire_bytes")) + "<td>" +
                     Figure(At(step, "duration")) + "<td>" + wave + "<td>" +
-                    (attempts.is_array() ? std::to_string(attempts.size()) : std::string()) + "\n";
+                    (attempts.is_array() ? std::to_string(attempts.size()) : std::string());
         }
     }
     page += "</tbody></table>";
