@@ -111,7 +111,7 @@ constexpr const char* kStyle =
     ".sum span{display:inline-block;margin-right:1em;padding:.1em .5em;border-radius:3px}"
     ".ok{background:#d7f0d2}.failed{background:#f7c9c5}.cancelled{background:#fbe0b5}"
     ".skipped,.not-started{background:#eee}.running{background:#cfe3f7}.other{background:#fff}"
-    "rect.ok{fill:#3a9a3a}rect.failed{fill:#c9302c}rect.cancelled{fill:#e8912d}rect.skipped{fill:#aaa}"
+    "rect{stroke:#fff;stroke-width:1}rect.ok{fill:#3a9a3a}rect.failed{fill:#c9302c}rect.cancelled{fill:#e8912d}rect.skipped{fill:#aaa}"
     "rect.not-started{fill:#ddd}rect.running{fill:#3b7dd8}rect.other{fill:#777}"
     "svg text{font-size:11px;fill:#222}.detail{white-space:pre-wrap}"
     ".key span{display:inline-block;margin-right:.8em}.key i{display:inline-block;width:.9em;height:.9em;"
