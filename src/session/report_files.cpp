@@ -124,7 +124,9 @@ std::string JobReportFiles::Write(const job::JobReport& report) const
     };
     const Json json = report_.empty() && html_.empty() ? Json() : ReportJson(report);
     if (!report_.empty())
-        keepFirst(WriteFileWhole(PathFromUtf8(report_), json.dump(2) + "\n"));
+        // A name from a CSV list, or a system's message, need not be UTF-8;
+        // the report is written all the same, such bytes as U+FFFD.
+        keepFirst(WriteFileWhole(PathFromUtf8(report_), json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
     if (!junit_.empty())
         keepFirst(WriteFileWhole(PathFromUtf8(junit_), JunitXml(report)));
     if (!html_.empty())

@@ -824,6 +824,23 @@ TEST_F(JobRunTest, ThePageOfARunIsThePageOfItsReport)
     EXPECT_EQ(testing::JsonLines(made.out).back()["job"], "Line 3: firmware 2.4 and fonts");
 }
 
+// A spreadsheet saved in Latin-1 gives a name that is no UTF-8: the report
+// and its page are written all the same, that byte as U+FFFD, not the run
+// ended by the writer of the report.
+TEST_F(JobRunTest, ANameThatIsNoUtf8StillGetsItsReport)
+{
+    ListeningPrinter printer({"--count", "1"});
+    scratch_.Write("latin1.csv", "name,port\ncaf\xE9," + printer.address() + "\n");
+    const std::string job = WriteJob({}, "", "[[printer_list]]\ncsv = \"latin1.csv\"\n[[step]]\ninit = true\n");
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string(), "--html",
+                                    (scratch_ / "report.html").string()}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Judged(printer.Wait().out), (std::vector<std::string>{"init"}));
+    EXPECT_EQ(ReadReport("report.json")["printers"][0]["name"], "caf\uFFFD");
+    EXPECT_NE(testing::ReadWholeFile(scratch_ / "report.html").find("<td>caf\xEF\xBF\xBD<td>1 init<td>ok"),
+              std::string::npos);
+}
+
 // `quav job report` reads a report as --resume does, and refuses what no run
 // wrote, naming the file, without writing a page.
 TEST_F(JobRunTest, JobReportRefusesWhatNoRunWrote)
