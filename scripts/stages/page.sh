@@ -43,10 +43,16 @@ cleanup() {
 trap cleanup EXIT
 
 # browse ARGS... URL: chromium headless, offline, with a profile of its own;
-# what it says on the way goes to build/page/chromium.log.
+# what it says on the way goes to build/page/chromium.log, shown when it fails.
 browse() {
+  local status=0
   unshare -n chromium --headless --no-sandbox --disable-gpu --disable-background-networking \
-    --user-data-dir="$work/profile" "$@" 2>>"$out/chromium.log"
+    --user-data-dir="$work/profile" "$@" 2>>"$out/chromium.log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "chromium $* failed (exit $status); build/page/chromium.log:" >&2
+    cat "$out/chromium.log" >&2
+    return "$status"
+  fi
 }
 
 # start_printer NAME [OPTIONS...]: a loopback test printer; its address in
