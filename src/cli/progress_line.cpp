@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "download/figure_text.h"
+
 namespace quav::cli {
 
 std::string FormatDuration(double seconds)
@@ -13,25 +15,12 @@ std::string FormatDuration(double seconds)
 
 std::string ClockDuration(double seconds)
 {
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
+    return ClockText(seconds);
 }
 
 std::string FormatRate(double bytesPerSecond)
 {
-    char text[32];
-    if (bytesPerSecond >= 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MiB/s", bytesPerSecond / (1024 * 1024));
-    else if (bytesPerSecond >= 1024)
-        std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-    return text;
+    return RateText(bytesPerSecond);
 }
 
 std::string ProgressLineText(const ProgressFigures& figures, std::uint64_t fileTotal)

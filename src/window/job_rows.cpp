@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "download/figure_text.h"
+
 namespace quav::window {
 namespace {
 
@@ -75,27 +77,14 @@ std::string RateText(double bytesPerSecond)
 {
     if (!(bytesPerSecond > 0))
         return {};
-    char text[32];
-    if (bytesPerSecond >= 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f MB/s", bytesPerSecond / (1024 * 1024));
-    else if (bytesPerSecond >= 1024)
-        std::snprintf(text, sizeof text, "%.1f KB/s", bytesPerSecond / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.0f B/s", bytesPerSecond);
-    return text;
+    return quav::RateText(bytesPerSecond);
 }
 
 std::string TimeLeftText(double seconds)
 {
     if (!(seconds >= 0))
         return {};
-    const long total = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
+    return ClockText(seconds);
 }
 
 JobRow RowOf(const RowSource& source, std::chrono::steady_clock::time_point now)

@@ -41,7 +41,7 @@ struct RowSource {
 // `now` counts a retry's wait down.
 JobRow RowOf(const RowSource& source, std::chrono::steady_clock::time_point now);
 
-// "48.2 KB/s"; empty while not known.
+// "48.2 KiB/s", as every front end writes a rate; empty while not known.
 std::string RateText(double bytesPerSecond);
 // "0:42", "1:02:03"; empty while not known.
 std::string TimeLeftText(double seconds);

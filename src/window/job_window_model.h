@@ -38,7 +38,7 @@ public:
         std::string wave;        // "2 of 3"; empty in a job without waves
         std::string step;        // "2/3 firmware"; empty before the first step
         int percent = 0;         // of the running step, by the one progress rule; 100 once ok
-        std::string rate;        // "48.2 KB/s"; empty while not known
+        std::string rate;        // "48.2 KiB/s"; empty while not known
         std::string timeLeft;    // "0:42"; empty while not known
         // The outcome and its reason in words: "waiting", "running",
         // "try 2 of 3 in 8 s", "ok", "failed at step 1 (firmware): stalled:

@@ -77,7 +77,7 @@ TEST(JobRowsTest, ARowSaysWhatTheRunToldOfItsPrinter)
         {"before the start", nullptr, nullptr, 2, {name, label, "2 of 3", "", 0, "", "", "waiting", Tone::Waiting},
          RowState::Waiting},
         {"handing bytes over", &sendingFacts, nullptr, 0,
-         {name, label, "", "1/2 firmware", 42, "48.2 KB/s", "0:42", "running", Tone::Running}, RowState::Running},
+         {name, label, "", "1/2 firmware", 42, "48.2 KiB/s", "0:42", "running", Tone::Running}, RowState::Running},
         {"waiting for the printer to take the last bytes", &waitingFacts, nullptr, 0,
          {name, label, "", "1/2 firmware", 99, "", "", "running", Tone::Running}, RowState::Running},
         {"waiting to try again", &retrying, nullptr, 0,
@@ -119,8 +119,8 @@ TEST(JobRowsTest, RatesAndTimesLeftAsTheColumnsShowThem)
 {
     EXPECT_EQ(RateText(0), "");
     EXPECT_EQ(RateText(900), "900 B/s");
-    EXPECT_EQ(RateText(48.2 * 1024), "48.2 KB/s");
-    EXPECT_EQ(RateText(3.5 * 1024 * 1024), "3.5 MB/s");
+    EXPECT_EQ(RateText(48.2 * 1024), "48.2 KiB/s");
+    EXPECT_EQ(RateText(3.5 * 1024 * 1024), "3.5 MiB/s");
     EXPECT_EQ(TimeLeftText(-1), "");
     EXPECT_EQ(TimeLeftText(0), "0:00");
     EXPECT_EQ(TimeLeftText(42.4), "0:42");
