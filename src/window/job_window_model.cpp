@@ -252,6 +252,9 @@ struct JobWindowModel::State {
         phase = Phase::Running;
         runThread = std::thread([plan = plan, options = std::move(options), host = host.get()] {
             job::JobReport ended = job::RunJob(*plan, options, *host);
+            // The kept files end as `quav job run` leaves them: with the
+            // finished run, not its last checkpoint.
+            host->Checkpoint(ended);
             host->Ended(std::move(ended));
         });
         changed = true;
