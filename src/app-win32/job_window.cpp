@@ -186,8 +186,7 @@ void JobWindow::Show(int how)
 {
     ShowWindow(hwnd_, how);
     UpdateWindow(hwnd_);
-    SetFocus(Item(model_.CanStart() || model_.CurrentPhase() == Phase::Checking ? kStartButton : kOpenButton));
-    KeepKeyboard();
+    SetFocus(Item(model_.CanStart() ? kStartButton : kOpenButton));
 }
 
 void JobWindow::OpenJob(const std::string& jobFile)
@@ -222,6 +221,12 @@ void JobWindow::Render()
     SetText(kStatusLine, model_.StatusLine());
     SendMessageW(Item(kFailedOnlyBox), BM_SETCHECK, model_.FailedOnly() ? BST_CHECKED : BST_UNCHECKED, 0);
     RenderButtons();
+    // A job just checked is ready to start: the keyboard goes to "Start",
+    // unless the user has moved it elsewhere meanwhile.
+    const Phase phase = model_.CurrentPhase();
+    if (drawnPhase_ == Phase::Checking && phase == Phase::Ready && GetFocus() == Item(kOpenButton))
+        SetFocus(Item(kStartButton));
+    drawnPhase_ = phase;
     list_->Refresh();
 }
 

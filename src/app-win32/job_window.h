@@ -47,8 +47,8 @@ public:
 
     static void Register(HINSTANCE instance);
 
-    // Shows the window with the keyboard on "Open…", or on "Start" once a job
-    // is given.
+    // Shows the window with the keyboard on "Open…"; it moves to "Start"
+    // once a job is checked.
     void Show(int how = SW_SHOW);
     // Opens and checks `jobFile`, as Open… does once a file is chosen.
     void OpenJob(const std::string& jobFile);
@@ -86,6 +86,7 @@ private:
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     HFONT font_ = nullptr;
     HFONT fixedFont_ = nullptr;
+    window::JobWindowModel::Phase drawnPhase_ = window::JobWindowModel::Phase::NoJob;
     bool asking_ = false;          // the wave's question is on screen
     bool closeWhenEnded_ = false;  // closing waits for the stopped run to end
     int redraws_ = 0;

@@ -308,6 +308,25 @@ TEST_F(Win32JobWindow, StartStopMidRunAndRetryFailedByKeyboard)
     EXPECT_TRUE(std::is_sorted(once.begin(), once.end()) || std::is_sorted(once.rbegin(), once.rend()));
 }
 
+// A job whose check finds problems shows every one, naming its file, and
+// cannot be started.
+TEST_F(Win32JobWindow, ARefusedJobShowsItsProblemsAndCannotStart)
+{
+    const std::filesystem::path job = drill / "refused.toml";
+    std::ofstream(job) << "version = 1\n[[file]]\nid = \"fw\"\npath = \"missing.bin\"\nsha256 = \"" << std::string(64, '0')
+                       << "\"\n[[printer]]\nname = \"p1\"\nport = \"tcp:127.0.0.1:9\"\n[[step]]\nfirmware = \"fw\"\n";
+    dialogs->jobFiles.push_back(job);
+    Click(JobWindow::kOpenButton);
+    ASSERT_TRUE(PumpUntil([&] { return CurrentPhase() != Phase::Checking && CurrentPhase() != Phase::NoJob; }));
+    EXPECT_EQ(CurrentPhase(), Phase::Refused);
+    EXPECT_NE(TextOf(Item(JobWindow::kPlanText)).find("missing.bin"), std::string::npos)
+        << TextOf(Item(JobWindow::kPlanText));
+    EXPECT_FALSE(IsWindowEnabled(Item(JobWindow::kStartButton)));
+    EXPECT_TRUE(IsWindowEnabled(Item(JobWindow::kOpenButton)));
+    AltKey(L's');
+    EXPECT_EQ(CurrentPhase(), Phase::Refused);
+}
+
 TEST_F(Win32JobWindow, PictureAfterARunWithOneFailed)
 {
     OpenJob("picture.toml");
