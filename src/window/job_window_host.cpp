@@ -142,6 +142,10 @@ void JobWindowHost::Answer(bool goOn)
         if (!facts_.question)
             return;
         answer_ = goOn;
+        // Answered, the question is not shown again while the job's thread
+        // wakes up to it.
+        facts_.question.reset();
+        Changed();
     }
     answered_.notify_all();
 }
@@ -177,9 +181,22 @@ void JobWindowHost::Checkpoint(const job::JobReport& sofar)
     });
 }
 
-void JobWindowHost::Ended(job::JobReport report)
+void JobWindowHost::Failed(const std::string& why)
 {
     Record([&] {
+        facts_.runError = why;
+        facts_.question.reset();
+        facts_.pauseNext = 0;
+        job::JobReport report = facts_.sofar ? *facts_.sofar : job::JobReport{};
+        report.finished = false;
+        facts_.report = std::move(report);
+    });
+}
+
+void JobWindowHost::Ended(job::JobReport report, const std::string& keepError)
+{
+    Record([&] {
+        facts_.keepError = keepError;
         facts_.question.reset();
         facts_.pauseNext = 0;
         facts_.report = std::move(report);

@@ -94,6 +94,7 @@ struct JobWindowModel::State {
     int waves = 0;
     std::map<std::string, int> startAt;
     std::vector<std::string> resumeNotes;
+    std::vector<std::string> notes;  // as shown
 
     std::unique_ptr<JobWindowHost> host;
     std::thread runThread;
@@ -134,7 +135,14 @@ struct JobWindowModel::State {
         checkThread = std::thread([outcome = check, file, settings = environment.settings,
                                    settingsPath = environment.settingsPath, stop = stop,
                                    wake = environment.wake] {
-            CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            try {
+                CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            } catch (const std::exception& error) {
+                // Nothing may escape a thread: the window would end.
+                outcome->plan.reset();
+                outcome->refusal = "Can't check " + file;
+                outcome->problems = {error.what()};
+            }
             {
                 const std::lock_guard lock(outcome->mutex);
                 outcome->done = true;
@@ -211,7 +219,7 @@ struct JobWindowModel::State {
         resumeNotes = std::move(resumed.notes);
     }
 
-    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit); }
+    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit, keptPage); }
 
     void Run()
     {
@@ -224,38 +232,25 @@ struct JobWindowModel::State {
             problems = {refused.detail};
             return;
         }
-        if (!keptPage.empty()) {
-            if (const auto refused = session::JobReportFiles(keptPage, {}).Check(jobFile, {}, *plan)) {
-                refusal = refused.message;
-                problems = {refused.detail};
-                return;
-            }
-        }
         job::RunOptions options = session::RunOptionsFor(*plan, session::GivenLimits{});
         options.startAt = startAt;
         const session::JobReportFiles kept = KeptFiles();
-        const std::string page = keptPage;
-        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake,
-                                               [kept, page](const job::JobReport& sofar) {
-                                                   std::string error = kept.Write(sofar);
-                                                   if (!page.empty()) {
-                                                       const std::string pageError = WriteFileWhole(
-                                                           PathFromUtf8(page),
-                                                           session::ReportPage(session::ReportJson(sofar)));
-                                                       if (error.empty())
-                                                           error = pageError;
-                                                   }
-                                                   return error;
-                                               });
+        auto keep = [kept](const job::JobReport& sofar) { return kept.Write(sofar); };
+        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake, keep);
         facts = {};
         seen = 0;
+        notes = resumeNotes;
         phase = Phase::Running;
-        runThread = std::thread([plan = plan, options = std::move(options), host = host.get()] {
-            job::JobReport ended = job::RunJob(*plan, options, *host);
-            // The kept files end as `quav job run` leaves them: with the
-            // finished run, not its last checkpoint.
-            host->Checkpoint(ended);
-            host->Ended(std::move(ended));
+        runThread = std::thread([plan = plan, options = std::move(options), host = host.get(), keep] {
+            try {
+                job::JobReport ended = job::RunJob(*plan, options, *host);
+                // As `quav job run` writes its files once the run returned.
+                const std::string error = keep(ended);
+                host->Ended(std::move(ended), error);
+            } catch (const std::exception& error) {
+                plan->cancelled->store(true);
+                host->Failed(error.what());
+            }
         });
         changed = true;
     }
@@ -314,10 +309,16 @@ struct JobWindowModel::State {
             return false;
         seen = facts.version;
         question = facts.question;
+        notes = resumeNotes;
+        notes.insert(notes.end(), facts.notices.begin(), facts.notices.end());
         if (facts.report && runThread.joinable()) {
             runThread.join();
             report = facts.report;
             phase = Phase::Ended;
+            if (!facts.runError.empty())
+                problems = {facts.runError};
+            else if (!facts.keepError.empty())
+                problems = {facts.keepError};
         }
         return true;
     }
@@ -372,9 +373,23 @@ void JobWindowModel::Open(const std::string& jobFile)
     state.report.reset();
     state.startAt.clear();
     state.resumeNotes.clear();
+    state.notes.clear();
     state.all.clear();
     state.rows.clear();
     state.BeginCheck(jobFile);
+}
+
+std::string JobWindowModel::OpenDraft(const JobDraft& draft, const std::string& path)
+{
+    if (!CanOpen())
+        return "A job is being checked or run: open another once it has ended";
+    const JobDraft::Text text = draft.Toml();
+    if (!text.error.empty())
+        return text.error;
+    if (std::string error = WriteFileWhole(PathFromUtf8(path), text.toml); !error.empty())
+        return error;
+    Open(path);
+    return {};
 }
 
 const std::string& JobWindowModel::JobFile() const
@@ -390,6 +405,11 @@ JobWindowModel::Phase JobWindowModel::CurrentPhase() const
 const std::vector<std::string>& JobWindowModel::Problems() const
 {
     return state_->problems;
+}
+
+const std::vector<std::string>& JobWindowModel::Notes() const
+{
+    return state_->notes;
 }
 
 const std::vector<std::string>& JobWindowModel::PlanLines() const
@@ -565,8 +585,12 @@ std::string JobWindowModel::StatusLine() const
     case Phase::Ended: {
         if (!state.report)
             return {};
+        if (!state.facts.runError.empty())
+            return "The run stopped before every printer ended: " + state.facts.runError;
         if (state.facts.startRefused)
             return "Can't write the report; nothing was sent";
+        if (!state.facts.keepError.empty())
+            return "Can't write the report";
         int missing = 0;
         for (const job::PrinterReport& printer : state.report->printers)
             if (printer.outcome != job::Outcome::Ok)
