@@ -209,10 +209,15 @@ void JobWindow::Render()
 {
     const std::string& jobFile = model_.JobFile();
     SetText(kJobFileText, jobFile.empty() ? std::string("No job opened.") : "Job file: " + jobFile);
-    std::vector<std::string> shown = model_.Problems();
-    if (!shown.empty() && !model_.PlanLines().empty())
-        shown.push_back("");
-    shown.insert(shown.end(), model_.PlanLines().begin(), model_.PlanLines().end());
+    // What stops the job first, then what is only worth knowing, then the plan.
+    std::vector<std::string> shown;
+    for (const std::vector<std::string>* part : {&model_.Problems(), &model_.Notes(), &model_.PlanLines()}) {
+        if (part->empty())
+            continue;
+        if (!shown.empty())
+            shown.push_back("");
+        shown.insert(shown.end(), part->begin(), part->end());
+    }
     const HWND plan = Item(kPlanText);
     const std::wstring planText = Joined(shown);
     if (TextOf(plan) != planText)
