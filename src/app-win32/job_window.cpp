@@ -420,6 +420,15 @@ LRESULT JobWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         Layout();
         return 0;
     }
+    case WM_NEXTDLGCTL: {
+        // What the dialog navigation asks of a dialog: a label's Alt key
+        // gives the keyboard to the label, then to the control after it.
+        const HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                           : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
     case WM_CLOSE:
         OnClose();
         return 0;

@@ -290,9 +290,17 @@ TEST_F(Win32JobWindow, StartStopMidRunAndRetryFailedByKeyboard)
     AltKey(L'f');
     EXPECT_EQ(RowCount(), 6);
 
+    // Alt+L reaches the plan, Tab leads on out of it to the rows, and Alt+E
+    // reaches them from anywhere.
+    AltKey(L'l');
+    EXPECT_EQ(GetFocus(), Item(JobWindow::kPlanText));
+    Key(VK_TAB);
+    EXPECT_EQ(GetFocus(), List());
+    SetFocus(Item(JobWindow::kOpenButton));
+    AltKey(L'e');
+    EXPECT_EQ(GetFocus(), List());
     // The arrows move through the rows; a heading's second click turns the
     // order round.
-    SetFocus(List());
     Key(VK_END);
     EXPECT_EQ(Selected(), 5);
     Key(VK_HOME);
@@ -325,6 +333,10 @@ TEST_F(Win32JobWindow, ARefusedJobShowsItsProblemsAndCannotStart)
     EXPECT_TRUE(IsWindowEnabled(Item(JobWindow::kOpenButton)));
     AltKey(L's');
     EXPECT_EQ(CurrentPhase(), Phase::Refused);
+    // Nothing changes any more: the timer goes on, the window is not redrawn.
+    const int redraws = window->Redraws();
+    WaitPumping(std::chrono::milliseconds(1000));
+    EXPECT_EQ(window->Redraws(), redraws);
 }
 
 TEST_F(Win32JobWindow, PictureAfterARunWithOneFailed)
