@@ -15,7 +15,7 @@ using Tone = JobWindowModel::Tone;
 
 // Designed widths at 96 dots per inch, in the order of the model's columns.
 // The last, the outcome, takes what room is left.
-constexpr int kColumnWidths[JobWindowModel::kColumns] = {110, 150, 60, 110, 100, 80, 70, 260};
+constexpr int kColumnWidths[JobWindowModel::kColumns] = {96, 140, 52, 100, 96, 72, 64, 300};
 
 COLORREF ToneColour(Tone tone)
 {
