@@ -29,6 +29,12 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
+// "1 printer", "7 printers".
+std::string Counted(std::size_t count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 // What a check hands the window thread once it is done.
 struct CheckOutcome {
     std::mutex mutex;
@@ -60,8 +66,7 @@ void CheckJob(const std::string& jobFile, const Settings& settings, const std::s
     job::PlanResult planned = job::BuildPlan(std::move(file), sources);
     if (!planned.plan) {
         const std::size_t count = planned.problems.size();
-        outcome.refusal = "Job refused (" + std::to_string(count) + (count == 1 ? " problem" : " problems") +
-                          "); nothing was sent";
+        outcome.refusal = "Job refused (" + Counted(count, "problem") + "); nothing was sent";
         for (const job::PlanProblem& problem : planned.problems)
             outcome.problems.push_back(problem.text);
         return;
@@ -447,9 +452,8 @@ void JobWindowModel::Start()
 {
     if (!CanStart())
         return;
-    state_->startAt.clear();
-    state_->resumeNotes.clear();
-    state_->report.reset();
+    // A retry's resume points stay for a start its kept files refused; a
+    // check of its own has cleared them.
     state_->Run();
     state_->Rebuild();
 }
@@ -566,8 +570,8 @@ std::string JobWindowModel::StatusLine() const
     case Phase::Ready:
         if (!state.refusal.empty())
             return state.refusal;
-        return "Checked: " + std::to_string(state.plan->printers.size()) + " printers, " +
-               std::to_string(state.plan->steps.size()) + " steps each; nothing sent yet";
+        return "Checked: " + Counted(state.plan->printers.size(), "printer") + ", " +
+               Counted(state.plan->steps.size(), "step") + " each; nothing sent yet";
     case Phase::Stopping:
         return "Stopping: every running send is being cancelled";
     case Phase::Running: {
@@ -579,8 +583,8 @@ std::string JobWindowModel::StatusLine() const
                    std::to_string(static_cast<long long>(std::ceil(facts.pauseSecondsLeft))) + " s";
         if (facts.wave > 0)
             return "wave " + std::to_string(facts.wave) + " of " + std::to_string(facts.waves) + ": " +
-                   std::to_string(facts.wavePrinters) + (facts.wavePrinters == 1 ? " printer" : " printers");
-        return "Sending to " + std::to_string(state.plan->printers.size()) + " printers";
+                   Counted(static_cast<std::size_t>(facts.wavePrinters), "printer");
+        return "Sending to " + Counted(state.plan->printers.size(), "printer");
     }
     case Phase::Ended: {
         if (!state.report)

@@ -122,6 +122,8 @@ public:
 
     // The rows as shown: filtered, then sorted.
     const std::vector<Row>& Rows() const;
+    // Until a column is chosen the rows keep the job file's order, and
+    // SortColumn says Name, ascending, the first a click would choose.
     void SortBy(Column column, bool ascending);
     Column SortColumn() const;
     bool SortAscending() const;
