@@ -280,6 +280,12 @@ TEST_F(Win32JobWindow, StartStopMidRunAndRetryFailedByKeyboard)
     Save(JobWindow::kSaveReportButton, "drill-retried.json");
     Save(JobWindow::kSaveJunitButton, "drill-retried-junit.xml");
     Save(JobWindow::kSavePageButton, "drill-retried.html");
+    // A save that cannot be written says so, naming the file.
+    dialogs->saveFiles.push_back(drill / "no such folder" / "report.json");
+    Click(JobWindow::kSaveReportButton);
+    ASSERT_EQ(dialogs->warnings.size(), 1u);
+    EXPECT_NE(dialogs->warnings.front().find("report.json"), std::string::npos) << dialogs->warnings.front();
+    dialogs->warnings.clear();
 
     // Alt+F: the failed only, and back.
     AltKey(L'f');
