@@ -108,6 +108,10 @@ if(TARGET quav-download-tool)
   set(CPACK_CREATE_DESKTOP_LINKS quav-download-tool)
   set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quav-download-tool.exe")
   set(CPACK_NSIS_MUI_FINISHPAGE_RUN quav-download-tool.exe)
+  # The job window beside it, with a Start menu entry of its own.
+  if(TARGET quav-jobs)
+    list(APPEND CPACK_PACKAGE_EXECUTABLES quav-jobs "QUAV Jobs")
+  endif()
 else()
   set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\quav.exe")
 endif()
@@ -143,5 +147,5 @@ cpack_add_component(printer_sim DISPLAY_NAME "Test printer" ${headless}
   DESCRIPTION "quav-printer-sim.exe: checks what the tool sends, byte for byte")
 if(TARGET quav-download-tool)
   cpack_add_component(desktop_tool DISPLAY_NAME "Desktop tool" ${desktop}
-    DESCRIPTION "quav-download-tool.exe: the window")
+    DESCRIPTION "quav-download-tool.exe and quav-jobs.exe: the window and the job window")
 endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the Windows window under Wine, as its in-process tests drive
 # it: the window as it starts, after a code word, in the middle of a send
-# (and once the printer has taken nothing for a while), and the font dialog
-# (also with a font installed for one user).
+# (and once the printer has taken nothing for a while), the font dialog
+# (also with a font installed for one user), and the job window after a run.
 # The tests draw the screen where their windows stand into BMP files; Wine
 # runs them in a desktop of its own on a virtual display, so that frames and
 # title bars are drawn, and ImageMagick turns the files into PNG.
@@ -91,4 +91,14 @@ for name in windows-main-window windows-code-words windows-sending windows-waiti
   rm -f "$out/$name.bmp"
 done
 [ $missing -eq 0 ] || { _quav_show_log "the window tests" "$QUAV_LOGS/screenshots-windows-tests.log" 1; exit 1; }
+
+# The job window after a run with one printer failed, on test printers of the
+# Linux build (build/default) as its test drives it.
+sim=$root/build/default/tools/printer-sim/quav-printer-sim
+if [ -x "$sim" ]; then
+  step screenshots-job-window sh "$root/tests/win32/job_window_check.sh" wine \
+    "$root/build/windows/tests/win32/quav_win32_job_window_tests.exe" "$sim" "$out/job-window-windows.png"
+else
+  echo "no test printer of the Linux build: no picture of the job window" >&2
+fi
 echo "pictures in $out"

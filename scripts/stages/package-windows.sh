@@ -112,8 +112,23 @@ start_menu_entry() {
   [ -n "$link" ] || { echo "no Start menu entry"; return 1; }
   tr -d '\0' <"$link" | grep -aqi 'bin\\quav-download-tool\.exe' || { echo "$link points elsewhere"; return 1; }
 }
+# The job window likewise, and it answers --version (into a file: the
+# desktop process a window program's first start brings up would hold a
+# pipe open).
+job_window_entry() {
+  local link answer=$out/quav-jobs-version.txt
+  [ -f "$program_files/bin/quav-jobs.exe" ] || { echo "quav-jobs.exe not installed"; return 1; }
+  link=$(find "$WINEPREFIX/drive_c" -name 'QUAV Jobs.lnk' | head -1)
+  [ -n "$link" ] || { echo "no Start menu entry for the job window"; return 1; }
+  tr -d '\0' <"$link" | grep -aqi 'bin\\quav-jobs\.exe' || { echo "$link points elsewhere"; return 1; }
+  wine "$program_files/bin/quav-jobs.exe" --version >"$answer" 2>/dev/null || return 1
+  [ "$(tr -d '\r' <"$answer")" = "quav-jobs $version" ] || { echo "--version: $(cat "$answer")"; return 1; }
+}
 if [ -f build/windows/src/app-win32/quav-download-tool.exe ]; then
   check "the Start menu has the desktop tool" start_menu_entry
+fi
+if [ -f build/windows/src/app-win32/quav-jobs.exe ]; then
+  check "the Start menu has the job window, which reports the version" job_window_entry
 fi
 
 uninstalled() {
@@ -128,7 +143,8 @@ uninstalled() {
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || { echo "the Apps & features entry is still there"; return 1; }
   ! wine reg query "$vendor_key" >/dev/null 2>&1 || { echo "left behind: $vendor_key"; return 1; }
   ! user_path | grep -qiF "$program_files_windows\bin" || { echo "still on PATH: $(user_path)"; return 1; }
-  [ -z "$(find "$WINEPREFIX/drive_c" -name 'QUAV command line.lnk')" ] || { echo "Start menu entries left"; return 1; }
+  [ -z "$(find "$WINEPREFIX/drive_c" -name 'QUAV command line.lnk' -o -name 'QUAV Jobs.lnk')" ] ||
+    { echo "Start menu entries left"; return 1; }
 }
 check "the uninstaller removes the files, the Apps & features entry, the vendor's key and bin from PATH" uninstalled
 
@@ -160,8 +176,11 @@ fi
 unzipped() {
   rm -rf "$out/zip"
   unzip -q "$zip" -d "$out/zip"
-  runs_on_windows "$out/zip/quav-download-tool-$version-win64"
+  runs_on_windows "$out/zip/quav-download-tool-$version-win64" || return 1
+  if [ -f build/windows/src/app-win32/quav-jobs.exe ]; then
+    [ -f "$out/zip/quav-download-tool-$version-win64/bin/quav-jobs.exe" ] || { echo "no bin/quav-jobs.exe in the zip"; return 1; }
+  fi
 }
-check "the zip unpacks and its programs run" unzipped
+check "the zip unpacks and its programs run, the job window among them" unzipped
 
 checks_done package-windows

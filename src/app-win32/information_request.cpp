@@ -12,12 +12,7 @@
 namespace quav::win {
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: quav-download-tool.exe [--version] [--help]\n"
-    "The QUAV Download Tool's window: sends firmware, files, fonts and set-up commands to KORVA and QUAV label "
-    "printers. For scripts use quav.exe, the command line tool (quav.exe --help).\n";
-
-void Answer(const std::string& text)
+void Answer(const std::string& text, const char* caption)
 {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
@@ -31,21 +26,27 @@ void Answer(const std::string& text)
         }
         return;
     }
-    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(window::kAppTitle).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
 
-std::optional<int> AnswerInformationRequest(int argc, char** argv)
+const ProgramInformation kDownloadToolInformation{
+    "quav-download-tool", window::kAppTitle,
+    "Usage: quav-download-tool.exe [--version] [--help]\n"
+    "The QUAV Download Tool's window: sends firmware, files, fonts and set-up commands to KORVA and QUAV label "
+    "printers. For scripts use quav.exe, the command line tool (quav.exe --help).\n"};
+
+std::optional<int> AnswerInformationRequest(int argc, char** argv, const ProgramInformation& program)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--version") {
-            Answer(std::string("quav-download-tool ") + kVersion + "\n");
+            Answer(std::string(program.name) + " " + kVersion + "\n", program.caption);
             return 0;
         }
         if (argument == "--help" || argument == "-h" || argument == "/?") {
-            Answer(kHelp);
+            Answer(program.help, program.caption);
             return 0;
         }
     }

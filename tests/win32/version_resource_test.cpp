@@ -47,6 +47,7 @@ TEST(WineProgramDetails, EveryProgramHasItsVersionResourceAndIcon)
         {QUAV_BIN, "quav", "QUAV Download Tool command line"},
         {QUAV_SIM_BIN, "quav-printer-sim", "QUAV test printer"},
         {QUAV_APP_BIN, "quav-download-tool", "QUAV Download Tool"},
+        {QUAV_JOBS_BIN, "quav-jobs", "QUAV Jobs"},
     };
     for (const auto& program : programs) {
         const std::wstring path = WindowsPath(program.path);
@@ -74,14 +75,14 @@ TEST(WineProgramDetails, EveryProgramHasItsVersionResourceAndIcon)
 
 // Runs the window with `output` as its standard output and none other;
 // returns its exit code, or ~0 when it did not end in time.
-DWORD RunWindowProgram(const std::wstring& arguments, HANDLE output)
+DWORD RunWindowProgram(const std::wstring& arguments, HANDLE output, const char* program = QUAV_APP_BIN)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = output;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + WindowsPath(QUAV_APP_BIN) + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + WindowsPath(program) + L"\" " + arguments;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output != nullptr, DETACHED_PROCESS, nullptr,
                         nullptr, &startup, &process))
         return ~DWORD(0);
@@ -98,17 +99,21 @@ DWORD RunWindowProgram(const std::wstring& arguments, HANDLE output)
 // The window's --version led into a file, as a script would: the answer
 // comes there and no window opens. (A file, not a pipe: the desktop process
 // that a window program's first start brings up would hold a pipe open.)
-TEST(WineProgramDetails, TheWindowAnswersVersionOnItsOutput)
+TEST(WineProgramDetails, TheWindowsAnswerVersionOnTheirOutput)
 {
-    const testing::TempDir dir;
-    const std::wstring path = WideFromUtf8(Utf8Path(dir.path() / "version.txt"));
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const DWORD exitCode = RunWindowProgram(L"--version", file);
-    CloseHandle(file);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(testing::ReadWholeFile(dir.path() / "version.txt"), "quav-download-tool " QUAV_VERSION "\n");
+    for (const auto& [program, answer] : {std::pair{QUAV_APP_BIN, "quav-download-tool " QUAV_VERSION "\n"},
+                                          std::pair{QUAV_JOBS_BIN, "quav-jobs " QUAV_VERSION "\n"}}) {
+        const testing::TempDir dir;
+        const std::wstring path = WideFromUtf8(Utf8Path(dir.path() / "version.txt"));
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const DWORD exitCode = RunWindowProgram(L"--version", file, program);
+        CloseHandle(file);
+        EXPECT_EQ(exitCode, 0u) << program;
+        EXPECT_EQ(testing::ReadWholeFile(dir.path() / "version.txt"), answer);
+    }
 }
 
 struct MessageBoxSearch {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "windows_api.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quav::win {
+
+// The modal dialogs of the job window, behind an interface so that its tests
+// answer them without a modal loop.
+class JobDialogs {
+public:
+    virtual ~JobDialogs() = default;
+
+    // The job file to open; empty when the user cancelled.
+    virtual std::optional<std::filesystem::path> ChooseJobFile() = 0;
+    // Where to save a file: `what` names it in the dialog's title ("report"),
+    // `filter` as OpenDialogFilter takes it, `suggested` the name offered.
+    virtual std::optional<std::filesystem::path> ChooseSaveFile(const std::string& what, const std::string& filter,
+                                                                const std::string& suggested) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // A box with the text and OK, with a warning icon.
+    virtual void Warn(const std::string& text) = 0;
+};
+
+// The system's dialogs, owned by the job window.
+class SystemJobDialogs : public JobDialogs {
+public:
+    void SetOwner(HWND owner) { owner_ = owner; }
+
+    std::optional<std::filesystem::path> ChooseJobFile() override;
+    std::optional<std::filesystem::path> ChooseSaveFile(const std::string& what, const std::string& filter,
+                                                        const std::string& suggested) override;
+    bool AskYesNo(const std::string& text) override;
+    void Warn(const std::string& text) override;
+
+private:
+    HWND owner_ = nullptr;
+    std::filesystem::path lastFolder_;
+};
+
+}  // namespace quav::win
