@@ -100,8 +100,14 @@ JobRow RowOf(const RowSource& source, std::chrono::steady_clock::time_point now)
     shown.outcome = "waiting";
     shown.tone = Tone::Waiting;
 
+    const PrinterFacts* facts = source.facts;
     if (source.ended) {
         Ended(row, *source.ended, source.steps);
+        // A send cut short keeps its bar where the printer left it: how far
+        // it got is what the operator looks for.
+        const bool cut = row.state == RowState::Failed || row.state == RowState::Cancelled;
+        if (cut && facts && facts->progress && facts->step == row.step && facts->progress->bytes.fileTotal > 0)
+            shown.percent = facts->progress->figures.percent;
         return row;
     }
     if (source.completeBefore) {
@@ -111,7 +117,6 @@ JobRow RowOf(const RowSource& source, std::chrono::steady_clock::time_point now)
         shown.percent = 100;
         return row;
     }
-    const PrinterFacts* facts = source.facts;
     if (!facts || !facts->started)
         return row;
     row.step = facts->step;

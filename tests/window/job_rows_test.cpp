@@ -82,8 +82,9 @@ TEST(JobRowsTest, ARowSaysWhatTheRunToldOfItsPrinter)
          {name, label, "", "1/2 firmware", 99, "", "", "running", Tone::Running}, RowState::Running},
         {"waiting to try again", &retrying, nullptr, 0,
          {name, label, "", "2/2 init", 0, "", "", "try 2 of 3 in 8 s", Tone::Retrying}, RowState::Retrying},
+        // The bar stays where the printer left it.
         {"failed", &sendingFacts, &failed, 0,
-         {name, label, "", "1/2 firmware", 0, "", "", "failed at step 1 (firmware): stalled: Send timed out",
+         {name, label, "", "1/2 firmware", 42, "", "", "failed at step 1 (firmware): stalled: Send timed out",
           Tone::Failed},
          RowState::Failed},
         {"never started", nullptr, &notStarted, 2,
