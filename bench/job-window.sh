@@ -95,12 +95,12 @@ run_window() {
   local window
   window=$(xdotool search --sync --onlyvisible --name '^QUAV Jobs' | head -n 1)
   until [ -e "$work/window.json" ]; do
-    xdotool windowactivate --sync "$window" key alt+s 2>/dev/null || true
+    xdotool windowfocus --sync "$window" key alt+s 2>/dev/null || true
     sleep 0.2
   done
   until report_finished "$work/window.json"; do sleep 0.05; done
   window_wall=$(awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
-  xdotool windowactivate --sync "$window" key ctrl+q
+  xdotool windowfocus --sync "$window" key ctrl+q
   wait "$app_pid"
   app_pid=""
   window_cpu=$(tail -n 1 "$work/window.time" | awk '{ printf "%.2f", $1 + $2 }')

@@ -179,7 +179,11 @@ void JobWindowHost::Checkpoint(const job::JobReport& sofar)
 
 void JobWindowHost::Ended(job::JobReport report)
 {
+    // The kept files end as `quav job run`'s do: finished, with the run's end.
+    const std::string error = keep_ ? keep_(report) : std::string();
     Record([&] {
+        if (!error.empty())
+            facts_.keepError = error;
         facts_.question.reset();
         facts_.pauseNext = 0;
         facts_.report = std::move(report);

@@ -146,7 +146,8 @@ std::vector<std::string> StreamsTheReportsTell(const std::vector<Json>& reports,
 {
     std::vector<std::string> streams;
     for (const Json& report : reports) {
-        for (const Json& step : PrintersOf(report)[name]["steps"]) {
+        auto printers = PrintersOf(report);
+        for (const Json& step : printers[name]["steps"]) {
             if (step.value("earlier_run", false) || step["kind"] == "wait")
                 continue;
             if (step["outcome"] == "ok")
@@ -257,9 +258,10 @@ void JobWindowTest::startStopAndRetryFailed()
              QStringLiteral("connection-refused"));
 
     // Failed only, then sorted by name from the end: the table follows.
-    QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
-    QVERIFY(window.failedOnlyBox->isChecked());
-    QCOMPARE(window.table->model()->rowCount(), 2);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    // A mnemonic clicks its button after the press is shown.
+    QTRY_VERIFY(window.failedOnlyBox->isChecked());
+    QTRY_COMPARE(window.table->model()->rowCount(), 2);
     window.table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     QCOMPARE(window.table->model()->index(0, 0).data().toString(), QStringLiteral("line3-stalled"));
 
@@ -328,14 +330,14 @@ void JobWindowTest::theProgramRunsAJobFromTheKeyboard()
     // Start stays disabled until the check is done: Alt+S until the run began.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                                                           window, QStringLiteral("key"), QStringLiteral("alt+s")});
             return QFile::exists(report);
         }(),
         20000);
     QTRY_VERIFY_WITH_TIMEOUT(ReadJson(report).value("finished", false), 30000);
     QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
                        QStringLiteral("ctrl+q")});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -345,7 +347,10 @@ void JobWindowTest::theProgramRunsAJobFromTheKeyboard()
     auto byName = PrintersOf(written);
     for (const auto& [name, printer] : printers.good) {
         QCOMPARE(QString::fromStdString(byName[name]["outcome"]), QStringLiteral("ok"));
-        QCOMPARE(StreamsThePrinterJudged(printer->Judged()), StreamsTheReportsTell({written}, name));
+        const auto judged = StreamsThePrinterJudged(printer->Judged());
+        const auto told = StreamsTheReportsTell({written}, name);
+        QVERIFY2(judged == told, qPrintable(QString::fromStdString(name + ": judged " + Json(judged).dump() +
+                                                                   ", the report tells " + Json(told).dump())));
     }
     QCOMPARE(QString::fromStdString(byName["line3-stalled"]["steps"][0]["reason"]), QStringLiteral("stalled"));
     QCOMPARE(QString::fromStdString(byName["line3-refuses"]["steps"][0]["reason"]), QStringLiteral("connection-refused"));
