@@ -85,7 +85,7 @@ JobWindow::JobWindow(JobWindowModel::Environment environment, std::unique_ptr<qu
     setWindowTitle(QString::fromUtf8(quav::window::kJobsTitle));
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(quav::window::kJobsTitle));
     BuildControls();
-    resize(900, 600);
+    resize(1000, 620);
 
     pollTimer = new QTimer(this);
     pollTimer->setInterval(kPollMilliseconds);
@@ -256,8 +256,11 @@ void JobWindow::Redraw()
     retryButton->setEnabled(model_->CanRetryFailed());
     for (QPushButton* save : {saveReportButton, saveJunitButton, savePageButton})
         save->setEnabled(model_->CanSave());
-    if (rows_->Refresh())
+    // A new set of rows, or a new phase's words (steps once running,
+    // outcomes once ended), takes new widths; in between they stay put.
+    if (rows_->Refresh() || phase != shownPhase_)
         FitColumns();
+    shownPhase_ = phase;
     countStrip->setText(QString::fromStdString(model_->CountStrip()));
     statusLine->setText(QString::fromStdString(model_->StatusLine()));
     emit redrawn();
@@ -268,11 +271,23 @@ void JobWindow::Redraw()
 
 void JobWindow::FitColumns()
 {
-    // Each column as wide as what a new set of rows shows, the progress bar
-    // wide enough to read; later rows keep the widths the user sees.
+    // Each column as wide as what it shows, the progress bar wide enough to
+    // read.
     table->resizeColumnsToContents();
-    const int progress = static_cast<int>(JobWindowModel::Column::Progress);
-    table->setColumnWidth(progress, std::max(table->columnWidth(progress), fontMetrics().horizontalAdvance(QStringLiteral("x")) * 16));
+    // Room for what a column shows once the run goes, before it shows it.
+    const struct {
+        JobWindowModel::Column column;
+        const char* widest;
+    } least[] = {{JobWindowModel::Column::Step, "10/10 firmware"},
+                 {JobWindowModel::Column::Progress, "xxxxxxxxxxxxxxxx"},
+                 {JobWindowModel::Column::Rate, "888.8 KB/s"},
+                 {JobWindowModel::Column::TimeLeft, "88:88"}};
+    const QFontMetrics text(table->font());
+    for (const auto& [column, widest] : least) {
+        const int index = static_cast<int>(column);
+        table->setColumnWidth(index, std::max(table->columnWidth(index),
+                                              text.horizontalAdvance(QString::fromLatin1(widest)) + 12));
+    }
 }
 
 void JobWindow::AskTheWavesQuestion()

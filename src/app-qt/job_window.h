@@ -85,6 +85,7 @@ private:
     SavePathChooser chooseSavePath_;
     JobRowsModel* rows_ = nullptr;
     QString shownPlan_;
+    quav::window::JobWindowModel::Phase shownPhase_ = quav::window::JobWindowModel::Phase::NoJob;
     bool asking_ = false;
     int redraws_ = 0;
 };
