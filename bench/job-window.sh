@@ -5,7 +5,9 @@
 # xdotool) and by quav, taking turns. Shows each sender's processor time (user
 # + system of its process, GNU time) and wall time, and how often the window
 # redrew: the most redraws within any one second and the mean a second, from
-# the window's own redraw log (QT_LOGGING_RULES quav.jobs.redraw).
+# the window's own redraw log (QT_LOGGING_RULES quav.jobs.redraw). The
+# window's wall time runs from its start, so it holds the check and the wait
+# for the Start key too; quav's is the whole process.
 #
 # A round counts only when every test printer judged exactly one whole
 # firmware of the image's size and the report says every printer ok;
@@ -13,12 +15,12 @@
 #
 #   bench/job-window.sh [BUILD_DIR] [N] [MiB] [ROUNDS] [RATE]
 #
-# Defaults: build/default, 256 printers, 1 MiB, 3 rounds, 1048576 (1 MiB/s).
+# Defaults: build/default, 256 printers, 4 MiB, 3 rounds, 1048576 (1 MiB/s).
 # Needs xvfb-run, xdotool, GNU time (scripts/install-deps.sh --with-tests).
 set -euo pipefail
 build=$(realpath "${1:-build/default}")
 n=${2:-256}
-mib=${3:-1}
+mib=${3:-4}
 rounds=${4:-3}
 rate=${5:-1048576}
 
@@ -116,7 +118,7 @@ run_cli() {
   local begin
   begin=$EPOCHREALTIME
   /usr/bin/time -f "%U %S" -o "$work/cli.time" "$quav" --quiet job run "$work/job.toml" --report "$work/cli.json" \
-    > /dev/null
+    > /dev/null 2>&1
   cli_wall=$(awk -v a="$begin" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
   cli_cpu=$(tail -n 1 "$work/cli.time" | awk '{ printf "%.2f", $1 + $2 }')
   judged_whole "$work/cli.json"
