@@ -244,7 +244,11 @@ void JobWindow::Redraw()
     ++redraws_;
     qCDebug(jobRedraws) << "redraw" << redraws_;
     const Phase phase = model_->CurrentPhase();
-    const QString plan = Lines(phase == Phase::Refused ? model_->Problems() : model_->PlanLines());
+    // The problems first: a refused check has no plan, a refused start has
+    // both.
+    QString plan = Lines(model_->Problems());
+    if (!model_->PlanLines().empty())
+        plan += (plan.isEmpty() ? QString() : QStringLiteral("\n\n")) + Lines(model_->PlanLines());
     // Only a changed text is set again, so that the reader's place stays.
     if (plan != shownPlan_) {
         planText->setPlainText(plan);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ class JobWindowTest : public QObject {
 private slots:
     void startStopAndRetryFailed();
     void aWaveThatAsksWaitsForTheAnswer();
+    void theProgramRunsAJobFromTheKeyboard_data();
     void theProgramRunsAJobFromTheKeyboard();
 };
 
@@ -204,6 +206,10 @@ void JobWindowTest::startStopAndRetryFailed()
              QString::fromUtf8(JobWindowModel::Heading(JobWindowModel::Column::Name)));
     QVERIFY(window.planText->toPlainText().contains(QStringLiteral("Line 3")));
 
+    // The rows are redrawn in place as the run goes: the view keeps its
+    // place, selection and focus.
+    QSignalSpy resets(window.table->model(), &QAbstractItemModel::modelReset);
+
     // The keyboard reaches Start: Tab from Open, then Space.
     window.openButton->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -226,6 +232,7 @@ void JobWindowTest::startStopAndRetryFailed()
     QTest::mouseClick(window.stopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(model.CurrentPhase() == JobWindowModel::Phase::Ended, 10000);
     QCOMPARE(window.table->model()->rowCount(), rowsShown);
+    QCOMPARE(resets.count(), 0);
     for (const auto& [name, printer] : printers.good)
         QCOMPARE(RowNamed(model, name)->tone, JobWindowModel::Tone::Cancelled);
     QCOMPARE(RowNamed(model, "line3-refuses")->tone, JobWindowModel::Tone::Failed);
@@ -305,9 +312,21 @@ void JobWindowTest::aWaveThatAsksWaitsForTheAnswer()
 }
 
 // The real program: the job given on its command line, Start pressed on the
-// X keyboard, the report kept as the run goes, closed from the keyboard.
+// X keyboard, the report kept as the run goes, closed from the keyboard once
+// the run ended or in the middle of it, which stops the run and waits for its
+// printers: the report it leaves is finished, and tells what each printer got.
+void JobWindowTest::theProgramRunsAJobFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("closedMidRun");
+    QTest::addColumn<QString>("goodOutcome");
+    QTest::newRow("closed after the run") << false << "ok";
+    QTest::newRow("closed mid-run") << true << "cancelled";
+}
+
 void JobWindowTest::theProgramRunsAJobFromTheKeyboard()
 {
+    QFETCH(bool, closedMidRun);
+    QFETCH(QString, goodOutcome);
     QTemporaryDir dir;
     SixPrinters printers;
     const std::string job = WriteJob(dir, printers.Named());
@@ -327,33 +346,40 @@ void JobWindowTest::theProgramRunsAJobFromTheKeyboard()
     QVERIFY(search.waitForFinished(20000));
     const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first();
     QVERIFY(!window.isEmpty());
+    const auto press = [&window](const char* keys) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                                      QStringLiteral("key"), QString::fromLatin1(keys)});
+    };
     // Start stays disabled until the check is done: Alt+S until the run began.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                          window, QStringLiteral("key"), QStringLiteral("alt+s")});
+            press("alt+s");
             return QFile::exists(report);
         }(),
         20000);
-    QTRY_VERIFY_WITH_TIMEOUT(ReadJson(report).value("finished", false), 30000);
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                       QStringLiteral("ctrl+q")});
+    if (closedMidRun)
+        // Well into the firmware of the good printers, which takes 3.5 s.
+        QTest::qWait(1500);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(ReadJson(report).value("finished", false), 30000);
+    press("ctrl+q");
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 
     const Json written = ReadJson(report);
+    QVERIFY(written.value("finished", false));
     auto byName = PrintersOf(written);
     for (const auto& [name, printer] : printers.good) {
-        QCOMPARE(QString::fromStdString(byName[name]["outcome"]), QStringLiteral("ok"));
+        QCOMPARE(QString::fromStdString(byName[name]["outcome"]), goodOutcome);
         const auto judged = StreamsThePrinterJudged(printer->Judged());
         const auto told = StreamsTheReportsTell({written}, name);
         QVERIFY2(judged == told, qPrintable(QString::fromStdString(name + ": judged " + Json(judged).dump() +
                                                                    ", the report tells " + Json(told).dump())));
     }
-    QCOMPARE(QString::fromStdString(byName["line3-stalled"]["steps"][0]["reason"]), QStringLiteral("stalled"));
     QCOMPARE(QString::fromStdString(byName["line3-refuses"]["steps"][0]["reason"]), QStringLiteral("connection-refused"));
+    if (!closedMidRun)
+        QCOMPARE(QString::fromStdString(byName["line3-stalled"]["steps"][0]["reason"]), QStringLiteral("stalled"));
 }
 
 QTEST_MAIN(JobWindowTest)
