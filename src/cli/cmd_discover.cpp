@@ -7,7 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/discover_listing.h"
-#include "cli/discover_toml.h"
+#include "session/discover_toml.h"
 #include "cli/range_scan.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_os.h"
@@ -71,7 +71,8 @@ int Discover(CliRun& run, const DiscoverOptions& options)
     } else if (options.asNetwork || options.asPrinters) {
         std::cout << "# Found by quav discover in " << SecondsText(seconds) << " (" << kRawPrinterServiceType
                   << "): " << browse.printers.size() << " printer(s)\n";
-        std::cout << (options.asNetwork ? NetworkTable(browse.printers, *settings) : PrinterBlocks(browse.printers));
+        std::cout << (options.asNetwork ? session::NetworkTable(browse.printers, *settings)
+                                        : session::PrinterBlocks(browse.printers));
     } else {
         std::cout << DiscoverText(view);
     }

@@ -7,6 +7,7 @@
 
 #include "session/report_json.h"
 #include "session/report_junit.h"
+#include "session/report_page.h"
 #include "port/port_target.h"
 #include "text/write_file_whole.h"
 #include "text/utf8_path.h"
@@ -67,6 +68,8 @@ JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const 
         outputs.emplace_back("the --report file", PathFromUtf8(report_));
     if (!junit_.empty())
         outputs.emplace_back("the --junit file", PathFromUtf8(junit_));
+    if (!page_.empty())
+        outputs.emplace_back("the --html file", PathFromUtf8(page_));
     for (const auto& [what, path] : outputs) {
         if (const std::string kind = NotPlain(path); !kind.empty()) {
             return {FailureReason::Usage, "Can't write " + what + "; nothing was sent",
@@ -111,6 +114,11 @@ std::string JobReportFiles::Write(const job::JobReport& report) const
         const std::string junit = WriteFileWhole(PathFromUtf8(junit_), JunitXml(report));
         if (error.empty())
             error = junit;
+    }
+    if (!page_.empty()) {
+        const std::string page = WriteFileWhole(PathFromUtf8(page_), ReportPage(ReportJson(report)));
+        if (error.empty())
+            error = page;
     }
     return error;
 }

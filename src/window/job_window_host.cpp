@@ -142,6 +142,10 @@ void JobWindowHost::Answer(bool goOn)
         if (!facts_.question)
             return;
         answer_ = goOn;
+        // Answered, the question is not shown again while the job's thread
+        // wakes up to it.
+        facts_.question.reset();
+        Changed();
     }
     answered_.notify_all();
 }
@@ -177,13 +181,22 @@ void JobWindowHost::Checkpoint(const job::JobReport& sofar)
     });
 }
 
-void JobWindowHost::Ended(job::JobReport report)
+void JobWindowHost::Failed(const std::string& why)
 {
-    // The kept files end as `quav job run`'s do: finished, with the run's end.
-    const std::string error = keep_ ? keep_(report) : std::string();
     Record([&] {
-        if (!error.empty())
-            facts_.keepError = error;
+        facts_.runError = why;
+        facts_.question.reset();
+        facts_.pauseNext = 0;
+        job::JobReport report = facts_.sofar ? *facts_.sofar : job::JobReport{};
+        report.finished = false;
+        facts_.report = std::move(report);
+    });
+}
+
+void JobWindowHost::Ended(job::JobReport report, const std::string& keepError)
+{
+    Record([&] {
+        facts_.keepError = keepError;
         facts_.question.reset();
         facts_.pauseNext = 0;
         facts_.report = std::move(report);

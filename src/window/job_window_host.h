@@ -43,6 +43,7 @@ struct RunFacts {
     std::vector<std::string> notices;
     std::string keepError;  // the kept files could not be written
     bool startRefused = false;  // so before anything was sent
+    std::string runError;  // the run ended by an exception, which says why
     std::uint64_t version = 0;  // counts every change
 };
 
@@ -70,8 +71,12 @@ public:
     bool Tick() override;
     void Checkpoint(const job::JobReport& sofar) override;
 
-    // The run returned this report.
-    void Ended(job::JobReport report);
+    // The run returned this report; `keepError` says why the kept files
+    // could not be written last.
+    void Ended(job::JobReport report, const std::string& keepError);
+    // The run ended by what it threw (the system gave no memory or no
+    // thread): the report stands as the last checkpoint left it, unfinished.
+    void Failed(const std::string& why);
     // The answer to the question asked; a stop answers no.
     void Answer(bool goOn);
     // Ends a wait for an answer with no, as a stop or the window's end does.

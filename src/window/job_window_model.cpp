@@ -29,6 +29,12 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
+// "1 printer", "7 printers".
+std::string Counted(std::size_t count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 // What a check hands the window thread once it is done.
 struct CheckOutcome {
     std::mutex mutex;
@@ -60,8 +66,7 @@ void CheckJob(const std::string& jobFile, const Settings& settings, const std::s
     job::PlanResult planned = job::BuildPlan(std::move(file), sources);
     if (!planned.plan) {
         const std::size_t count = planned.problems.size();
-        outcome.refusal = "Job refused (" + std::to_string(count) + (count == 1 ? " problem" : " problems") +
-                          "); nothing was sent";
+        outcome.refusal = "Job refused (" + Counted(count, "problem") + "); nothing was sent";
         for (const job::PlanProblem& problem : planned.problems)
             outcome.problems.push_back(problem.text);
         return;
@@ -94,6 +99,7 @@ struct JobWindowModel::State {
     int waves = 0;
     std::map<std::string, int> startAt;
     std::vector<std::string> resumeNotes;
+    std::vector<std::string> notes;  // as shown
 
     std::unique_ptr<JobWindowHost> host;
     std::thread runThread;
@@ -134,7 +140,14 @@ struct JobWindowModel::State {
         checkThread = std::thread([outcome = check, file, settings = environment.settings,
                                    settingsPath = environment.settingsPath, stop = stop,
                                    wake = environment.wake] {
-            CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            try {
+                CheckJob(file, settings, settingsPath, [stop] { return !*stop; }, *outcome);
+            } catch (const std::exception& error) {
+                // Nothing may escape a thread: the window would end.
+                outcome->plan.reset();
+                outcome->refusal = "Can't check " + file;
+                outcome->problems = {error.what()};
+            }
             {
                 const std::lock_guard lock(outcome->mutex);
                 outcome->done = true;
@@ -211,7 +224,7 @@ struct JobWindowModel::State {
         resumeNotes = std::move(resumed.notes);
     }
 
-    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit); }
+    session::JobReportFiles KeptFiles() const { return session::JobReportFiles(keptReport, keptJunit, keptPage); }
 
     void Run()
     {
@@ -224,35 +237,25 @@ struct JobWindowModel::State {
             problems = {refused.detail};
             return;
         }
-        if (!keptPage.empty()) {
-            if (const auto refused = session::JobReportFiles(keptPage, {}).Check(jobFile, {}, *plan)) {
-                refusal = refused.message;
-                problems = {refused.detail};
-                return;
-            }
-        }
         job::RunOptions options = session::RunOptionsFor(*plan, session::GivenLimits{});
         options.startAt = startAt;
         const session::JobReportFiles kept = KeptFiles();
-        const std::string page = keptPage;
-        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake,
-                                               [kept, page](const job::JobReport& sofar) {
-                                                   std::string error = kept.Write(sofar);
-                                                   if (!page.empty()) {
-                                                       const std::string pageError = WriteFileWhole(
-                                                           PathFromUtf8(page),
-                                                           session::ReportPage(session::ReportJson(sofar)));
-                                                       if (error.empty())
-                                                           error = pageError;
-                                                   }
-                                                   return error;
-                                               });
+        auto keep = [kept](const job::JobReport& sofar) { return kept.Write(sofar); };
+        host = std::make_unique<JobWindowHost>(stop, plan->cancelled, environment.wake, keep);
         facts = {};
         seen = 0;
+        notes = resumeNotes;
         phase = Phase::Running;
-        runThread = std::thread([plan = plan, options = std::move(options), host = host.get()] {
-            job::JobReport ended = job::RunJob(*plan, options, *host);
-            host->Ended(std::move(ended));
+        runThread = std::thread([plan = plan, options = std::move(options), host = host.get(), keep] {
+            try {
+                job::JobReport ended = job::RunJob(*plan, options, *host);
+                // As `quav job run` writes its files once the run returned.
+                const std::string error = keep(ended);
+                host->Ended(std::move(ended), error);
+            } catch (const std::exception& error) {
+                plan->cancelled->store(true);
+                host->Failed(error.what());
+            }
         });
         changed = true;
     }
@@ -311,10 +314,16 @@ struct JobWindowModel::State {
             return false;
         seen = facts.version;
         question = facts.question;
+        notes = resumeNotes;
+        notes.insert(notes.end(), facts.notices.begin(), facts.notices.end());
         if (facts.report && runThread.joinable()) {
             runThread.join();
             report = facts.report;
             phase = Phase::Ended;
+            if (!facts.runError.empty())
+                problems = {facts.runError};
+            else if (!facts.keepError.empty())
+                problems = {facts.keepError};
         }
         return true;
     }
@@ -369,9 +378,23 @@ void JobWindowModel::Open(const std::string& jobFile)
     state.report.reset();
     state.startAt.clear();
     state.resumeNotes.clear();
+    state.notes.clear();
     state.all.clear();
     state.rows.clear();
     state.BeginCheck(jobFile);
+}
+
+std::string JobWindowModel::OpenDraft(const JobDraft& draft, const std::string& path)
+{
+    if (!CanOpen())
+        return "A job is being checked or run: open another once it has ended";
+    const JobDraft::Text text = draft.Toml();
+    if (!text.error.empty())
+        return text.error;
+    if (std::string error = WriteFileWhole(PathFromUtf8(path), text.toml); !error.empty())
+        return error;
+    Open(path);
+    return {};
 }
 
 const std::string& JobWindowModel::JobFile() const
@@ -387,6 +410,11 @@ JobWindowModel::Phase JobWindowModel::CurrentPhase() const
 const std::vector<std::string>& JobWindowModel::Problems() const
 {
     return state_->problems;
+}
+
+const std::vector<std::string>& JobWindowModel::Notes() const
+{
+    return state_->notes;
 }
 
 const std::vector<std::string>& JobWindowModel::PlanLines() const
@@ -424,9 +452,8 @@ void JobWindowModel::Start()
 {
     if (!CanStart())
         return;
-    state_->startAt.clear();
-    state_->resumeNotes.clear();
-    state_->report.reset();
+    // A retry's resume points stay for a start its kept files refused; a
+    // check of its own has cleared them.
     state_->Run();
     state_->Rebuild();
 }
@@ -543,8 +570,8 @@ std::string JobWindowModel::StatusLine() const
     case Phase::Ready:
         if (!state.refusal.empty())
             return state.refusal;
-        return "Checked: " + std::to_string(state.plan->printers.size()) + " printers, " +
-               std::to_string(state.plan->steps.size()) + " steps each; nothing sent yet";
+        return "Checked: " + Counted(state.plan->printers.size(), "printer") + ", " +
+               Counted(state.plan->steps.size(), "step") + " each; nothing sent yet";
     case Phase::Stopping:
         return "Stopping: every running send is being cancelled";
     case Phase::Running: {
@@ -556,14 +583,18 @@ std::string JobWindowModel::StatusLine() const
                    std::to_string(static_cast<long long>(std::ceil(facts.pauseSecondsLeft))) + " s";
         if (facts.wave > 0)
             return "wave " + std::to_string(facts.wave) + " of " + std::to_string(facts.waves) + ": " +
-                   std::to_string(facts.wavePrinters) + (facts.wavePrinters == 1 ? " printer" : " printers");
-        return "Sending to " + std::to_string(state.plan->printers.size()) + " printers";
+                   Counted(static_cast<std::size_t>(facts.wavePrinters), "printer");
+        return "Sending to " + Counted(state.plan->printers.size(), "printer");
     }
     case Phase::Ended: {
         if (!state.report)
             return {};
+        if (!state.facts.runError.empty())
+            return "The run stopped before every printer ended: " + state.facts.runError;
         if (state.facts.startRefused)
             return "Can't write the report; nothing was sent";
+        if (!state.facts.keepError.empty())
+            return "Can't write the report";
         int missing = 0;
         for (const job::PrinterReport& printer : state.report->printers)
             if (printer.outcome != job::Outcome::Ok)

@@ -9,6 +9,7 @@
 
 #include "job/job_report.h"
 #include "settings/settings.h"
+#include "window/job_draft.h"
 
 namespace quav::window {
 
@@ -76,11 +77,19 @@ public:
     // check` does; Checking until Poll sees it done. Refused while running.
     void Open(const std::string& jobFile);
     const std::string& JobFile() const;
+    // Writes the draft as a job file at `path` (the user's choice), then
+    // opens it as above. Empty when written, else why not, naming the file.
+    std::string OpenDraft(const JobDraft& draft, const std::string& path);
 
     Phase CurrentPhase() const;
     // While Refused: every problem the check found, each naming its file,
-    // line or printer. Empty otherwise.
+    // line or printer. Also why Start was refused (a kept file that clashes,
+    // the phase staying Ready) or why a kept file could not be written.
+    // Empty otherwise.
     const std::vector<std::string>& Problems() const;
+    // What does not stop the run but is worth a line: a retry's printers
+    // that start over all the same and why, the printers' notices.
+    const std::vector<std::string>& Notes() const;
     // The plan as `quav job check` shows it: the job's name, its files with
     // sizes and hashes, the steps in order, each printer with its connection.
     const std::vector<std::string>& PlanLines() const;
@@ -113,6 +122,8 @@ public:
 
     // The rows as shown: filtered, then sorted.
     const std::vector<Row>& Rows() const;
+    // Until a column is chosen the rows keep the job file's order, and
+    // SortColumn says Name, ascending, the first a click would choose.
     void SortBy(Column column, bool ascending);
     Column SortColumn() const;
     bool SortAscending() const;

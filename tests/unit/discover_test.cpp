@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/discover_listing.h"
-#include "cli/discover_toml.h"
 #include "fake_service_browser.h"
 #include "job/job_file.h"
+#include "session/discover_toml.h"
 #include "settings/settings.h"
 
 namespace quav {
@@ -149,7 +149,7 @@ TEST(DiscoverToml, TheNetworkTableReadsBackAsTheSettingsWithEveryPrinter)
 
     const std::string existing = "[network]\nOffice = \"tcp:10.0.0.5\"\n";
     const Settings before = ParseSettings(existing, "settings.toml");
-    const std::string table = cli::NetworkTable(printers, before);
+    const std::string table = session::NetworkTable(printers, before);
     // Pasted into the settings' own [network] table.
     const std::string pasted = existing + table.substr(table.find('\n') + 1);
     Settings after;
@@ -164,7 +164,7 @@ TEST(DiscoverToml, TheNetworkTableReadsBackAsTheSettingsWithEveryPrinter)
         const NetworkPrinter& printer = after.networkPrinters[i + 1];
         EXPECT_EQ(printer.name, cases[i].settingsName);
         EXPECT_EQ(printer.address, "tcp:10.77.0." + std::to_string(i + 1) + ":9100");
-        const bool commented = table.find("# announced as " + cli::TomlString(cases[i].announced)) != std::string::npos;
+        const bool commented = table.find("# announced as " + session::TomlString(cases[i].announced)) != std::string::npos;
         EXPECT_EQ(commented, cases[i].settingsName != cases[i].announced) << table;
     }
     EXPECT_EQ(after.networkPrinters.back().address, "tcp:[fe80::1%e0]:9100");
@@ -174,8 +174,8 @@ TEST(DiscoverToml, TheNetworkTableReadsBackAsTheSettingsWithEveryPrinter)
 
 TEST(DiscoverToml, NothingWritableWritesNoTableHeader)
 {
-    EXPECT_EQ(cli::NetworkTable({}, Settings{}), "");
-    EXPECT_EQ(cli::NetworkTable({Printer("Bad \xFF name", {"10.0.0.1"})}, Settings{}),
+    EXPECT_EQ(session::NetworkTable({}, Settings{}), "");
+    EXPECT_EQ(session::NetworkTable({Printer("Bad \xFF name", {"10.0.0.1"})}, Settings{}),
               "# left out: the printer announced as Bad \\xFF name has a name that is not UTF-8\n");
 }
 
@@ -196,7 +196,7 @@ TEST(DiscoverToml, ThePrinterBlocksReadBackAsAJobsPrinters)
     std::vector<AnnouncedPrinter> printers;
     for (const Case& c : cases)
         printers.push_back(Printer(c.announced, {"10.77.0.1"}));
-    const std::string blocks = cli::PrinterBlocks(printers);
+    const std::string blocks = session::PrinterBlocks(printers);
     job::JobFile job;
     try {
         job = job::ParseJobFile("version = 1\n[[step]]\ninit = true\n" + blocks, "/jobs/job.toml");
@@ -213,7 +213,7 @@ TEST(DiscoverToml, ThePrinterBlocksReadBackAsAJobsPrinters)
 
 TEST(DiscoverToml, APrinterThatAnnouncesAUuidIsPinnedToIt)
 {
-    const std::string blocks = cli::PrinterBlocks(
+    const std::string blocks = session::PrinterBlocks(
         {Printer("Halle 2", {"10.77.0.1"}, {{"UUID", "urn:uuid:8A3F1C2E-5B7D-4E9A-B1C6-0D2E4F6A8B9C"}}),
          Printer("Odd", {"10.77.0.2"}, {{"UUID", "ABCDEF01-2345"}}), Printer("Plain", {})});
     const job::JobFile job = job::ParseJobFile(

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +21,7 @@
 #include "json_lines.h"
 #include "loopback.h"
 #include "temp_dir.h"
+#include "session/report_page.h"
 #include "window/job_window_model.h"
 
 namespace quav::window {
@@ -267,6 +271,332 @@ TEST_F(JobWindowTest, ARunsRowsCountsFilterAndSort)
         EXPECT_EQ(model.SortAscending(), sorted.ascending);
         EXPECT_EQ(Names(model), sorted.names) << Model::Heading(sorted.column) << (sorted.ascending ? " up" : " down");
     }
+}
+
+// Stop cancels the two sends under way, whose printers judge their streams
+// cut, and starts nobody more; the rows, the count strip, the report kept as
+// the run went and the one saved say the same.
+TEST_F(JobWindowTest, StopCancelsTheRunningAndStartsNobodyMore)
+{
+    ListeningPrinter a({"--stall-after", "1000"});
+    ListeningPrinter b({"--stall-after", "1000"});
+    ListeningPrinter later({});
+    const std::string job =
+        WriteJob({{"a", a.address()}, {"b", b.address()}, {"later", later.address()}}, "[run]\nparallel = 2\n");
+    Model model(Environment());
+    const std::string kept = (scratch_ / "kept.json").string();
+    model.KeepWhileRunning(Model::Output::Report, kept);
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(a.WaitFor("stopped reading"));
+    ASSERT_TRUE(b.WaitFor("stopped reading"));
+    ASSERT_TRUE(PollUntil(model, [&] { return model.CountStrip().find(" 2 running ") != std::string::npos; }));
+    EXPECT_EQ(ByName(model)["a"].step, "1/2 firmware");
+    EXPECT_EQ(ByName(model)["later"].outcome, "waiting");
+
+    model.Stop();
+    EXPECT_EQ(model.CurrentPhase(), Phase::Stopping);
+    EXPECT_FALSE(model.CanStop());
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.CountStrip(),
+              "0 ok \u00B7 0 failed \u00B7 2 cancelled \u00B7 1 not started \u00B7 0 running \u00B7 0 waiting");
+    auto rows = ByName(model);
+    EXPECT_EQ(rows["a"].outcome, "cancelled");
+    EXPECT_EQ(rows["b"].tone, Model::Tone::Cancelled);
+    EXPECT_EQ(rows["later"].outcome, "not started");
+    EXPECT_EQ(model.StatusLine(), "3 of 3 printers did not complete every step");
+
+    for (ListeningPrinter* cut : {&a, &b}) {
+        const auto judged = cut->Judged();
+        ASSERT_EQ(judged.size(), 1u);
+        EXPECT_EQ(judged[0]["kind"], "firmware");
+        EXPECT_EQ(judged[0]["truncated"], true) << judged[0];
+    }
+    EXPECT_TRUE(later.Judged().empty());
+
+    const std::string saved = (scratch_ / "saved.json").string();
+    EXPECT_EQ(model.Save(Model::Output::Report, saved), "");
+    EXPECT_EQ(quav::testing::ReadWholeFile(saved), quav::testing::ReadWholeFile(kept));
+    const auto report = nlohmann::json::parse(quav::testing::ReadWholeFile(saved));
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& printer : report["printers"])
+        byName[printer["name"]] = printer;
+    EXPECT_EQ(byName["a"]["outcome"], "cancelled");
+    EXPECT_EQ(byName["a"]["steps"][0]["outcome"], "cancelled");
+    EXPECT_EQ(byName["b"]["steps"][1]["outcome"], "skipped");
+    EXPECT_EQ(byName["later"]["outcome"], "not-started");
+}
+
+// A wave that asks holds the run at its question: yes starts the next wave,
+// no and Stop start nobody more and say why.
+TEST_F(JobWindowTest, AWaveThatAsksWaitsForTheAnswer)
+{
+    struct Case {
+        const char* answer;
+        std::string secondOutcome;
+    };
+    for (const Case& c : std::vector<Case>{{"yes", "ok"},
+                                           {"no", "not started: cancelled by the user after wave 1"},
+                                           {"stop", "not started: cancelled by the user after wave 1"}}) {
+        SCOPED_TRACE(c.answer);
+        const std::string job = WriteJob({{"canary", "file:" + (scratch_ / "canary.out").string()},
+                                          {"rest", "file:" + (scratch_ / "rest.out").string()}},
+                                         "", "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = \"ask\"\n");
+        std::filesystem::remove(scratch_ / "rest.out");
+        Model model(Environment());
+        model.Open(job);
+        ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+        EXPECT_EQ(ByName(model)["rest"].wave, "2 of 2");
+        model.Start();
+        ASSERT_TRUE(PollUntil(model, [&] { return model.Question().has_value(); }));
+        EXPECT_EQ(*model.Question(), "wave 1 of 2 done: 1 ok; go on?");
+        EXPECT_EQ(model.StatusLine(), *model.Question());
+        EXPECT_EQ(ByName(model)["rest"].outcome, "waiting");
+        if (c.answer == std::string("stop"))
+            model.Stop();
+        else
+            model.Answer(c.answer == std::string("yes"));
+        EXPECT_FALSE(model.Question());
+        ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+        EXPECT_EQ(ByName(model)["canary"].outcome, "ok");
+        EXPECT_EQ(ByName(model)["rest"].outcome, c.secondOutcome);
+        EXPECT_EQ(std::filesystem::exists(scratch_ / "rest.out"), c.secondOutcome == "ok");
+    }
+}
+
+// Closing the window mid-send, or while a wave asks, stops every send and
+// returns; the printers judge their streams cut.
+TEST_F(JobWindowTest, ClosingMidRunStopsAndReturns)
+{
+    {
+        ListeningPrinter stalled({"--stall-after", "1000"});
+        const std::string job = WriteJob({{"stalled", stalled.address()}});
+        {
+            Model model(Environment());
+            model.Open(job);
+            ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+            model.Start();
+            ASSERT_TRUE(stalled.WaitFor("stopped reading"));
+        }
+        const auto judged = stalled.Judged();
+        ASSERT_EQ(judged.size(), 1u);
+        EXPECT_EQ(judged[0]["truncated"], true) << judged[0];
+    }
+    {
+        const std::string job = WriteJob({{"canary", "file:" + (scratch_ / "canary.out").string()},
+                                          {"rest", "file:" + (scratch_ / "rest.out").string()}},
+                                         "", "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = \"ask\"\n");
+        Model model(Environment());
+        model.Open(job);
+        ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+        model.Start();
+        ASSERT_TRUE(PollUntil(model, [&] { return model.Question().has_value(); }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "rest.out"));
+}
+
+// Retry failed checks the job again and runs only the printer that failed,
+// from its first step not ok; the printer done before keeps its row and is
+// sent nothing.
+TEST_F(JobWindowTest, RetryFailedGoesOnFromTheFirstStepNotOk)
+{
+    const auto done = scratch_ / "done.out";
+    const auto later = scratch_ / "later" / "printer.out";  // its folder is missing at first
+    const std::string job = WriteJob({{"done", "file:" + done.string()}, {"later", "file:" + later.string()}}, "",
+                                     "[[step]]\nwait = 0.01\n[[step]]\ninit = true\n[[step]]\nchange_mode = true\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.CountStrip(), "1 ok \u00B7 1 failed \u00B7 0 running \u00B7 0 waiting");
+    EXPECT_EQ(ByName(model)["later"].step, "2/3 init");
+    ASSERT_TRUE(model.CanRetryFailed());
+    const std::string sentToDone = quav::testing::ReadWholeFile(done);
+    std::filesystem::remove(done);
+    std::filesystem::create_directories(later.parent_path());
+
+    model.RetryFailed();
+    EXPECT_EQ(model.CurrentPhase(), Phase::Checking);
+    EXPECT_EQ(ByName(model)["done"].outcome, "ok");
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.CountStrip(), "2 ok \u00B7 0 failed \u00B7 0 running \u00B7 0 waiting");
+    EXPECT_EQ(ByName(model)["done"].outcome, "ok");
+    EXPECT_EQ(model.StatusLine(), "every printer completed every step");
+    EXPECT_FALSE(model.CanRetryFailed());
+    EXPECT_FALSE(std::filesystem::exists(done));
+    EXPECT_EQ(quav::testing::ReadWholeFile(later), sentToDone);  // the wait had nothing to send
+
+    const std::string saved = (scratch_ / "second.json").string();
+    ASSERT_EQ(model.Save(Model::Output::Report, saved), "");
+    const auto report = nlohmann::json::parse(quav::testing::ReadWholeFile(saved));
+    for (const auto& printer : report["printers"]) {
+        EXPECT_EQ(printer["outcome"], "ok") << printer;
+        EXPECT_EQ(printer["steps"][0].value("earlier_run", false), true) << printer;
+        EXPECT_EQ(printer["steps"][1].value("earlier_run", false), printer["name"] == "done") << printer;
+    }
+}
+
+// Poll tells the window to redraw at most once per 100 ms of its clock,
+// and only when something changed; the rows stay as they are between.
+TEST_F(JobWindowTest, PollRedrawsAtMostTenTimesASecondAndOnlyOnChange)
+{
+    std::mutex mutex;
+    std::condition_variable woken;
+    int wakes = 0;
+    Model::Environment environment = Environment();
+    environment.wake = [&] {
+        const std::lock_guard lock(mutex);
+        ++wakes;
+        woken.notify_all();
+    };
+    Model model(std::move(environment));
+    const Model::Clock::time_point t0{std::chrono::seconds(1000)};
+    EXPECT_FALSE(model.Poll(t0));  // nothing opened, nothing changed
+    model.Open(WriteJob({{"a", "file:" + (scratch_ / "a.out").string()}}));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [&] { return wakes > 0; }));
+    }
+    EXPECT_TRUE(model.Poll(t0 + std::chrono::milliseconds(10)));
+    EXPECT_EQ(model.CurrentPhase(), Phase::Ready);
+    EXPECT_EQ(model.Rows().size(), 1u);
+    model.Start();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [&] { return wakes > 3; }));
+    }
+    // The run goes on meanwhile; what is shown waits for the next redraw.
+    EXPECT_FALSE(model.Poll(t0 + std::chrono::milliseconds(60)));
+    EXPECT_EQ(model.Rows()[0].outcome, "waiting");
+    clock_ = t0 + std::chrono::milliseconds(60);
+    EXPECT_TRUE(PollUntilPhase(model, Phase::Ended));
+    auto now = clock_ + std::chrono::milliseconds(100);
+    EXPECT_FALSE(model.Poll(now));
+    EXPECT_FALSE(model.Poll(now + std::chrono::seconds(5)));
+    now += std::chrono::seconds(5);
+    model.ShowFailedOnly(true);
+    EXPECT_TRUE(model.Poll(now));
+    model.ShowFailedOnly(false);
+    EXPECT_FALSE(model.Poll(now + std::chrono::milliseconds(99)));
+    EXPECT_TRUE(model.Poll(now + std::chrono::milliseconds(100)));
+    EXPECT_FALSE(model.Poll(now + std::chrono::milliseconds(300)));
+}
+
+// The saved report, JUnit file and page are byte for byte what `quav job
+// run` writes: the same job run both ways differs only in its times.
+TEST_F(JobWindowTest, SavedFilesAreWhatQuavJobRunWrites)
+{
+    const std::string job = WriteJob({{"ok", "file:" + (scratch_ / "ok.out").string()},
+                                      {"missing", "file:" + (scratch_ / "no-folder" / "m.out").string()}});
+    const auto cli = RunToEnd({QUAV_CLI, "--config", settings_, "job", "run", job, "--report",
+                               (scratch_ / "cli.json").string(), "--junit", (scratch_ / "cli.xml").string()});
+    ASSERT_EQ(cli.exitCode, 1) << cli.err;
+
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.Save(Model::Output::Report, (scratch_ / "window.json").string()), "");
+    EXPECT_EQ(model.Save(Model::Output::Junit, (scratch_ / "window.xml").string()), "");
+    EXPECT_EQ(model.Save(Model::Output::Page, (scratch_ / "window.html").string()), "");
+
+    // Times as one text, so that both runs read alike.
+    const auto timeless = [](std::string text) {
+        static const std::regex times(
+            R"re(("(start|end)": ")[^"]*"|("duration": )[0-9.e+-]+|(time|timestamp)="[^"]*")re");
+        return std::regex_replace(text, times, "$1$3$4=TIME");
+    };
+    const std::string cliReport = quav::testing::ReadWholeFile(scratch_ / "cli.json");
+    const std::string windowReport = quav::testing::ReadWholeFile(scratch_ / "window.json");
+    EXPECT_NE(cliReport.find("\"start\": "), std::string::npos);
+    EXPECT_EQ(timeless(windowReport), timeless(cliReport));
+    EXPECT_EQ(timeless(quav::testing::ReadWholeFile(scratch_ / "window.xml")),
+              timeless(quav::testing::ReadWholeFile(scratch_ / "cli.xml")));
+    EXPECT_EQ(quav::testing::ReadWholeFile(scratch_ / "window.html"),
+              session::ReportPage(Json::parse(windowReport)));
+
+    const std::string unwritable = (scratch_ / "no-such-folder" / "r.json").string();
+    EXPECT_NE(model.Save(Model::Output::Report, unwritable).find("r.json"), std::string::npos);
+}
+
+// Stop reaches the waits a send makes before its first byte: a connection
+// that gets no answer and the pause before a step's next try. Both printers
+// end cancelled, not failed by their time-outs.
+TEST_F(JobWindowTest, StopEndsTheWaitsBeforeTheFirstByte)
+{
+    quav::testing::FullListener silent;
+    ASSERT_TRUE(silent.ok());
+    const std::string job =
+        WriteJob({{"silent", "tcp:127.0.0.1:" + std::to_string(silent.port())}, {"refuses", Unused()}},
+                 "[run]\nnet_timeout = 60\nretry = { attempts = 3, backoff = 60 }\n", "[[step]]\ninit = true\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntil(model, [&] {
+        auto rows = ByName(model);
+        return rows["silent"].outcome == "running" && rows["refuses"].tone == Model::Tone::Retrying;
+    }));
+    EXPECT_EQ(ByName(model)["refuses"].outcome, "try 2 of 3 in 60 s");
+    EXPECT_EQ(model.CountStrip(), "0 ok \u00B7 0 failed \u00B7 1 running \u00B7 1 retrying \u00B7 0 waiting");
+    model.Stop();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(ByName(model)["silent"].outcome, "cancelled");
+    EXPECT_EQ(ByName(model)["refuses"].outcome, "cancelled");
+}
+
+// A kept file that would land on one the job uses refuses the start, told
+// in Problems; the plan stays checked, and with another file it starts.
+TEST_F(JobWindowTest, AKeptFileThatClashesRefusesTheStart)
+{
+    const auto out = scratch_ / "a.out";
+    const std::string job = WriteJob({{"a", "file:" + out.string()}}, "", "[[step]]\ninit = true\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    for (const std::string& clash : {job, out.string(), (scratch_ / "images" / "fw.bin").string()}) {
+        SCOPED_TRACE(clash);
+        model.KeepWhileRunning(Model::Output::Page, clash);
+        model.Start();
+        EXPECT_EQ(model.CurrentPhase(), Phase::Ready);
+        ASSERT_EQ(model.Problems().size(), 1u);
+        EXPECT_NE(model.Problems()[0].find(std::filesystem::path(clash).filename().string()), std::string::npos)
+            << model.Problems()[0];
+        EXPECT_EQ(model.StatusLine().rfind("Refused: the --html file and ", 0), 0u) << model.StatusLine();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const auto page = scratch_ / "page.html";
+    model.KeepWhileRunning(Model::Output::Page, page.string());
+    model.Start();
+    EXPECT_TRUE(model.Problems().empty());
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    const std::string saved = (scratch_ / "saved.html").string();
+    ASSERT_EQ(model.Save(Model::Output::Page, saved), "");
+    EXPECT_EQ(quav::testing::ReadWholeFile(page), quav::testing::ReadWholeFile(saved));
+}
+
+// A wave's pause in seconds is counted down in the status line, and the
+// wave under way is named there with its printers.
+TEST_F(JobWindowTest, TheStatusLineNamesTheWaveAndCountsItsPauseDown)
+{
+    const std::string job = WriteJob({{"canary", "file:" + (scratch_ / "canary.out").string()},
+                                      {"rest", "file:" + (scratch_ / "rest.out").string()}},
+                                     "", "[[step]]\ninit = true\n[[wave]]\nprinters = 1\npause = 2\n");
+    Model model(Environment());
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntil(model, [&] { return model.StatusLine().rfind("wave 2 of 2 starts in ", 0) == 0; }))
+        << model.StatusLine();
+    EXPECT_EQ(ByName(model)["canary"].outcome, "ok");
+    ASSERT_TRUE(PollUntil(model, [&] {
+        return model.StatusLine() == "wave 2 of 2: 1 printer" || model.CurrentPhase() == Phase::Ended;
+    })) << model.StatusLine();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.StatusLine(), "every printer completed every step");
 }
 
 }  // namespace

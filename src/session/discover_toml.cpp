@@ -1,4 +1,4 @@
-#include "cli/discover_toml.h"
+#include "session/discover_toml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "port/designed_ports.h"
 #include "text/uuid_text.h"
 
-namespace quav::cli {
+namespace quav::session {
 namespace {
 
 bool IsControl(unsigned char c)
@@ -257,4 +257,4 @@ std::string PrinterBlocks(const std::vector<AnnouncedPrinter>& printers)
     return out;
 }
 
-}  // namespace quav::cli
+}  // namespace quav::session

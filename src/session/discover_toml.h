@@ -6,7 +6,7 @@
 #include "discovery/announced_printer.h"
 #include "settings/settings.h"
 
-namespace quav::cli {
+namespace quav::session {
 
 // TOML's basic string: the text in double quotes, with `"`, `\` and control
 // characters escaped; every other character, UTF-8 too, as it is.
@@ -23,10 +23,10 @@ std::string TomlKey(const std::string& key);
 // comment above it saying what was announced and why it changed.
 std::string NetworkTable(const std::vector<AnnouncedPrinter>& printers, const Settings& settings);
 
-// `quav discover --as-printers`: a [[printer]] block per printer for a job
-// file, its port "dnssd:INSTANCE" so that the job follows a new address, and
+// `quav discover --as-printers`, and the job window's draft of a job: a
+// [[printer]] block per printer for a job file, its port "dnssd:INSTANCE" so that the job follows a new address, and
 // its uuid where it announces one. A name a job refuses (a comma, a control
 // character, longer than 100) is changed the same way.
 std::string PrinterBlocks(const std::vector<AnnouncedPrinter>& printers);
 
-}  // namespace quav::cli
+}  // namespace quav::session
