@@ -159,8 +159,9 @@ void JobWindow::BuildControls()
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSortIndicatorShown(true);
     table->horizontalHeader()->setSectionsClickable(true);
-    table->horizontalHeader()->setSortIndicator(static_cast<int>(model_->SortColumn()),
-                                                model_->SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // No column is chosen at first: the rows keep the job file's order and
+    // the first click on a heading sorts by it, ascending.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { rows_->sort(column, order); });
     tableLabel->setBuddy(table);
@@ -244,11 +245,12 @@ void JobWindow::Redraw()
     ++redraws_;
     qCDebug(jobRedraws) << "redraw" << redraws_;
     const Phase phase = model_->CurrentPhase();
-    // The problems first: a refused check has no plan, a refused start has
-    // both.
-    QString plan = Lines(model_->Problems());
-    if (!model_->PlanLines().empty())
-        plan += (plan.isEmpty() ? QString() : QStringLiteral("\n\n")) + Lines(model_->PlanLines());
+    // The problems first (a refused check has no plan, a refused start has
+    // both), then the notes, then the plan.
+    QString plan;
+    for (const auto* lines : {&model_->Problems(), &model_->Notes(), &model_->PlanLines()})
+        if (!lines->empty())
+            plan += (plan.isEmpty() ? QString() : QStringLiteral("\n\n")) + Lines(*lines);
     // Only a changed text is set again, so that the reader's place stays.
     if (plan != shownPlan_) {
         planText->setPlainText(plan);
