@@ -205,7 +205,7 @@ void JobWindow::BuildControls()
 void JobWindow::ChooseJob()
 {
     quav::FileRequest request;
-    request.filter = "Job files (*.toml)|*.toml|All files (*)|*";
+    request.filter = "Job files|*.toml|All files|*";
     if (const auto chosen = dialogs_->ChooseFile(request))
         OpenJob(QString::fromStdString(chosen->string()));
 }

@@ -192,6 +192,7 @@ void JobWindowTest::startStopAndRetryFailed()
     SixPrinters printers;
     const std::string job = WriteJob(dir, printers.Named());
     auto owned = std::make_unique<FakeDialogs>();
+    owned->files.push_back(job);
     JobWindow window(TestEnvironment(dir), std::move(owned));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -199,7 +200,8 @@ void JobWindowTest::startStopAndRetryFailed()
     QTRY_VERIFY(window.isActiveWindow());
     JobWindowModel& model = window.Model();
 
-    window.OpenJob(QString::fromStdString(job));
+    // Open… from the keyboard, the job chosen in its dialog.
+    QTest::keyClick(window.windowHandle(), Qt::Key_O, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 20000);
     QCOMPARE(window.table->model()->rowCount(), 6);
     QCOMPARE(window.table->model()->headerData(0, Qt::Horizontal).toString(),
@@ -300,7 +302,9 @@ void JobWindowTest::aWaveThatAsksWaitsForTheAnswer()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.OpenJob(QString::fromStdString(job));
     QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 20000);
-    window.Start();
+    // Enter presses the focused button as Space does.
+    window.startButton->setFocus();
+    QTest::keyClick(window.startButton, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(window.Model().CurrentPhase() == JobWindowModel::Phase::Ended, 30000);
     QCOMPARE(dialogs.questions.size(), std::size_t(1));
     QVERIFY2(QString::fromStdString(dialogs.questions[0]).contains(QStringLiteral("go on")),
