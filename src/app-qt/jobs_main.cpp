@@ -13,6 +13,7 @@
 #include "process/process_start.h"
 #include "qt_dialogs.h"
 #include "settings/settings.h"
+#include "window/app_title.h"
 #include "window/window_settings.h"
 
 namespace {
@@ -44,7 +45,8 @@ int Run(int argc, char** argv)
 
     const quav::window::WindowSettings loaded = quav::window::LoadWindowSettings();
     quav::window::JobWindowModel::Environment environment{loaded.settings, quav::DefaultSettingsPath().string(), {}};
-    auto dialogs = std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath());
+    auto dialogs =
+        std::make_unique<QtDialogs>(QCoreApplication::applicationDirPath(), QString::fromUtf8(quav::window::kJobsTitle));
     QtDialogs& shownDialogs = *dialogs;
     JobWindow window(std::move(environment), std::move(dialogs));
     shownDialogs.SetOwner(&window);
