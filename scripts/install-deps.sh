@@ -60,13 +60,18 @@ ansible_packages=(
 netns_packages=(
   avahi-daemon avahi-utils dbus iproute2
 )
-all_groups=(tests windows fuzz package ansible netns)
+# The report's page in a real browser, headless, in a network namespace of
+# its own.
+page_packages=(
+  chromium python3
+)
+all_groups=(tests windows fuzz package ansible netns page)
 
 groups=()
 for arg in "$@"; do
   case $arg in
     --with-tests) groups+=("${all_groups[@]}") ;;
-    tests | windows | fuzz | package | ansible | netns) groups+=("$arg") ;;
+    tests | windows | fuzz | package | ansible | netns | page) groups+=("$arg") ;;
     *)
       echo "install-deps.sh: unknown group \"$arg\" (${all_groups[*]} or --with-tests)" >&2
       exit 2

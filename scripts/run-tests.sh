@@ -29,7 +29,7 @@ source scripts/lib/steps.sh
 
 stage install scripts/install-deps.sh tests
 stop_if_failed
-stage_beside install-more scripts/install-deps.sh windows fuzz package ansible netns
+stage_beside install-more scripts/install-deps.sh windows fuzz package ansible netns page
 
 stage default scripts/stages/preset.sh default "$@"
 
@@ -37,6 +37,9 @@ wait_stages install-more
 # The DNS-SD tests in network namespaces, against the default build; they
 # mostly wait on daemons.
 stage_beside netns scripts/stages/netns.sh
+# The report's page as a browser draws it, against the default build; it
+# mostly waits on the browser.
+stage_beside page scripts/stages/page.sh
 # Wine now and then fails to start a process at all; one more try tells that
 # from a real fault, which fails both times. The tests mostly wait on Wine.
 stage_beside windows scripts/test-windows.sh --repeat until-pass:2
@@ -47,7 +50,7 @@ stage fuzz scripts/stages/fuzz.sh
 # The .deb, made from the default build; then the Windows zip and installer,
 # made from the Windows build once its stage has ended.
 stage package scripts/stages/package.sh
-wait_stages windows netns
+wait_stages windows netns page
 stage package-windows scripts/stages/package-windows.sh
 
 finish_stages

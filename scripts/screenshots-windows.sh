@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the Windows window under Wine, as its in-process tests drive
 # it: the window as it starts, after a code word, in the middle of a send
-# (and once the printer has taken nothing for a while), and the font dialog.
+# (and once the printer has taken nothing for a while), and the font dialog
+# (also with a font installed for one user).
 # The tests draw the screen where their windows stand into BMP files; Wine
 # runs them in a desktop of its own on a virtual display, so that frames and
 # title bars are drawn, and ImageMagick turns the files into PNG.
@@ -76,10 +77,11 @@ rm -f "$out"/windows-*.bmp
 export QUAV_WINE_LPT1_FILE=$work/lpt1.bin
 export QUAV_WINDOW_PICTURES=$(windows_path "$out")
 step screenshots-windows-tests wine "$tests" \
-  --gtest_filter='Win32Window.OpensAsDesigned:Win32Window.CodeWordsRevealTheHiddenButtons:Win32Window.FontChosen*:Win32Window.WaitingWords*'
+  --gtest_filter='Win32Window.OpensAsDesigned:Win32Window.CodeWordsRevealTheHiddenButtons:Win32Window.FontChosen*:Win32Window.FontDialogColumns*:Win32Window.WaitingWords*'
 
 missing=0
-for name in windows-main-window windows-code-words windows-sending windows-waiting windows-font-dialog; do
+for name in windows-main-window windows-code-words windows-sending windows-waiting windows-font-dialog \
+  windows-font-dialog-user-font; do
   if [ ! -s "$out/$name.bmp" ]; then
     echo "no picture $name.bmp was taken" >&2
     missing=1

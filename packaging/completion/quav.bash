@@ -132,8 +132,8 @@ _quav()
     if [[ $cur == -* ]]; then
         if [[ -n $subcommand ]]; then
             local -a asked=("$subcommand")
-            # `quav job check` and `job run` have options of their own (--probe, --only...).
-            [[ $subcommand == job && ${words[i + 1]} == @(check|run) ]] && asked+=("${words[i + 1]}")
+            # `quav job check`, `job run` and `job report` have options of their own (--probe, --html...).
+            [[ $subcommand == job && ${words[i + 1]} == @(check|run|report) ]] && asked+=("${words[i + 1]}")
             mapfile -t -O ${#options[@]} options < <(_quav_help_words "$quav" "${asked[@]}" | grep '^-')
         fi
         mapfile -t COMPREPLY < <(compgen -W "${options[*]}" -- "$cur")
@@ -148,9 +148,9 @@ _quav()
             _filedir
             ;;
         job)
-            # `quav job check|run JOB`
+            # `quav job check|run JOB`, `quav job report REPORT`
             if ((cword == i + 1)); then
-                mapfile -t COMPREPLY < <(compgen -W "check run" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "check report run" -- "$cur")
             else
                 _filedir
             fi

@@ -177,8 +177,12 @@ void FontDialog::CancelChoice()
 void FontDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FillOnShow();
+    if (event->spontaneous())
+        return;
+    // Every opening starts on the list, as the first one does: a window
+    // would otherwise give the keyboard back to the button that closed it.
+    fontGrid->setFocus(Qt::OtherFocusReason);
+    FillOnShow();
 }
 
 void FontDialog::hideEvent(QHideEvent* event)

@@ -4,6 +4,7 @@
 
 #include "font_dialog.h"
 #include "main_window.h"
+#include "system_activation.h"
 
 using Id = quav::window::Action;
 
@@ -66,11 +67,14 @@ void MainWindow::ReturnKeyboard()
 {
     if (!isVisible())
         return;
-    if (!isActiveWindow())
-        activateWindow();
+    // Chosen before the window is active again: activation hands the
+    // keyboard to whatever the disabled buttons passed it on to.
     QWidget* target = lastFocused_ && lastFocused_->isEnabled() && lastFocused_->isVisible()
                           ? lastFocused_.data()
                           : static_cast<QWidget*>(firmwareButton);
+    FollowSystemActivation();
+    if (!isActiveWindow())
+        activateWindow();
     // The window gets the keyboard back, as on activation: a focus ring
     // shown stays shown.
     target->setFocus(Qt::ActiveWindowFocusReason);

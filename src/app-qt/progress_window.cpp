@@ -18,14 +18,15 @@ constexpr int kCancelStrip = 38;
 }  // namespace
 
 ProgressWindow::ProgressWindow(QWidget* owner, quav::window::ProgressModel& model) :
-    QWidget(owner, Qt::Window | Qt::FramelessWindowHint), model_(model)
+    QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), model_(model)
 {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Progress"));
     setFixedSize(kPanelWidth, kPanelHeight + kCancelStrip);
     // The keyboard stays where the user left it, in the main window: typing
     // during a send or the countdown is never lost, and no window manager's
-    // late focus change can leave the keyboard nowhere.
+    // late focus change can leave the keyboard nowhere. Not even a click on
+    // its button gives it the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
     QFont windowFont = font();
     windowFont.setPixelSize(12);
@@ -51,6 +52,7 @@ ProgressWindow::ProgressWindow(QWidget* owner, quav::window::ProgressModel& mode
     cancelButton = new QPushButton(this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(kPanelWidth - 96, kPanelHeight + 6, 88, 26);
+    cancelButton->setFocusPolicy(Qt::NoFocus);
     connect(cancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelRequested);
 
     model_.SetListener([this](quav::window::ProgressModel::Part part) { Render(part); });

@@ -11,6 +11,7 @@
 
 #include "file_filter.h"
 #include "qt_event_loop.h"
+#include "system_activation.h"
 #include "window/app_title.h"
 
 namespace {
@@ -39,9 +40,10 @@ public:
     }
 };
 
-// The windows a dialog covered are drawn again before anything else
-// happens, such as a send that keeps the event loop waiting: the window
-// system exposes them only once the dialog has gone.
+// The windows a dialog covered are drawn again, and the one with the
+// keyboard is the active one, before anything else happens, such as a send
+// that keeps the event loop waiting: the window system exposes them only
+// once the dialog has gone.
 void RedrawWindows()
 {
     const auto redraw = [] {
@@ -52,6 +54,8 @@ void RedrawWindows()
     redraw();
     QtEventLoop().WaitProcessingEvents(kRedrawAfterDialog);
     redraw();
+    // The window beneath has the keyboard again, for the widgets too.
+    FollowSystemActivation();
 }
 
 }  // namespace
@@ -108,14 +112,19 @@ QWidget* QtDialogs::Parent() const
 
 std::optional<std::filesystem::path> QtDialogs::ChooseFile(const quav::FileRequest& request)
 {
-    QFileDialog dialog(Parent());
-    ConfigureOpenDialog(dialog, request, request.startInProgramFolder ? programFolder_ : lastFolder_);
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    std::optional<std::filesystem::path> chosen;
+    {
+        QFileDialog dialog(Parent());
+        ConfigureOpenDialog(dialog, request, request.startInProgramFolder ? programFolder_ : lastFolder_);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            lastFolder_ = dialog.directory().absolutePath();
+            chosen = std::filesystem::path(dialog.selectedFiles().first().toStdString());
+        }
+    }
+    // Once the dialog is gone, and with it the popup of completions that a
+    // typed name leaves open.
     RedrawWindows();
-    if (!accepted)
-        return std::nullopt;
-    lastFolder_ = dialog.directory().absolutePath();
-    return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+    return chosen;
 }
 
 void QtDialogs::Message(const std::string& text, const std::string& detail)

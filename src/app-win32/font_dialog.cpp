@@ -143,14 +143,11 @@ void FontDialog::RenderRows()
     model_.SetCurrentRow(current);
     filling_ = false;
     const UINT dpi = GetDpiForWindow(hwnd_);
-    // A column too narrow for a name widens, so that no name is cut.
-    const auto textWidth = [grid, dpi](const std::string& text) {
-        const std::wstring wide = WideFromUtf8(text);
-        const auto width = static_cast<int>(SendMessageW(grid, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
-        return MulDiv(width + Scaled(12, dpi), USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi));
-    };
+    // The designed widths at every fill, whatever a cell holds: a font
+    // installed for one user gives its file's whole path, which the list
+    // cuts with an ellipsis rather than push the size out of view.
     for (int column = 0; column < window::FontDialogModel::kColumns; ++column)
-        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(model_.ColumnWidth(column, textWidth), dpi));
+        SendMessageW(grid, LVM_SETCOLUMNWIDTH, column, Scaled(window::FontDialogModel::kColumnWidths[column], dpi));
     SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(grid, nullptr, TRUE);
 }
@@ -171,7 +168,13 @@ void FontDialog::ChooseFont()
     RenderExample();
     PlaceControls();
     SetFocus(Item(kFontGrid));
-    if (!FillFontList() || !Chosen().empty() || !IsWindowVisible(hwnd_))
+    const bool awaitChoice = FillFontList();
+    // Every opening starts at the names, however far the last one was
+    // scrolled sideways.
+    const HWND grid = Item(kFontGrid);
+    if (const int scrolled = GetScrollPos(grid, SB_HORZ); scrolled != 0)
+        SendMessageW(grid, LVM_SCROLL, -scrolled, 0);
+    if (!awaitChoice || !Chosen().empty() || !IsWindowVisible(hwnd_))
         return;
 
     // Waits in the message loop: OK, Cancel or closing end the wait, and so

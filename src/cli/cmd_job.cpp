@@ -23,9 +23,12 @@
 #include "session/job_printers.h"
 #include "session/job_resume.h"
 #include "session/report_files.h"
+#include "session/report_page.h"
+#include "session/report_text.h"
 #include "session/run_limits.h"
 #include "text/open_file.h"
 #include "text/utf8_path.h"
+#include "text/write_file_whole.h"
 
 namespace quav::cli {
 namespace {
@@ -37,6 +40,7 @@ struct JobOptions {
     std::string resume;
     std::string report;
     std::string junit;
+    std::string html;
     std::string into;  // run: a rehearsal writing each printer's stream into this folder
     bool probe = false;  // check: reach every printer once the plan stands
 };
@@ -161,7 +165,7 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
             run.Note(note);
         runOptions.startAt = std::move(resumed.startAt);
     }
-    const session::JobReportFiles reportFiles(given.report, given.junit);
+    const session::JobReportFiles reportFiles(given.report, given.junit, given.html);
     if (const auto refused = reportFiles.Check(given.file, given.resume, plan)) {
         run.Fail(refused.reason, refused.message, refused.detail);
         return 2;
@@ -224,6 +228,35 @@ int RunJobCommand(CliRun& run, const JobOptions& given, bool send)
     return exitCode;
 }
 
+// `quav job report`: the page of a report file an earlier run wrote, read as
+// --resume reads one and refused as it would be.
+int WriteReportPage(CliRun& run, const std::string& reportFile, const std::string& html)
+{
+    const session::JobReportFiles pageFile({}, {}, html);
+    if (const auto refused = pageFile.CheckBeside(reportFile)) {
+        run.Fail(refused.reason, refused.message, refused.detail);
+        return 2;
+    }
+    std::string error;
+    const auto text = session::ReadReportText(reportFile, error);
+    session::ParsedReport parsed;
+    if (text)
+        parsed = session::ParseReport(*text);
+    if (!text || !parsed.error.empty()) {
+        run.Fail(FailureReason::Usage, "Can't read the report " + reportFile,
+                 text ? reportFile + ": " + parsed.error : error);
+        return 2;
+    }
+    if (const std::string unwritten = WriteFileWhole(PathFromUtf8(html), session::ReportPage(parsed.report));
+        !unwritten.empty()) {
+        run.Fail(FailureReason::ReportUnwritable, "Can't write the page", unwritten);
+        return 1;
+    }
+    const Json& job = parsed.report["job"];
+    run.AddResultFields(Json{{"job", job.is_string() ? job : Json()}, {"html", html}});
+    return 0;
+}
+
 }  // namespace
 
 void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
@@ -261,6 +294,11 @@ void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
     run->add_option("--junit", given->junit, "write one test case per printer and step to FILE as JUnit XML")
         ->check(kNamesAFile)
         ->type_name("FILE.xml");
+    run->add_option("--html", given->html,
+                    "write the report as one page to FILE: failures first, every printer and step, a timeline; "
+                    "kept up to date like --report")
+        ->check(kNamesAFile)
+        ->type_name("FILE.html");
     run->add_option("--into", given->into,
                     "a rehearsal: write every printer's steps, in order, into DIR/NAME.bin, one file a printer, "
                     "sending nothing to any printer; waits and wait_reachable steps wait for nothing")
@@ -268,6 +306,19 @@ void AddJobCommands(CLI::App& app, GlobalOptions&, const SelectRunner& select)
         ->type_name("DIR");
     run->fallthrough();
     run->callback([select, given] { select([given](CliRun& run) { return RunJobCommand(run, *given, true); }); });
+
+    auto paged = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* report = job->add_subcommand(
+        "report", "Make the page of a report an earlier run wrote (--report FILE.json); nothing is sent");
+    report->add_option("REPORT", paged->first, "the report file (JSON)")->required()->check(kNamesAFile);
+    report->add_option("--html", paged->second, "write the report as one page to FILE")
+        ->required()
+        ->check(kNamesAFile)
+        ->type_name("FILE.html");
+    report->fallthrough();
+    report->callback([select, paged] {
+        select([paged](CliRun& run) { return WriteReportPage(run, paged->first, paged->second); });
+    });
 }
 
 }  // namespace quav::cli

@@ -33,7 +33,7 @@ enum class FailureReason {
     Cancelled,
     NothingChosen,
     TraceUnwritable,
-    ReportUnwritable,  // a job's --report or --junit file
+    ReportUnwritable,  // a job's --report, --junit or --html file
     RegistryUnreadable,
     FontsUnlisted,
     FontMissing,
@@ -72,7 +72,7 @@ inline constexpr std::array kFailureReasons{
                       "the file is larger than the action can send"},
     FailureReasonInfo{FailureReason::FileClash, "file-clash", Retry::Useless,
                       "the file to send is also the file: port or the trace, or a job's report would be written "
-                      "over the job file, a file it sends, a file: printer, the other report or the --resume "
+                      "over the job file, a file it sends, a file: printer, another of its reports or the --resume "
                       "file; nothing was sent"},
     FailureReasonInfo{FailureReason::NotAPort, "not-a-port", Retry::Useless,
                       "the path names something that is no printer port"},
@@ -119,7 +119,7 @@ inline constexpr std::array kFailureReasons{
     FailureReasonInfo{FailureReason::TraceUnwritable, "trace-unwritable", Retry::Useless,
                       "the --trace file cannot be written"},
     FailureReasonInfo{FailureReason::ReportUnwritable, "report-unwritable", Retry::Useless,
-                      "a job's --report or --junit file cannot be written; each printer's outcome is in the "
+                      "a job's --report, --junit or --html file cannot be written; each printer's outcome is in the "
                       "result, and none started if it failed before the first"},
     FailureReasonInfo{FailureReason::RegistryUnreadable, "registry-unreadable", Retry::Useless,
                       "the Windows registry cannot be read"},

@@ -31,6 +31,15 @@ FailureReason ReasonOf(ActionResult::Outcome outcome, const PortFailure& failure
     }
 }
 
+// The port's words for a failure, ended as the sentence they are, so that the
+// line of counts after them reads as one of its own.
+std::string FailureSentence(const std::string& detail)
+{
+    if (detail.empty() || std::string_view(".!?").find(detail.back()) != std::string_view::npos)
+        return detail;
+    return detail + ".";
+}
+
 }  // namespace
 
 SendSession::SendSession(ActionContext& context) :
@@ -411,7 +420,7 @@ bool SendSession::Stop(Outcome outcome, const std::string& detail)
         Message("Send timed out", sent);
         break;
     default:
-        Message("Send failed", lost ? sent : detail + "\n" + sent);
+        Message("Send failed", lost || detail.empty() ? sent : FailureSentence(detail) + "\n" + sent);
     }
     return false;
 }

@@ -1,27 +1,15 @@
 #include "session/job_resume.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "checksum/sha256.h"
-#include "text/nesting_depth.h"
-#include "text/open_file.h"
-#include "text/utf8_path.h"
+#include "session/report_text.h"
 
 namespace quav::session {
 namespace {
 
-using Json = nlohmann::json;
-
-// A report of a thousand printers is a few hundred KiB.
-constexpr std::size_t kLargestReport = 64 * 1024 * 1024;
 
 constexpr const char* kNotThisJob = "it is not the report of this job: ";
 
@@ -156,23 +144,10 @@ std::string NoteFor(const std::vector<std::string>& names, const std::string& wh
 
 void Read(std::string_view text, const job::Plan& plan, ResumePoints& points)
 {
-    if (const int line = JsonLineNestedTooDeep(text))
-        throw Refused{"line " + std::to_string(line) + " is nested more than " + std::to_string(kDeepestNesting) +
-                      " levels deep; a report never is"};
-    Json report;
-    try {
-        report = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw Refused{"it is not JSON (at byte " + std::to_string(error.byte) + ")"};
-    } catch (const Json::exception&) {
-        // A number past what a double holds is no parse error to the library.
-        throw Refused{"it is not JSON this program reads (a number out of range)"};
-    }
-    if (!report.is_object() || !report.contains("job") || !report.contains("files") || !report.contains("printers"))
-        throw Refused{"it is not the report of a quav job (--report FILE.json)"};
-    if (const Json* format = Optional(report, "format", Json::value_t::number_integer, "the report");
-        format && *format != 1)
-        throw Refused{"it is written in format " + format->dump() + ", and this version reads format 1"};
+    ParsedReport parsed = ParseReport(text);
+    if (!parsed.error.empty())
+        throw Refused{parsed.error};
+    const Json& report = parsed.report;
     Optional(report, "finished", Json::value_t::boolean, "the report");
     // What a rehearsal wrote into files no printer received: resuming from it
     // would leave out printers that were never sent anything.
@@ -233,34 +208,6 @@ void Read(std::string_view text, const job::Plan& plan, ResumePoints& points)
         points.notes.push_back(NoteFor(who, why));
 }
 
-// The whole file, as large as it is: a report is read to its end, never
-// beyond kLargestReport.
-std::optional<std::string> ReadWhole(const std::string& name, std::string& error)
-{
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(PathFromUtf8(name), "rb"), &std::fclose);
-    if (!file) {
-        error = name + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[64 * 1024];
-    while (text.size() <= kLargestReport) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        text.append(chunk, got);
-        if (got < sizeof chunk)
-            break;
-    }
-    if (std::ferror(file.get())) {
-        error = name + ": " + std::strerror(errno ? errno : EIO);
-        return std::nullopt;
-    }
-    if (text.size() > kLargestReport) {
-        error = name + ": too large for a job report";
-        return std::nullopt;
-    }
-    return text;
-}
-
 }  // namespace
 
 ResumePoints ReadResumePoints(std::string_view report, const job::Plan& plan)
@@ -278,7 +225,7 @@ ResumePoints ReadResumePoints(std::string_view report, const job::Plan& plan)
 ResumePoints ReadResumeFile(const std::string& name, const job::Plan& plan)
 {
     std::string error;
-    const auto text = ReadWhole(name, error);
+    const auto text = ReadReportText(name, error);
     if (!text) {
         ResumePoints points;
         points.error = error;

@@ -63,20 +63,6 @@ bool SameFile(const fs::path& a, const fs::path& b)
 JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const std::string& resume,
                                               const job::Plan& plan) const
 {
-    std::vector<std::pair<std::string, fs::path>> outputs;
-    if (!report_.empty())
-        outputs.emplace_back("the --report file", PathFromUtf8(report_));
-    if (!junit_.empty())
-        outputs.emplace_back("the --junit file", PathFromUtf8(junit_));
-    if (!page_.empty())
-        outputs.emplace_back("the --html file", PathFromUtf8(page_));
-    for (const auto& [what, path] : outputs) {
-        if (const std::string kind = NotPlain(path); !kind.empty()) {
-            return {FailureReason::Usage, "Can't write " + what + "; nothing was sent",
-                    Utf8Path(path) + ": is " + kind + ", not a plain file"};
-        }
-    }
-
     std::vector<std::pair<std::string, fs::path>> used{{"the job file", PathFromUtf8(jobFile)}};
     for (const auto& file : plan.files)
         used.emplace_back("the job's file " + file->id, file->path);
@@ -89,6 +75,30 @@ JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const 
     }
     if (!resume.empty())
         used.emplace_back("the --resume file", PathFromUtf8(resume));
+    return Refuse(used, "; nothing was sent");
+}
+
+JobReportFiles::Refusal JobReportFiles::CheckBeside(const std::string& read) const
+{
+    return Refuse({{"the report read", PathFromUtf8(read)}}, "");
+}
+
+JobReportFiles::Refusal JobReportFiles::Refuse(const std::vector<std::pair<std::string, std::filesystem::path>>& used,
+                                               const std::string& nothingDone) const
+{
+    std::vector<std::pair<std::string, fs::path>> outputs;
+    if (!report_.empty())
+        outputs.emplace_back("the --report file", PathFromUtf8(report_));
+    if (!junit_.empty())
+        outputs.emplace_back("the --junit file", PathFromUtf8(junit_));
+    if (!html_.empty())
+        outputs.emplace_back("the --html file", PathFromUtf8(html_));
+    for (const auto& [what, path] : outputs) {
+        if (const std::string kind = NotPlain(path); !kind.empty()) {
+            return {FailureReason::Usage, "Can't write " + what + nothingDone,
+                    Utf8Path(path) + ": is " + kind + ", not a plain file"};
+        }
+    }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         auto others = used;
         for (std::size_t j = 0; j < outputs.size(); ++j)
@@ -97,7 +107,7 @@ JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const 
         for (const auto& [what, path] : others) {
             if (SameFile(outputs[i].second, path)) {
                 return {FailureReason::FileClash,
-                        "Refused: " + outputs[i].first + " and " + what + " are the same file; nothing was sent",
+                        "Refused: " + outputs[i].first + " and " + what + " are the same file" + nothingDone,
                         Utf8Path(path) + " would be overwritten while it is used."};
             }
         }
@@ -108,18 +118,19 @@ JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const 
 std::string JobReportFiles::Write(const job::JobReport& report) const
 {
     std::string error;
+    const auto keepFirst = [&error](std::string written) {
+        if (error.empty())
+            error = std::move(written);
+    };
+    const Json json = report_.empty() && html_.empty() ? Json() : ReportJson(report);
     if (!report_.empty())
-        error = WriteFileWhole(PathFromUtf8(report_), ReportJson(report).dump(2) + "\n");
-    if (!junit_.empty()) {
-        const std::string junit = WriteFileWhole(PathFromUtf8(junit_), JunitXml(report));
-        if (error.empty())
-            error = junit;
-    }
-    if (!page_.empty()) {
-        const std::string page = WriteFileWhole(PathFromUtf8(page_), ReportPage(ReportJson(report)));
-        if (error.empty())
-            error = page;
-    }
+        // A name from a CSV list, or a system's message, need not be UTF-8;
+        // the report is written all the same, such bytes as U+FFFD.
+        keepFirst(WriteFileWhole(PathFromUtf8(report_), json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"));
+    if (!junit_.empty())
+        keepFirst(WriteFileWhole(PathFromUtf8(junit_), JunitXml(report)));
+    if (!html_.empty())
+        keepFirst(WriteFileWhole(PathFromUtf8(html_), ReportPage(json)));
     return error;
 }
 

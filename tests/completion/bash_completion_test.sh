@@ -135,6 +135,9 @@ check "--port: the [network] names of the --config file on the line" \
   completes "quav --config $work/other.toml --port Lab" "quav --config $work/other.toml --port Label\\ room "
 
 check "job check: its own options" completes 'quav job check --pro' 'quav job check --probe '
+check "job: the page of a report" completes 'quav job rep' 'quav job report '
+check "job report: its own options" completes 'quav job report r.json --ht' 'quav job report r.json --html '
+check "job run: the page" completes 'quav job run j.toml --ht' 'quav job run j.toml --html '
 # --- discover ---------------------------------------------------------------
 check "discover: the subcommand" completes 'quav disc' 'quav discover '
 check "discover: its options, after one that takes seconds" \

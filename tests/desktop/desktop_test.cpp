@@ -40,6 +40,8 @@ private slots:
     void stalledPrinterIsShownAndCancelled();
     void windowIsDrawnBeforeTheSendStarts();
     void keyboardStaysWithTheMainWindow();
+    void codeWordsCountRightAfterASend_data();
+    void codeWordsCountRightAfterASend();
     void dialogsShowTheirWholeText();
 };
 
@@ -332,6 +334,80 @@ void DesktopTest::keyboardStaysWithTheMainWindow()
     QTest::qWait(300);
     QTRY_VERIFY(form.isActiveWindow());
     QCOMPARE(QApplication::focusWidget(), form.initializeButton);
+}
+
+void DesktopTest::codeWordsCountRightAfterASend_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("countdown");
+    QTest::newRow("Download Firmware") << "DownloadFirmware" << false;
+    QTest::newRow("Download DL Firmware") << "DownloadDlFirmware" << true;
+}
+
+// The file named in the Open dialog as a user types it, its completions
+// still open when Enter is pressed; code words typed the moment the send is
+// done reach "Download Firmware", and the red countdown is in front of the
+// main window, where its percentage can be read.
+void DesktopTest::codeWordsCountRightAfterASend()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, countdown);
+    QTemporaryDir dir;
+    const auto image = std::filesystem::path(dir.path().toStdString()) / "fw.bin";
+    std::ofstream(image, std::ios::binary) << CountingBytes(3000);
+    auto owned = std::make_unique<QtDialogs>(dir.path());
+    QtDialogs& dialogs = *owned;
+    MainWindow form(MainWindowFixture::DefaultSettings(), std::move(owned));
+    dialogs.SetOwner(&form);
+    const auto port = std::filesystem::path(dir.path().toStdString()) / "port.bin";
+    form.SetDeviceFactory([&] { return std::make_unique<quav::FileDevice>(port); });
+    form.portList->setCurrentIndex(form.portList->findText(QStringLiteral("LPT1")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QTRY_VERIFY(form.isActiveWindow());
+    TypeOnTheKeyboard(QStringLiteral("pivrus"));
+    QTRY_VERIFY(form.dlFirmwareButton->isVisible());
+
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open || !open->isVisible())
+            return;
+        answer.stop();
+        QTimer::singleShot(300, open, [image] {
+            TypeOnTheKeyboard(QString::fromStdString(image.string()));
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        });
+    });
+    answer.start();
+    QMetaObject::invokeMethod(&form, action.toLatin1().constData());
+    QVERIFY(std::filesystem::file_size(port) > 3000);
+
+    ProgressWindow& progress = *form.progressWindow;
+    QCOMPARE(progress.isVisible(), countdown);
+    if (countdown) {
+        QVERIFY(form.countdownTimer->isActive());
+        // Red from its first second on.
+        QTRY_VERIFY(form.Model().Progress().gauge().Progress() >= 1);
+        QTest::qWait(200);
+        const QImage seen = OnScreen(progress);
+        const QImage drawn = progress.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(seen.size(), drawn.size());
+        int differing = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                differing += seen.pixel(x, y) != drawn.pixel(x, y);
+        TakePicture(QStringLiteral("countdown-above"));
+        QVERIFY2(differing < seen.width() * seen.height() / 100, qPrintable(QString::number(differing)));
+    }
+    TypeOnTheKeyboard(QStringLiteral("fentowlarby"));
+    QTRY_VERIFY(form.changeModeButton->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.firmwareButton);
+    QCOMPARE(progress.isVisible(), countdown);
+    QTest::qWait(300);
+    TakePicture(QStringLiteral("after-") + action);
 }
 
 // The font dialog's names stay on one line, the Open dialog's columns hold

@@ -83,6 +83,7 @@ private slots:
     void exampleIsDrawnInTheFacesStyle();
     void failedFillKeepsTheRows();
     void okCancelAndCloseSetTheChoice();
+    void everyOpeningHasTheKeyboardOnTheList();
     void downloadSendsTheChosenFontUnderItsLetter_data();
     void downloadSendsTheChosenFontUnderItsLetter();
     void downloadOfAnInstalledFontReachesThePrinter();
@@ -306,6 +307,40 @@ void FontDialogTest::okCancelAndCloseSetTheChoice()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(ended, 4);
     QVERIFY(dialog.Chosen().name.empty() && dialog.Chosen().file.empty());
+}
+
+// OK pressed with the mouse takes the keyboard; the next opening gives it
+// back to the list, so that Down moves the selection there, not to Cancel.
+void FontDialogTest::everyOpeningHasTheKeyboardOnTheList()
+{
+    RegistryFonts fonts;
+    for (const char* name : {"Arial", "Calibri", "Tahoma", "Verdana"})
+        fonts.Add(std::string(name) + " (TrueType)", std::string(name) + ".ttf", "f");
+    Messages messages;
+    FontDialog dialog(nullptr, messages.Seam(), fonts.Factory());
+    for (int opening = 1; opening <= 3; ++opening) {
+        int rowBefore = -1;
+        int rowAfter = -1;
+        QWidget* focused = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!QTest::qWaitForWindowActive(&dialog)) {
+                dialog.close();
+                return;
+            }
+            focused = QApplication::focusWidget();
+            rowBefore = dialog.fontGrid->currentRow();
+            // As typed on the keyboard: to whatever the window gives it.
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Down);
+            rowAfter = dialog.fontGrid->currentRow();
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        });
+        dialog.ChooseFont();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(focused, dialog.fontGrid);
+        QCOMPARE(rowBefore, opening - 1);
+        QCOMPARE(rowAfter, opening);
+        QCOMPARE(dialog.Chosen().file, Cell(dialog, opening, 1).toStdString());
+    }
 }
 
 namespace {

@@ -773,6 +773,10 @@ TEST_F(JobRunTest, AReportPathThatMustNotBeWrittenIsRefusedBeforeSending)
         {"both reports one file", {"--report", record + ".x", "--junit", record + ".x"}, "file-clash", "--junit file"},
         {"report over a file: printer", {"--report", (scratch_ / "file.out").string()}, "file-clash", "printer file"},
         {"report over --resume", {"--resume", earlier, "--report", earlier}, "file-clash", "the --resume file"},
+        {"page over the job file", {"--html", job}, "file-clash", "the job file"},
+        {"page over the report", {"--report", record + ".y", "--html", record + ".y"}, "file-clash", "--html file"},
+        {"page over --resume", {"--resume", earlier, "--html", earlier}, "file-clash", "the --resume file"},
+        {"page into a folder", {"--html", (scratch_ / "folder").string()}, "usage", "folder: is a folder"},
         {"a FIFO", {"--report", (scratch_ / "fifo").string()}, "usage", "fifo: is a FIFO"},
         {"a folder", {"--junit", (scratch_ / "folder").string()}, "usage", "folder: is a folder"},
         {"a device", {"--report", "/dev/full"}, "usage", "/dev/full: is a device"},
@@ -793,6 +797,84 @@ TEST_F(JobRunTest, AReportPathThatMustNotBeWrittenIsRefusedBeforeSending)
     }
     EXPECT_EQ(printer.Stop().err.find("connection from"), std::string::npos);
     EXPECT_EQ(testing::ReadWholeFile(record).size(), 0u);
+}
+
+// The page of a run, written with its report, is the page `quav job report`
+// makes of that report: one made later tells what the run's own told.
+TEST_F(JobRunTest, ThePageOfARunIsThePageOfItsReport)
+{
+    ListeningPrinter good({"--count", "1"});
+    const std::string refused = "tcp:127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+    const std::string job = WriteJob({{"good <one>", good.address()}, {"refuses & fails", refused}}, "",
+                                     "[[step]]\nfirmware = \"fw24\"\n[[step]]\ninit = true\n");
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string(), "--html",
+                                    (scratch_ / "run.html").string()}));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    good.Wait();
+
+    const std::string page = testing::ReadWholeFile(scratch_ / "run.html");
+    EXPECT_NE(page.find("<td>good &lt;one&gt;<td>1 firmware &quot;fw24&quot;<td>ok<td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>refuses &amp; fails<td>failed<td>1 firmware &quot;fw24&quot;<td><code>connection-refused"),
+              std::string::npos);
+
+    const auto made = RunToEnd(Quav({"--json", "job", "report", (scratch_ / "report.json").string(), "--html",
+                                     (scratch_ / "later.html").string()}));
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(testing::ReadWholeFile(scratch_ / "later.html"), page);
+    EXPECT_EQ(testing::JsonLines(made.out).back()["job"], "Line 3: firmware 2.4 and fonts");
+}
+
+// A spreadsheet saved in Latin-1 gives a name that is no UTF-8: the report
+// and its page are written all the same, that byte as U+FFFD, not the run
+// ended by the writer of the report.
+TEST_F(JobRunTest, ANameThatIsNoUtf8StillGetsItsReport)
+{
+    ListeningPrinter printer({"--count", "1"});
+    scratch_.Write("latin1.csv", "name,port\ncaf\xE9," + printer.address() + "\n");
+    const std::string job = WriteJob({}, "", "[[printer_list]]\ncsv = \"latin1.csv\"\n[[step]]\ninit = true\n");
+    const auto run = RunToEnd(Quav({"job", "run", job, "--report", (scratch_ / "report.json").string(), "--html",
+                                    (scratch_ / "report.html").string()}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Judged(printer.Wait().out), (std::vector<std::string>{"init"}));
+    EXPECT_EQ(ReadReport("report.json")["printers"][0]["name"], "caf\uFFFD");
+    EXPECT_NE(testing::ReadWholeFile(scratch_ / "report.html").find("<td>caf\xEF\xBF\xBD<td>1 init<td>ok"),
+              std::string::npos);
+}
+
+// `quav job report` reads a report as --resume does, and refuses what no run
+// wrote, naming the file, without writing a page.
+TEST_F(JobRunTest, JobReportRefusesWhatNoRunWrote)
+{
+    const std::string good = scratch_.Write(
+        "good.json", R"({"format": 1, "job": "j", "finished": true, "files": [], "printers": []})");
+    const struct {
+        const char* what;
+        std::string report;
+        std::string html;
+        int exitCode;
+        std::string told;
+    } cases[] = {
+        {"missing", (scratch_ / "missing.json").string(), "", 2, "missing.json: No such file or directory"},
+        {"not JSON", scratch_.Write("cut.json", "{\"job\": "), "", 2, "cut.json: it is not JSON (at byte 9)"},
+        {"another format", scratch_.Write("f2.json", R"({"format": 2, "job": "j", "files": [], "printers": []})"), "",
+         2, "f2.json: it is written in format 2, and this version reads format 1"},
+        {"nested deep", scratch_.Write("deep.json", std::string(50, '[') + std::string(50, ']')), "", 2,
+         "deep.json: line 1 is nested more than 32 levels deep"},
+        {"not a report", scratch_.Write("other.json", "{\"name\": 1}"), "", 2,
+         "other.json: it is not the report of a quav job"},
+        {"page over its report", good, good, 2, "Refused: the --html file and the report read are the same file"},
+        {"page into a folder", good, scratch_.path().string(), 2, "is a folder, not a plain file"},
+        {"page unwritable", good, (scratch_ / "no" / "such" / "page.html").string(), 1, "page.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string html = c.html.empty() ? (scratch_ / "page.html").string() : c.html;
+        const auto made = RunToEnd(Quav({"job", "report", c.report, "--html", html}));
+        EXPECT_EQ(made.exitCode, c.exitCode) << made.err;
+        EXPECT_NE(made.err.find(c.told), std::string::npos) << made.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch_ / "page.html"));
+    }
+    EXPECT_EQ(testing::ReadWholeFile(good).substr(0, 12), R"({"format": 1)");
 }
 
 // A small file system of its own for the report, mounted as root can.

@@ -417,7 +417,7 @@ TEST_F(ActionTest, FailedWriteStopsTheSendAndSaysHowFar)
     // 58 bytes of preamble and command went before the file's first byte.
     EXPECT_EQ(result.fileBytes, 642u);
     EXPECT_TRUE(
-        host.Has("message Send failed | fake-port: Input/output error\n642 of the file's 4096 bytes were handed "
+        host.Has("message Send failed | fake-port: Input/output error.\n642 of the file's 4096 bytes were handed "
                  "to the system, as the status bar shows; at most 700 bytes reached the printer, the printer "
                  "command included."));
     EXPECT_TRUE(host.Has("stopped"));

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "font_dialog.h"
+#include "fonts/registry_font_source.h"
 #include "main_window.h"
 #include "port/file_device.h"
 #include "message_pump.h"
+#include "scratch_registry.h"
 #include "sim_item.h"
 #include "stream_parser.h"
 #include "temp_dir.h"
 #include "text/utf8_path.h"
+#include "design_font.h"
 #include "text/win32/wide_text.h"
 #include "window/list_choice.h"
 #include "window_pictures.h"
@@ -479,6 +482,64 @@ TEST_F(Win32Window, FontChosenInTheDialogIsSentUnderItsLetter)
     EXPECT_TRUE(allOk) << report;
     EXPECT_EQ(report.rfind("font", 0), 0u) << report;
     EXPECT_NE(ReadAll(lpt1).find("~H,TTF,ESchrift"), std::string::npos);
+}
+
+// A font installed for this user alone gives its file's whole path: the
+// columns keep their designed widths, so the size stays in view, and an
+// opening after one scrolled sideways starts at the names again.
+TEST_F(Win32Window, FontDialogColumnsKeepTheirWidthsWithAUsersFont)
+{
+    const std::filesystem::path font = File("Fonts installed for this user alone/Quav Own Wide Face Regular.ttf",
+                                            std::string("\x00\x01\x00\x00", 4) + CountingBytes(600));
+    ScratchKeys user(HKEY_CURRENT_USER);
+    user.Text(RegistryFontSource::kFontKeyPaths[0] + 1, "Quav Own (TrueType)", Utf8Path(font));
+    FontDialog& dialog = *window->fontDialog();
+    const HWND grid = dialog.Item(FontDialog::kFontGrid);
+    const UINT dpi = GetDpiForWindow(dialog.hwnd());
+
+    // The first opening, which the user leaves with the names column widened
+    // and the list scrolled to its right; the second one as it opens.
+    for (const bool scrollAway : {true, false}) {
+        SCOPED_TRACE(scrollAway ? "first opening" : "next opening");
+        if (scrollAway) {
+            PostMessageW(grid, LVM_SETCOLUMNWIDTH, 0, Scaled(900, dpi));
+            PostMessageW(grid, LVM_SCROLL, Scaled(600, dpi), 0);
+        } else {
+            TakeWindowPictureLater("windows-font-dialog-user-font", {dialog.hwnd()});
+        }
+        PostMessageW(dialog.Item(FontDialog::kCancelButton), BM_CLICK, 0, 0);
+        dialog.ChooseFont();
+        if (scrollAway) {
+            EXPECT_GT(GetScrollPos(grid, SB_HORZ), 0);
+            continue;
+        }
+        EXPECT_EQ(GetScrollPos(grid, SB_HORZ), 0);
+        const int widths[] = {280, 150, 150};
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(SendMessageW(grid, LVM_GETCOLUMNWIDTH, column, 0), Scaled(widths[column], dpi)) << column;
+        LVFINDINFOW find{};
+        find.flags = LVFI_STRING;
+        find.psz = L"Quav Own (TrueType)";
+        const auto row = static_cast<int>(SendMessageW(grid, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>(&find)));
+        ASSERT_GE(row, 0);
+        wchar_t text[MAX_PATH] = {};
+        LVITEMW cell{};
+        cell.iSubItem = 2;
+        cell.pszText = text;
+        cell.cchTextMax = MAX_PATH;
+        SendMessageW(grid, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&cell));
+        EXPECT_EQ(Utf8FromWide(text), "604 Bytes");
+        // The size is shown, inside the list.
+        RECT size{};
+        size.top = 2;
+        size.left = LVIR_BOUNDS;
+        SendMessageW(grid, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&size));
+        RECT list;
+        GetClientRect(grid, &list);
+        EXPECT_GE(size.left, 0);
+        EXPECT_LE(size.right, list.right);
+    }
 }
 
 // After a DL-mode download the red countdown runs on the window's timer; a

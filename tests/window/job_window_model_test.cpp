@@ -599,5 +599,25 @@ TEST_F(JobWindowTest, TheStatusLineNamesTheWaveAndCountsItsPauseDown)
     EXPECT_EQ(model.StatusLine(), "every printer completed every step");
 }
 
+// A report that cannot be kept stops the run before its first byte, as
+// `quav job run --report` does: an older report would stand for it.
+TEST_F(JobWindowTest, AReportThatCannotBeKeptSendsNothing)
+{
+    const auto out = scratch_ / "a.out";
+    const std::string job = WriteJob({{"a", "file:" + out.string()}}, "", "[[step]]\ninit = true\n");
+    Model model(Environment());
+    const std::string unwritable = (scratch_ / "no-such-folder" / "kept.json").string();
+    model.KeepWhileRunning(Model::Output::Report, unwritable);
+    model.Open(job);
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ready));
+    model.Start();
+    ASSERT_TRUE(PollUntilPhase(model, Phase::Ended));
+    EXPECT_EQ(model.StatusLine(), "Can't write the report; nothing was sent");
+    ASSERT_EQ(model.Problems().size(), 1u);
+    EXPECT_NE(model.Problems()[0].find("kept.json"), std::string::npos) << model.Problems()[0];
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(ByName(model)["a"].outcome, "not started");
+}
+
 }  // namespace
 }  // namespace quav::window

@@ -76,7 +76,8 @@ TEST(Actions, StartWithTheirOwnFigures)
         std::int64_t max, progress;
     } cases[] = {
         {"a download after a full gauge", false, Action::BinaryFile, GaugeColor::Blue, 100, 0},
-        {"a download after the countdown", true, Action::Font, GaugeColor::Blue, 100, 0},
+        {"a font download after the countdown", true, Action::Font, GaugeColor::Blue, 100, 0},
+        {"a binary download after the countdown", true, Action::BinaryFile, GaugeColor::Blue, 100, 0},
         {"a set-up command", false, Action::Initialize, GaugeColor::Blue, 100, 0},
         // A set-up command leaves a running countdown as it is.
         {"a set-up command during the countdown", true, Action::Initialize, GaugeColor::Red, 5, 0},
