@@ -20,6 +20,7 @@
 
 #include "job_rows_model.h"
 #include "progress_delegate.h"
+#include "system_activation.h"
 #include "window/app_title.h"
 
 // Off unless asked for (QT_LOGGING_RULES="quav.jobs.redraw.debug=true"):
@@ -64,10 +65,14 @@ QString DefaultSaveName(const std::string& jobFile, JobWindow::Output output)
 }
 
 // Our own dialog, as the open-file dialog is, so that it behaves the same on
-// every desktop.
+// every desktop; the keys typed after it reach the window, as after the
+// open-file dialog.
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& filter, const QString& name)
 {
-    return QFileDialog::getSaveFileName(parent, caption, name, filter, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getSaveFileName(parent, caption, name, filter, nullptr, QFileDialog::DontUseNativeDialog);
+    FollowSystemActivation();
+    return path;
 }
 
 }  // namespace
