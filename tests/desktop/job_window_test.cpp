@@ -266,13 +266,19 @@ void JobWindowTest::startStopAndRetryFailed()
     QCOMPARE(QString::fromStdString(PrintersOf(report)["line3-refuses"]["steps"][0]["reason"]),
              QStringLiteral("connection-refused"));
 
-    // Failed only, then sorted by name from the end: the table follows.
+    // Failed only, then sorted by a click on the Printer heading (A to Z)
+    // and one more (Z to A): the table follows.
     QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::AltModifier);
     // A mnemonic clicks its button after the press is shown.
     QTRY_VERIFY(window.failedOnlyBox->isChecked());
     QTRY_COMPARE(window.table->model()->rowCount(), 2);
-    window.table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-    QCOMPARE(window.table->model()->index(0, 0).data().toString(), QStringLiteral("line3-stalled"));
+    QHeaderView& header = *window.table->horizontalHeader();
+    const QPoint printerHeading(header.sectionViewportPosition(0) + 5, header.height() / 2);
+    const auto firstRow = [&window] { return window.table->model()->index(0, 0).data().toString(); };
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, printerHeading);
+    QCOMPARE(firstRow(), QStringLiteral("line3-refuses"));
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, printerHeading);
+    QCOMPARE(firstRow(), QStringLiteral("line3-stalled"));
 
     // Every stream each printer judged, whole or cut, as the two reports say.
     const std::vector<Json> reports{ReadJson(stopped), report};
@@ -281,6 +287,7 @@ void JobWindowTest::startStopAndRetryFailed()
         const auto told = StreamsTheReportsTell(reports, name);
         QVERIFY2(judged == told, qPrintable(QString::fromStdString(name + ": judged " + Json(judged).dump() +
                                                                    ", reports tell " + Json(told).dump())));
+        QVERIFY(!judged.empty());
         QCOMPARE(judged.back(), std::string("init whole"));
     }
     for (const Json& item : printers.stalled->Judged())
