@@ -24,6 +24,8 @@ tests_packages=(
   # The bash completion, typed into an interactive bash on a pseudo-terminal.
   tmux bash-completion
   xvfb xauth xdotool imagemagick openbox x11-utils
+  # The benches' processor times (/usr/bin/time).
+  time
   fonts-dejavu-core fonts-liberation fonts-wqy-microhei fonts-inconsolata
 )
 # The Windows flavour: cross-built with the posix thread model (std::mutex),

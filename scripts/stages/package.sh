@@ -77,6 +77,7 @@ done
 desktop_files=(
   ./usr/bin/quav-download-tool ./usr/share/man/man1/quav-download-tool.1.gz
   ./usr/share/applications/org.quavproject.DownloadTool.desktop
+  ./usr/bin/quav-jobs ./usr/share/man/man1/quav-jobs.1.gz ./usr/share/applications/org.quavproject.Jobs.desktop
   ./usr/share/metainfo/org.quavproject.DownloadTool.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/quav-download-tool.svg
   ./usr/share/doc/quav-download-tool/copyright ./usr/share/doc/quav-download-tool/changelog.gz
@@ -141,12 +142,14 @@ check "the collection quav.printers, suggesting ansible-core, renders with ansib
 
 binaries_stripped() {
   local program
-  for program in quav quav-printer-sim quav-download-tool; do
+  for program in quav quav-printer-sim quav-download-tool quav-jobs; do
     file "$unpacked/usr/bin/$program" | grep -q ', stripped' || { file "$unpacked/usr/bin/$program"; return 1; }
   done
 }
 check "the programs are stripped" binaries_stripped
-check "desktop-file-validate" desktop-file-validate "$unpacked/usr/share/applications/org.quavproject.DownloadTool.desktop"
+for entry in org.quavproject.DownloadTool org.quavproject.Jobs; do
+  check "desktop-file-validate $entry.desktop" desktop-file-validate "$unpacked/usr/share/applications/$entry.desktop"
+done
 check "appstreamcli validate" appstreamcli validate --no-net \
   "$unpacked/usr/share/metainfo/org.quavproject.DownloadTool.metainfo.xml"
 
@@ -158,7 +161,7 @@ man_page_clean() {
   zcat "$1" | grep -q '^\.SH "EXIT STATUS"' && zcat "$1" | grep -q '^\.SH FILES' &&
     zcat "$1" | grep -q '^\.SH EXAMPLES'
 }
-for page in quav quav-printer-sim quav-download-tool; do
+for page in quav quav-printer-sim quav-download-tool quav-jobs; do
   check "man page $page(1): groff -man -ww -z, exit status, files, examples" \
     man_page_clean "$unpacked/usr/share/man/man1/$page.1.gz"
 done
@@ -220,7 +223,7 @@ export XDG_CONFIG_HOME=$out/config
 mkdir -p "$XDG_CONFIG_HOME"
 versions_reported() {
   local program
-  for program in quav quav-printer-sim quav-download-tool; do
+  for program in quav quav-printer-sim quav-download-tool quav-jobs; do
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin/$program" --version)" = "$program $version" ] ||
       { echo "$program --version: $("$bin/$program" --version 2>&1)"; return 1; }
   done

@@ -99,7 +99,9 @@ void FitTitle(QMessageBox& box)
                       grid->columnCount());
 }
 
-QtDialogs::QtDialogs(QString programFolder) : programFolder_(std::move(programFolder)), lastFolder_(programFolder_) {}
+QtDialogs::QtDialogs(QString programFolder, QString title) :
+    programFolder_(std::move(programFolder)), lastFolder_(programFolder_), title_(std::move(title))
+{}
 
 QWidget* QtDialogs::Parent() const
 {
@@ -127,7 +129,7 @@ std::optional<std::filesystem::path> QtDialogs::ChooseFile(const quav::FileReque
 
 void QtDialogs::Message(const std::string& text, const std::string& detail)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(quav::window::kAppTitle), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, title_, QString::fromStdString(text),
                     QMessageBox::Ok, Parent());
     if (!detail.empty())
         box.setInformativeText(QString::fromStdString(detail));

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "window/app_title.h"
 #include "window/dialogs.h"
 
 class QFileDialog;
@@ -25,8 +26,9 @@ void FitTitle(QMessageBox& box);
 // the application's active window, or else by the owner given.
 class QtDialogs : public quav::window::Dialogs {
 public:
-    // `programFolder` is where a request that asks for it starts browsing.
-    explicit QtDialogs(QString programFolder);
+    // `programFolder` is where a request that asks for it starts browsing;
+    // `title` is every message box's caption.
+    explicit QtDialogs(QString programFolder, QString title = QString::fromUtf8(quav::window::kAppTitle));
 
     void SetOwner(QWidget* owner) { owner_ = owner; }
 
@@ -39,5 +41,6 @@ private:
 
     QString programFolder_;
     QString lastFolder_;
+    QString title_;
     QPointer<QWidget> owner_;
 };
