@@ -61,7 +61,7 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }  // namespace
 
 JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const std::string& resume,
-                                              const job::Plan& plan) const
+                                              const job::Plan& plan, const std::string& nothingDone) const
 {
     std::vector<std::pair<std::string, fs::path>> used{{"the job file", PathFromUtf8(jobFile)}};
     for (const auto& file : plan.files)
@@ -75,7 +75,7 @@ JobReportFiles::Refusal JobReportFiles::Check(const std::string& jobFile, const 
     }
     if (!resume.empty())
         used.emplace_back("the --resume file", PathFromUtf8(resume));
-    return Refuse(used, "; nothing was sent");
+    return Refuse(used, nothingDone);
 }
 
 JobReportFiles::Refusal JobReportFiles::CheckBeside(const std::string& read) const

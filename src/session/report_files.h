@@ -32,7 +32,9 @@ public:
         std::string detail;
         explicit operator bool() const { return reason != FailureReason::None; }
     };
-    Refusal Check(const std::string& jobFile, const std::string& resume, const job::Plan& plan) const;
+    // `nothingDone` ends the message: what the refusal left undone.
+    Refusal Check(const std::string& jobFile, const std::string& resume, const job::Plan& plan,
+                  const std::string& nothingDone = "; nothing was sent") const;
     // The same for files made from the report file `read`, which none may be.
     Refusal CheckBeside(const std::string& read) const;
 

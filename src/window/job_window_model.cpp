@@ -612,16 +612,16 @@ std::string JobWindowModel::Save(Output output, const std::string& path) const
 {
     if (!state_->report)
         return "No run has a report to save yet";
-    const job::JobReport& report = *state_->report;
-    switch (output) {
-    case Output::Report:
-        return WriteFileWhole(PathFromUtf8(path), session::ReportJson(report).dump(2) + "\n");
-    case Output::Junit:
-        return WriteFileWhole(PathFromUtf8(path), session::JunitXml(report));
-    case Output::Page:
-        return WriteFileWhole(PathFromUtf8(path), session::ReportPage(session::ReportJson(report)));
-    }
-    return {};
+    // Written as `quav job run` writes its files, and refused as it refuses
+    // them: never over the job file, a file it sends, a file: printer's
+    // target, nor into a FIFO or device.
+    const session::JobReportFiles files(output == Output::Report ? path : std::string(),
+                                        output == Output::Junit ? path : std::string(),
+                                        output == Output::Page ? path : std::string());
+    if (state_->plan)
+        if (const auto refused = files.Check(state_->jobFile, {}, *state_->plan, "; nothing was saved"))
+            return refused.message + ": " + refused.detail;
+    return files.Write(*state_->report);
 }
 
 void JobWindowModel::KeepWhileRunning(Output output, const std::string& path)

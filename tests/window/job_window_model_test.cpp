@@ -520,6 +520,19 @@ TEST_F(JobWindowTest, SavedFilesAreWhatQuavJobRunWrites)
 
     const std::string unwritable = (scratch_ / "no-such-folder" / "r.json").string();
     EXPECT_NE(model.Save(Model::Output::Report, unwritable).find("r.json"), std::string::npos);
+
+    // A save pointed at what the job itself uses is refused, as --report is,
+    // and leaves that file as it was.
+    const std::string jobText = quav::testing::ReadWholeFile(job);
+    const std::string okTarget = (scratch_ / "ok.out").string();
+    const std::string okText = quav::testing::ReadWholeFile(okTarget);
+    for (const std::string& used : {job, okTarget}) {
+        SCOPED_TRACE(used);
+        const std::string refused = model.Save(Model::Output::Page, used);
+        EXPECT_NE(refused.find("are the same file; nothing was saved"), std::string::npos) << refused;
+    }
+    EXPECT_EQ(quav::testing::ReadWholeFile(job), jobText);
+    EXPECT_EQ(quav::testing::ReadWholeFile(okTarget), okText);
 }
 
 // Stop reaches the waits a send makes before its first byte: a connection
