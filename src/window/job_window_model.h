@@ -81,6 +81,17 @@ public:
     // opens it as above. Empty when written, else why not, naming the file.
     std::string OpenDraft(const JobDraft& draft, const std::string& path);
 
+    // The printers a new job starts from: one browse for network printers,
+    // as `quav discover` makes it, on a thread of its own; Poll hands over
+    // what it found. False, and nothing started, while one runs.
+    bool FindPrinters();
+    bool FindingPrinters() const;
+    // What the last browse found, in the order `quav discover` lists them.
+    const std::vector<AnnouncedPrinter>& FoundPrinters() const;
+    // "Looking for network printers…", "3 network printers found", or why
+    // none could be looked for ("avahi-daemon is not running: …").
+    const std::string& FindStatus() const;
+
     Phase CurrentPhase() const;
     // While Refused: every problem the check found, each naming its file,
     // line or printer. Also why Start was refused (a kept file that clashes,
