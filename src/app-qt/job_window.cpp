@@ -84,7 +84,9 @@ JobWindow::JobWindow(JobWindowModel::Environment environment, std::unique_ptr<qu
     model_(std::make_unique<JobWindowModel>(std::move(environment))),
     dialogs_(std::move(dialogs)),
     chooseSavePath_([this](const QString& caption, const QString& filter, const QString& name) {
-        return AskSavePath(this, caption, filter, name);
+        // Over the new-job dialog when that asks.
+        QWidget* modal = QApplication::activeModalWidget();
+        return AskSavePath(modal ? modal : this, caption, filter, name);
     })
 {
     setObjectName(QStringLiteral("jobWindow"));

@@ -35,15 +35,23 @@ QString KindKey(StepKind kind)
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-// "Line 3 night" → "line-3-night.toml", in the folder the window runs in.
-QString OfferedJobFile(const QString& jobName)
+// "Line 3 night" → "line-3-night.toml", beside the first file the job sends
+// (else in the folder the window runs in).
+QString OfferedJobFile(const QString& jobName, const std::vector<JobDraft::Step>& steps)
 {
+    QString folder = QDir::currentPath();
+    for (const JobDraft::Step& step : steps) {
+        if (!step.file.empty()) {
+            folder = QFileInfo(QString::fromStdString(step.file)).absolutePath();
+            break;
+        }
+    }
     QString stem = jobName.toLower();
     stem.replace(QRegularExpression(QStringLiteral("[^\\w]+")), QStringLiteral("-"));
     stem.remove(QRegularExpression(QStringLiteral("^-+|-+$")));
     if (stem.isEmpty())
         stem = QStringLiteral("job");
-    return QDir::currentPath() + QLatin1Char('/') + stem + QStringLiteral(".toml");
+    return folder + QLatin1Char('/') + stem + QStringLiteral(".toml");
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -275,7 +283,7 @@ void NewJobDialog::accept()
     if (!okButton->isEnabled())
         return;
     QString path = chooseSavePath_(tr("Save the new job"), tr("Job files (*.toml);;All files (*)"),
-                                   OfferedJobFile(nameEdit->text()));
+                                   OfferedJobFile(nameEdit->text(), steps_));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

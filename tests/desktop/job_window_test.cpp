@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -445,8 +446,12 @@ void JobWindowTest::aNewJobFromFoundPrinters()
     halle.txt = {{"UUID", "11111111-2222-4333-8444-555555555555"}};
 
     quav::window::JobWindowModel::Environment environment = TestEnvironment(dir);
+    // The first browse finds Lager alone; Look again finds both.
+    std::atomic<int> browses{0};
     environment.browsePrinters = [&](std::chrono::milliseconds, const std::function<bool()>&,
                                      const std::function<bool(const std::vector<quav::AnnouncedPrinter>&)>&) {
+        if (browses++ == 0)
+            return quav::BrowseResult{{lager}, {}, std::chrono::milliseconds(3000)};
         return quav::BrowseResult{{lager, halle}, {}, std::chrono::milliseconds(3000)};
     };
     auto owned = std::make_unique<FakeDialogs>();
@@ -468,7 +473,11 @@ void JobWindowTest::aNewJobFromFoundPrinters()
     bool ran = false;
     WhenTheNewJobDialogIsUp(
         [&](NewJobDialog& dialog) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.printerList->topLevelItemCount(), 1, 10000);
+            QTRY_VERIFY(dialog.lookAgainButton->isEnabled());
+            QTest::keyClick(&dialog, Qt::Key_L, Qt::AltModifier);
             QTRY_COMPARE_WITH_TIMEOUT(dialog.printerList->topLevelItemCount(), 2, 10000);
+            QCOMPARE(browses.load(), 2);
             QCOMPARE(dialog.findStatus->text(), QStringLiteral("2 network printers found"));
             const QTreeWidgetItem& first = *dialog.printerList->topLevelItem(0);
             QCOMPARE(first.text(0), QStringLiteral("Lager"));
