@@ -64,8 +64,8 @@ bool SameFile(const QString& a, const QString& b)
 
 const std::vector<StepKind>& NewJobStepKinds()
 {
-    static const std::vector<StepKind> kinds{StepKind::Firmware, StepKind::DlFirmware, StepKind::Binary,
-                                             StepKind::Init, StepKind::ChangeMode};
+    static const std::vector<StepKind> kinds{StepKind::Firmware, StepKind::DlFirmware, StepKind::Binary, StepKind::Init,
+                                             StepKind::ChangeMode};
     return kinds;
 }
 
@@ -303,9 +303,8 @@ void NewJobDialog::accept()
     if (!error.empty()) {
         // A failed write names the temporary file beside the chosen one,
         // which the user never saw.
-        dialogs_.Message(error.find(chosen) == std::string::npos ? "Can't save the job as " + chosen + ": " + error
-                                                                 : error,
-                         "");
+        dialogs_.Message(
+            error.find(chosen) == std::string::npos ? "Can't save the job as " + chosen + ": " + error : error, "");
         return;
     }
     QDialog::accept();
