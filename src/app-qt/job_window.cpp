@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "job_rows_model.h"
+#include "new_job_dialog.h"
 #include "progress_delegate.h"
 #include "system_activation.h"
 #include "window/app_title.h"
@@ -83,7 +84,9 @@ JobWindow::JobWindow(JobWindowModel::Environment environment, std::unique_ptr<qu
     model_(std::make_unique<JobWindowModel>(std::move(environment))),
     dialogs_(std::move(dialogs)),
     chooseSavePath_([this](const QString& caption, const QString& filter, const QString& name) {
-        return AskSavePath(this, caption, filter, name);
+        // Over the new-job dialog when that asks.
+        QWidget* modal = QApplication::activeModalWidget();
+        return AskSavePath(modal ? modal : this, caption, filter, name);
     })
 {
     setObjectName(QStringLiteral("jobWindow"));
@@ -116,6 +119,7 @@ void JobWindow::BuildControls()
     // Created in the order Tab visits them.
     auto* buttons = new QHBoxLayout;
     openButton = MakeButton(central, "openButton", tr("&Open…"));
+    newJobButton = MakeButton(central, "newJobButton", tr("N&ew from found printers…"));
     startButton = MakeButton(central, "startButton", tr("&Start"));
     stopButton = MakeButton(central, "stopButton", tr("S&top"));
     retryButton = MakeButton(central, "retryButton", tr("&Retry failed"));
@@ -124,7 +128,8 @@ void JobWindow::BuildControls()
     saveReportButton = MakeButton(central, "saveReportButton", tr("Save re&port…"));
     saveJunitButton = MakeButton(central, "saveJunitButton", tr("Save &JUnit…"));
     savePageButton = MakeButton(central, "savePageButton", tr("Save pa&ge…"));
-    for (QWidget* widget : {static_cast<QWidget*>(openButton), static_cast<QWidget*>(startButton),
+    for (QWidget* widget : {static_cast<QWidget*>(openButton), static_cast<QWidget*>(newJobButton),
+                            static_cast<QWidget*>(startButton),
                             static_cast<QWidget*>(stopButton), static_cast<QWidget*>(retryButton),
                             static_cast<QWidget*>(failedOnlyBox)})
         buttons->addWidget(widget);
@@ -183,6 +188,7 @@ void JobWindow::BuildControls()
     setCentralWidget(central);
 
     connect(openButton, &QPushButton::clicked, this, &JobWindow::ChooseJob);
+    connect(newJobButton, &QPushButton::clicked, this, &JobWindow::NewFromFoundPrinters);
     connect(startButton, &QPushButton::clicked, this, &JobWindow::Start);
     connect(stopButton, &QPushButton::clicked, this, &JobWindow::Stop);
     connect(retryButton, &QPushButton::clicked, this, &JobWindow::RetryFailed);
@@ -213,6 +219,15 @@ void JobWindow::ChooseJob()
     request.filter = "Job files|*.toml|All files|*";
     if (const auto chosen = dialogs_->ChooseFile(request))
         OpenJob(QString::fromStdString(chosen->string()));
+}
+
+void JobWindow::NewFromFoundPrinters()
+{
+    if (!model_->CanOpen())
+        return;
+    NewJobDialog dialog(*model_, *dialogs_, chooseSavePath_, this);
+    dialog.exec();
+    Redraw();
 }
 
 void JobWindow::OpenJob(const QString& path)
@@ -262,6 +277,7 @@ void JobWindow::Redraw()
         shownPlan_ = plan;
     }
     openButton->setEnabled(model_->CanOpen());
+    newJobButton->setEnabled(model_->CanOpen());
     startButton->setEnabled(model_->CanStart());
     stopButton->setEnabled(model_->CanStop());
     retryButton->setEnabled(model_->CanRetryFailed());

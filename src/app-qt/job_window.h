@@ -46,6 +46,7 @@ public:
     int Redraws() const { return redraws_; }
 
     QPushButton* openButton = nullptr;
+    QPushButton* newJobButton = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QPushButton* retryButton = nullptr;
@@ -65,6 +66,9 @@ signals:
 
 public slots:
     void ChooseJob();
+    // The dialog that starts a job from the printers found on the network;
+    // the job it saves is checked here as an opened one is.
+    void NewFromFoundPrinters();
     void Start();
     void Stop();
     void RetryFailed();

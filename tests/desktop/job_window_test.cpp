@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <deque>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <fstream>
 #include <map>
@@ -7,6 +12,11 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,6 +33,7 @@
 #include "gui_fixture.h"
 #include "job_window.h"
 #include "loopback.h"
+#include "new_job_dialog.h"
 #include "settings/settings.h"
 
 // The job window on a real X display, alone and under openbox, sending to
@@ -33,6 +44,8 @@ class JobWindowTest : public QObject {
 private slots:
     void startStopAndRetryFailed();
     void aWaveThatAsksWaitsForTheAnswer();
+    void aNewJobWhereNothingCanBeBrowsed();
+    void aNewJobFromFoundPrinters();
     void theProgramRunsAJobFromTheKeyboard_data();
     void theProgramRunsAJobFromTheKeyboard();
 };
@@ -184,6 +197,39 @@ const JobWindowModel::Row* RowNamed(const JobWindowModel& model, const std::stri
     return nullptr;
 }
 
+// Runs `drive` on the new-job dialog from inside its modal loop, once it is
+// up; a dialog `drive` leaves open is cancelled, so that a failed check ends
+// the test rather than holding it.
+void WhenTheNewJobDialogIsUp(std::function<void(NewJobDialog&)> drive, bool& ran)
+{
+    auto* watch = new QTimer;
+    watch->setInterval(20);
+    QObject::connect(watch, &QTimer::timeout, [watch, drive = std::move(drive), &ran] {
+        auto* dialog = qobject_cast<NewJobDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        drive(*dialog);
+        ran = true;
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    watch->start();
+}
+
+std::string ReadText(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ChooseStepKind(NewJobDialog& dialog, quav::job::StepKind kind)
+{
+    const auto& kinds = NewJobStepKinds();
+    dialog.stepKind->setCurrentIndex(static_cast<int>(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin()));
+}
+
 }  // namespace
 
 void JobWindowTest::startStopAndRetryFailed()
@@ -212,8 +258,10 @@ void JobWindowTest::startStopAndRetryFailed()
     // place, selection and focus.
     QSignalSpy resets(window.table->model(), &QAbstractItemModel::modelReset);
 
-    // The keyboard reaches Start: Tab from Open, then Space.
+    // The keyboard reaches Start: Tab from Open past New, then Space.
     window.openButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.newJobButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), window.startButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -320,6 +368,188 @@ void JobWindowTest::aWaveThatAsksWaitsForTheAnswer()
     QVERIFY(RowNamed(window.Model(), "rest")->tone != JobWindowModel::Tone::Ok);
     QCOMPARE(StreamsThePrinterJudged(canary.Judged()), (std::vector<std::string>{"firmware whole", "init whole"}));
     QVERIFY(rest.Judged().empty());
+}
+
+// The system's own browse, where no avahi-daemon answers (as here and under
+// Wine): the dialog says why nothing was found, OK stays disabled even with a
+// step, and Esc leaves the window's job as it was.
+void JobWindowTest::aNewJobWhereNothingCanBeBrowsed()
+{
+    QTemporaryDir dir;
+    ListeningPrinter printer({});
+    const std::string job = WriteJob(dir, {{"line3-a", printer.address()}});
+    auto owned = std::make_unique<FakeDialogs>();
+    FakeDialogs& dialogs = *owned;
+    JobWindow window(TestEnvironment(dir), std::move(owned));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    window.OpenJob(QString::fromStdString(job));
+    QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 20000);
+    const QString plan = window.planText->toPlainText();
+
+    bool ran = false;
+    bool answered = false;
+    WhenTheNewJobDialogIsUp(
+        [&](NewJobDialog& dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window.Model().FindingPrinters(), 20000);
+            if (!window.Model().FoundPrinters().empty())
+                return;
+            answered = true;
+            QTRY_VERIFY(dialog.findStatus->text().contains(QStringLiteral("No printer to start a job on")));
+            QVERIFY2(dialog.findStatus->text().startsWith(QString::fromStdString(window.Model().FindStatus())),
+                     qPrintable(dialog.findStatus->text()));
+            QVERIFY(window.Model().FindStatus() != "Looking for network printers\xE2\x80\xA6");
+            QCOMPARE(dialog.printerList->topLevelItemCount(), 0);
+            ChooseStepKind(dialog, quav::job::StepKind::Init);
+            QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+            QTRY_COMPARE(dialog.stepList->count(), 1);
+            QVERIFY(!dialog.okButton->isEnabled());
+            // Enter reaches the default button, disabled or not.
+            dialog.nameEdit->setFocus();
+            QTest::keyClick(dialog.nameEdit, Qt::Key_Return);
+            QVERIFY(dialog.isVisible());
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            QVERIFY(!dialog.isVisible());
+        },
+        ran);
+    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
+    if (!answered)
+        QSKIP("an avahi-daemon answers on this machine");
+    QCOMPARE(window.Model().JobFile(), job);
+    QCOMPARE(window.Model().CurrentPhase(), JobWindowModel::Phase::Ready);
+    QCOMPARE(window.planText->toPlainText(), plan);
+    QVERIFY(dialogs.messages.empty());
+    QVERIFY(window.startButton->isEnabled());
+}
+
+// Printers the browse found, lent to the model: one left out by the
+// keyboard, steps added and one removed, the job saved where the user says.
+// A file that cannot be written is told and the dialog stays, and so does a
+// save over a file the job sends; the one saved is what the window opens.
+void JobWindowTest::aNewJobFromFoundPrinters()
+{
+    QTemporaryDir dir;
+    const QString firmware = dir.path() + QStringLiteral("/fw-2.4.bin");
+    std::ofstream(firmware.toStdString(), std::ios::binary) << std::string(5000, '\x5A');
+    quav::AnnouncedPrinter lager;
+    lager.instance = "Lager";
+    lager.host = "lager.local";
+    lager.addresses = {"127.0.0.1", "::1"};
+    lager.port = 9100;
+    lager.txt = {{"UUID", "6F1C2E3A-0B4D-4E5F-8A9B-0C1D2E3F4A5B"}};
+    quav::AnnouncedPrinter halle = lager;
+    halle.instance = "Halle 2.OG";
+    halle.host = "halle.local";
+    halle.txt = {{"UUID", "11111111-2222-4333-8444-555555555555"}};
+
+    quav::window::JobWindowModel::Environment environment = TestEnvironment(dir);
+    // The first browse finds Lager alone; Look again finds both.
+    std::atomic<int> browses{0};
+    environment.browsePrinters = [&](std::chrono::milliseconds, const std::function<bool()>&,
+                                     const std::function<bool(const std::vector<quav::AnnouncedPrinter>&)>&) {
+        if (browses++ == 0)
+            return quav::BrowseResult{{lager}, {}, std::chrono::milliseconds(3000)};
+        return quav::BrowseResult{{lager, halle}, {}, std::chrono::milliseconds(3000)};
+    };
+    auto owned = std::make_unique<FakeDialogs>();
+    FakeDialogs& dialogs = *owned;
+    JobWindow window(std::move(environment), std::move(owned));
+    std::deque<QString> savePaths{dir.path() + QStringLiteral("/no-such-folder/line4.toml"), firmware,
+                                  dir.path() + QStringLiteral("/line4")};
+    window.SetSavePathChooser([&](const QString&, const QString&, const QString&) {
+        const QString path = savePaths.empty() ? QString() : savePaths.front();
+        if (!savePaths.empty())
+            savePaths.pop_front();
+        return path;
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+
+    bool ran = false;
+    WhenTheNewJobDialogIsUp(
+        [&](NewJobDialog& dialog) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.printerList->topLevelItemCount(), 1, 10000);
+            QTRY_VERIFY(dialog.lookAgainButton->isEnabled());
+            QTest::keyClick(&dialog, Qt::Key_L, Qt::AltModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.printerList->topLevelItemCount(), 2, 10000);
+            QCOMPARE(browses.load(), 2);
+            QCOMPARE(dialog.findStatus->text(), QStringLiteral("2 network printers found"));
+            const QTreeWidgetItem& first = *dialog.printerList->topLevelItem(0);
+            QCOMPARE(first.text(0), QStringLiteral("Lager"));
+            QCOMPARE(first.text(1), QStringLiteral("lager.local"));
+            QCOMPARE(first.text(2), QStringLiteral("127.0.0.1"));
+            QCOMPARE(first.text(3), QStringLiteral("6f1c2e3a-0b4d-4e5f-8a9b-0c1d2e3f4a5b"));
+            QCOMPARE(dialog.printerList->topLevelItem(1)->checkState(0), Qt::Checked);
+            QVERIFY(!dialog.okButton->isEnabled());
+
+            // Halle left out: Alt+P to the list, Down, Space.
+            QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), dialog.printerList);
+            QTest::keyClick(dialog.printerList, Qt::Key_Down);
+            QTest::keyClick(dialog.printerList, Qt::Key_Space);
+            QCOMPARE(dialog.printerList->topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+            // A firmware step with its file, a binary one whose file is not
+            // chosen (none is added), init, change_mode; then init removed.
+            dialogs.files = {firmware.toStdString(), std::nullopt};
+            for (const auto kind : {quav::job::StepKind::Firmware, quav::job::StepKind::Binary,
+                                    quav::job::StepKind::Init, quav::job::StepKind::ChangeMode}) {
+                ChooseStepKind(dialog, kind);
+                QTest::keyClick(&dialog, Qt::Key_A, Qt::AltModifier);
+                QTest::qWait(200);  // a mnemonic clicks after the press is shown
+            }
+            QCOMPARE(dialog.stepList->count(), 3);
+            dialog.stepList->setCurrentRow(1);
+            QTest::keyClick(&dialog, Qt::Key_R, Qt::AltModifier);
+            QTRY_COMPARE(dialog.stepList->count(), 2);
+            QCOMPARE(dialog.stepList->item(0)->text(), QStringLiteral("1. firmware  ") + firmware);
+            QCOMPARE(dialog.stepList->item(1)->text(), QStringLiteral("2. change_mode"));
+            QVERIFY(dialog.okButton->isEnabled());
+            QCOMPARE(dialog.nameEdit->text(), QStringLiteral("New job"));
+            dialog.nameEdit->setText(QStringLiteral("Line 4 night"));
+
+            // OK three times: a folder that is not there, the firmware's own
+            // file, then a name without its extension.
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialogs.messages.size(), std::size_t(1));
+            QVERIFY2(QString::fromStdString(dialogs.messages[0].text).contains(QStringLiteral("no-such-folder/line4.toml")),
+                     dialogs.messages[0].text.c_str());
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialogs.messages.size(), std::size_t(2));
+            QVERIFY2(QString::fromStdString(dialogs.messages[1].text).startsWith(firmware),
+                     dialogs.messages[1].text.c_str());
+            QCOMPARE(ReadText(firmware), std::string(5000, '\x5A'));
+            QCOMPARE(window.Model().CurrentPhase(), JobWindowModel::Phase::NoJob);
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        },
+        ran);
+    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
+    QVERIFY(savePaths.empty());
+
+    const QString saved = dir.path() + QStringLiteral("/line4.toml");
+    QCOMPARE(window.Model().JobFile(), saved.toStdString());
+    const std::string toml = ReadText(saved);
+    const auto at = [&toml](const std::string& text) { return toml.find(text); };
+    QVERIFY2(at("name = \"Line 4 night\"") != std::string::npos, toml.c_str());
+    QVERIFY2(at("sha256 = \"" + Sha256Hex(firmware.toStdString()) + "\"") != std::string::npos, toml.c_str());
+    QVERIFY2(at("port = \"dnssd:Lager\"\nuuid = \"6f1c2e3a-0b4d-4e5f-8a9b-0c1d2e3f4a5b\"") != std::string::npos,
+             toml.c_str());
+    QVERIFY2(at("Halle") == std::string::npos, toml.c_str());
+    QVERIFY2(at("init") == std::string::npos, toml.c_str());
+    QVERIFY2(at("firmware = \"file1\"") < at("change_mode = true"), toml.c_str());
+    QVERIFY2(at("change_mode = true") != std::string::npos, toml.c_str());
+    // Checked as an opened job is: its outcome is the check's, not the dialog's.
+    QTRY_VERIFY_WITH_TIMEOUT(window.Model().CurrentPhase() != JobWindowModel::Phase::Checking, 20000);
+    QVERIFY(!window.planText->toPlainText().isEmpty());
 }
 
 // The real program: the job given on its command line, Start pressed on the
