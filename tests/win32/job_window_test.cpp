@@ -48,10 +48,19 @@ class ScriptedJobDialogs : public JobDialogs {
 public:
     std::vector<std::filesystem::path> jobFiles;   // handed out in order
     std::vector<std::filesystem::path> saveFiles;  // likewise
+    std::vector<std::filesystem::path> sentFiles;  // likewise
+    std::vector<std::string> sentKinds;            // each step's kind asked a file for
+    HWND owner = nullptr;
     std::vector<std::string> questions;
     std::vector<std::string> warnings;
 
+    void SetOwner(HWND window) override { owner = window; }
     std::optional<std::filesystem::path> ChooseJobFile() override { return Next(jobFiles); }
+    std::optional<std::filesystem::path> ChooseFileToSend(const std::string& kind) override
+    {
+        sentKinds.push_back(kind);
+        return Next(sentFiles);
+    }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::string&, const std::string&,
                                                         const std::string&) override
     {
