@@ -23,6 +23,8 @@
 #include "window/job_plan_lines.h"
 #include "window/job_rows.h"
 #include "window/job_window_host.h"
+#include "window/main_window_model.h"
+#include "window/printer_browse.h"
 
 namespace quav::window {
 namespace {
@@ -74,6 +76,13 @@ void CheckJob(const std::string& jobFile, const Settings& settings, const std::s
     outcome.plan = std::move(planned.plan);
 }
 
+// What a browse for a new job's printers hands the window thread.
+struct FindOutcome {
+    std::mutex mutex;
+    bool done = false;
+    BrowseResult result;
+};
+
 }  // namespace
 
 struct JobWindowModel::State {
@@ -116,6 +125,14 @@ struct JobWindowModel::State {
 
     std::optional<std::string> question;
     std::string keptReport, keptJunit, keptPage;
+
+    // The browse for a new job's printers, apart from the check and the run:
+    // closing the window ends it, nothing else does.
+    std::thread findThread;
+    std::shared_ptr<FindOutcome> find;
+    std::shared_ptr<std::atomic<bool>> findStop = std::make_shared<std::atomic<bool>>(false);
+    std::vector<AnnouncedPrinter> found;
+    std::string findStatus;
 
     std::optional<Clock::time_point> lastRedraw;
     bool changed = false;  // by the window's own calls, since the last redraw
@@ -203,6 +220,23 @@ struct JobWindowModel::State {
             report.reset();
         }
         Rebuild();
+        return true;
+    }
+
+    bool TakeFound()
+    {
+        if (!find)
+            return false;
+        {
+            const std::lock_guard lock(find->mutex);
+            if (!find->done)
+                return false;
+        }
+        findThread.join();
+        const std::shared_ptr<FindOutcome> outcome = std::move(find);
+        found = std::move(outcome->result.printers);
+        findStatus = outcome->result.status.ok() ? Counted(found.size(), "network printer") + " found"
+                                                 : outcome->result.status.text;
         return true;
     }
 
@@ -362,6 +396,60 @@ JobWindowModel::~JobWindowModel()
     if (state_->host)
         state_->host->Release();
     state_->Join();
+    state_->findStop->store(true);
+    if (state_->findThread.joinable())
+        state_->findThread.join();
+}
+
+bool JobWindowModel::FindPrinters()
+{
+    State& state = *state_;
+    if (state.find)
+        return false;
+    if (state.findThread.joinable())
+        state.findThread.join();
+    auto browse = state.environment.browsePrinters;
+    if (!browse)
+        browse = SystemConnectionCatalog(state.environment.settings, PathFromUtf8(state.environment.settingsPath))
+                     .System()
+                     .browsePrinters;
+    state.find = std::make_shared<FindOutcome>();
+    state.found.clear();
+    state.findStatus = std::string(kLookingForPrinters);
+    state.findThread = std::thread([outcome = state.find, browse = std::move(browse), stop = state.findStop,
+                                    wake = state.environment.wake] {
+        BrowseResult result;
+        try {
+            result = browse(kPrinterBrowseTime, [stop] { return !*stop; }, {});
+        } catch (const std::exception& error) {
+            // Nothing may escape a thread: the window would end.
+            result.status = {BrowseStatus::Kind::Failed, std::string("Browsing for network printers failed: ") + error.what()};
+        }
+        {
+            const std::lock_guard lock(outcome->mutex);
+            outcome->result = std::move(result);
+            outcome->done = true;
+        }
+        if (wake)
+            wake();
+    });
+    state.changed = true;
+    return true;
+}
+
+bool JobWindowModel::FindingPrinters() const
+{
+    return state_->find != nullptr;
+}
+
+const std::vector<AnnouncedPrinter>& JobWindowModel::FoundPrinters() const
+{
+    return state_->found;
+}
+
+const std::string& JobWindowModel::FindStatus() const
+{
+    return state_->findStatus;
 }
 
 void JobWindowModel::Open(const std::string& jobFile)
@@ -501,6 +589,7 @@ bool JobWindowModel::Poll(Clock::time_point now)
     bool changed = std::exchange(state.changed, false);
     changed = state.TakeCheck() || changed;
     changed = state.TakeFacts() || changed;
+    changed = state.TakeFound() || changed;
     // A retry's countdown moves with no fact told.
     if (changed || state.Retrying()) {
         const std::vector<Row> before = state.rows;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "connection/connection_catalog.h"
 #include "job/job_report.h"
 #include "settings/settings.h"
 #include "window/job_draft.h"
@@ -65,6 +66,9 @@ public:
         // Called from any thread when something changed, for a toolkit that
         // would rather wake its loop than wait for its timer; may be empty.
         std::function<void()> wake;
+        // How FindPrinters browses; empty: as this system's catalog does.
+        // Tests lend printers of their own here.
+        decltype(SystemDevices::browsePrinters) browsePrinters = {};
     };
 
     explicit JobWindowModel(Environment environment);

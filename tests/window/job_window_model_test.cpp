@@ -632,5 +632,56 @@ TEST_F(JobWindowTest, AReportThatCannotBeKeptSendsNothing)
     EXPECT_EQ(ByName(model)["a"].outcome, "not started");
 }
 
+// The printers a new job starts from: what the browse found, or why it
+// found nothing, handed over by Poll; closing the window mid-browse ends it.
+TEST_F(JobWindowTest, FindPrintersHandsOverWhatTheBrowseFound)
+{
+    struct Case {
+        const char* what;
+        BrowseResult result;
+        std::size_t found;
+        std::string status;
+    };
+    AnnouncedPrinter lager;
+    lager.instance = "Lager";
+    AnnouncedPrinter halle = lager;
+    halle.instance = "Halle 2.OG";
+    const std::vector<Case> cases{
+        {"two announced", {{lager, halle}, {}, std::chrono::milliseconds(3000)}, 2, "2 network printers found"},
+        {"no daemon",
+         {{}, {BrowseStatus::Kind::NoService, "avahi-daemon is not running: network printers cannot be found by name"}, {}},
+         0,
+         "avahi-daemon is not running: network printers cannot be found by name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model::Environment environment = Environment();
+        environment.browsePrinters = [result = c.result](std::chrono::milliseconds, const std::function<bool()>&,
+                                                         const std::function<bool(const std::vector<AnnouncedPrinter>&)>&) {
+            return result;
+        };
+        Model model(environment);
+        ASSERT_TRUE(model.FindPrinters());
+        EXPECT_TRUE(model.FindingPrinters());
+        EXPECT_EQ(model.FindStatus(), "Looking for network printers\xE2\x80\xA6");
+        EXPECT_FALSE(model.FindPrinters()) << "a second browse while one runs";
+        ASSERT_TRUE(PollUntil(model, [&] { return !model.FindingPrinters(); }));
+        EXPECT_EQ(model.FoundPrinters().size(), c.found);
+        EXPECT_EQ(model.FindStatus(), c.status);
+    }
+
+    // A browse that runs until it is told to stop: the window closes meanwhile.
+    Model::Environment environment = Environment();
+    environment.browsePrinters = [](std::chrono::milliseconds, const std::function<bool()>& keepGoing,
+                                    const std::function<bool(const std::vector<AnnouncedPrinter>&)>&) {
+        while (keepGoing())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return BrowseResult{};
+    };
+    auto model = std::make_unique<Model>(environment);
+    ASSERT_TRUE(model->FindPrinters());
+    model.reset();
+}
+
 }  // namespace
 }  // namespace quav::window
