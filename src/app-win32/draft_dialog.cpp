@@ -16,7 +16,7 @@ constexpr const wchar_t* kClassName = L"QuavDraftDialog";
 constexpr const char* kTitle = "New job from found printers";
 constexpr const char* kDefaultName = "New job";
 constexpr int kOuterWidth = 680;
-constexpr int kOuterHeight = 540;
+constexpr int kOuterHeight = 510;
 constexpr int kMargin = 10;
 constexpr int kButtonHeight = 26;
 constexpr int kLineHeight = 18;
@@ -55,13 +55,22 @@ DraftDialog::DraftDialog(HWND owner, window::JobWindowModel& model, JobDialogs& 
     model_(model), dialogs_(dialogs), ended_(std::move(ended)), owner_(owner)
 {
     dpi_ = owner ? GetDpiForWindow(owner) : USER_DEFAULT_SCREEN_DPI;
-    RECT place{0, 0, Scaled(kOuterWidth, dpi_), Scaled(kOuterHeight, dpi_)};
+    const int width = Scaled(kOuterWidth, dpi_);
+    const int height = Scaled(kOuterHeight, dpi_);
+    RECT place{0, 0, width, height};
     if (owner) {
+        // Centred on the job window, on the screen that shows it.
         RECT ownerPlace{};
         GetWindowRect(owner, &ownerPlace);
-        const int left = ownerPlace.left + (ownerPlace.right - ownerPlace.left - place.right) / 2;
-        const int top = ownerPlace.top + (ownerPlace.bottom - ownerPlace.top - place.bottom) / 2;
-        place = {std::max<int>(0, left), std::max<int>(0, top), place.right, place.bottom};
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& work = monitor.rcWork;
+        const int left = std::clamp<int>(ownerPlace.left + (ownerPlace.right - ownerPlace.left - width) / 2,
+                                         work.left, std::max<int>(work.left, work.right - width));
+        const int top = std::clamp<int>(ownerPlace.top + (ownerPlace.bottom - ownerPlace.top - height) / 2,
+                                        work.top, std::max<int>(work.top, work.bottom - height));
+        place = {left, top, left + width, top + height};
     }
     hwnd_ = CreateTargetWindow(*this, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClassName,
                                WideFromUtf8(kTitle).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,

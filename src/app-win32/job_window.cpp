@@ -33,14 +33,14 @@ struct Placed {
 // In the tab order. The ampersands mark each control's Alt key.
 constexpr Placed kButtonRow[] = {
     {JobWindow::kOpenButton, L"BUTTON", L"&Open\u2026", 84, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kNewDraftButton, L"BUTTON", L"&New from found printers\u2026", 180, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kStartButton, L"BUTTON", L"&Start", 76, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kStopButton, L"BUTTON", L"S&top", 76, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kRetryButton, L"BUTTON", L"Retry f&ailed", 104, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kFailedOnlyBox, L"BUTTON", L"&Failed only", 104, BS_AUTOCHECKBOX | WS_TABSTOP},
-    {JobWindow::kSaveReportButton, L"BUTTON", L"Save &report\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kSaveJunitButton, L"BUTTON", L"Save &JUnit\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kSavePageButton, L"BUTTON", L"Save pa&ge\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kNewDraftButton, L"BUTTON", L"&New from found printers\u2026", 160, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kStartButton, L"BUTTON", L"&Start", 70, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kStopButton, L"BUTTON", L"S&top", 70, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kRetryButton, L"BUTTON", L"Retry f&ailed", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kFailedOnlyBox, L"BUTTON", L"&Failed only", 100, BS_AUTOCHECKBOX | WS_TABSTOP},
+    {JobWindow::kSaveReportButton, L"BUTTON", L"Save &report\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kSaveJunitButton, L"BUTTON", L"Save &JUnit\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kSavePageButton, L"BUTTON", L"Save pa&ge\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
 };
 
 std::wstring Joined(const std::vector<std::string>& lines)
@@ -439,7 +439,7 @@ LRESULT JobWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        limits->ptMinTrackSize = {Scaled(900, dpi_), Scaled(480, dpi_)};
+        limits->ptMinTrackSize = {Scaled(960, dpi_), Scaled(480, dpi_)};
         return 0;
     }
     case WM_DPICHANGED: {
