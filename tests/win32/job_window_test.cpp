@@ -457,6 +457,8 @@ TEST_F(Win32NewJobDialog, WhereNothingCanBeBrowsedItSaysSoAndCannotMakeAJob)
     DraftDialog& draft = Open();
     EXPECT_TRUE(IsWindowVisible(draft.hwnd()));
     EXPECT_FALSE(IsWindowEnabled(window->hwnd())) << "the dialog is modal";
+    // A file dialog over the disabled window would enable it when it closes.
+    EXPECT_EQ(dialogs->owner, draft.hwnd());
     ASSERT_TRUE(PumpUntil([&] { return !window->Model().FindingPrinters(); }, 30));
     WaitPumping(std::chrono::milliseconds(300));
     const std::string status = TextOf(draft.Item(DraftDialog::kFindStatus));
@@ -493,6 +495,7 @@ TEST_F(Win32NewJobDialog, WhereNothingCanBeBrowsedItSaysSoAndCannotMakeAJob)
     Key(VK_ESCAPE);
     ASSERT_TRUE(DraftEnded());
     EXPECT_TRUE(IsWindowEnabled(window->hwnd()));
+    EXPECT_EQ(dialogs->owner, window->hwnd());
     EXPECT_EQ(window->Model().JobFile(), job);
     EXPECT_EQ(CurrentPhase(), Phase::Ready);
     EXPECT_EQ(GetFocus(), Item(JobWindow::kNewDraftButton));
