@@ -18,16 +18,29 @@ constexpr std::size_t kPathRoom = 32768;
 
 std::optional<std::filesystem::path> SystemJobDialogs::ChooseJobFile()
 {
-    const std::wstring filter = OpenDialogFilter("Job files (*.toml)|*.toml|All files (*.*)|*.*");
+    return ChooseExisting("Job files (*.toml)|*.toml|All files (*.*)|*.*", {});
+}
+
+std::optional<std::filesystem::path> SystemJobDialogs::ChooseFileToSend(const std::string& kind)
+{
+    return ChooseExisting("All files (*.*)|*.*", "File to send: " + kind);
+}
+
+std::optional<std::filesystem::path> SystemJobDialogs::ChooseExisting(const std::string& filter,
+                                                                      const std::string& title)
+{
+    const std::wstring filterText = OpenDialogFilter(filter);
+    const std::wstring titleText = WideFromUtf8(title);
     std::vector<wchar_t> file(kPathRoom, L'\0');
     const std::wstring folder = lastFolder_.wstring();
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner_;
-    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFilter = filterText.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrTitle = titleText.empty() ? nullptr : titleText.c_str();
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     if (!GetOpenFileNameW(&dialog))

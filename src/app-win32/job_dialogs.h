@@ -14,8 +14,14 @@ class JobDialogs {
 public:
     virtual ~JobDialogs() = default;
 
+    // The window the dialogs are shown over, disabled while one is up: the
+    // job window, or the dialog a new job is made in while that is open.
+    virtual void SetOwner(HWND owner) = 0;
     // The job file to open; empty when the user cancelled.
     virtual std::optional<std::filesystem::path> ChooseJobFile() = 0;
+    // The file a step sends; `kind` names the step in the dialog's title
+    // ("firmware"). Empty when the user cancelled.
+    virtual std::optional<std::filesystem::path> ChooseFileToSend(const std::string& kind) = 0;
     // Where to save a file: `what` names it in the dialog's title ("report"),
     // `filter` as OpenDialogFilter takes it, `suggested` the name offered.
     virtual std::optional<std::filesystem::path> ChooseSaveFile(const std::string& what, const std::string& filter,
@@ -29,15 +35,18 @@ public:
 // The system's dialogs, owned by the job window.
 class SystemJobDialogs : public JobDialogs {
 public:
-    void SetOwner(HWND owner) { owner_ = owner; }
+    void SetOwner(HWND owner) override { owner_ = owner; }
 
     std::optional<std::filesystem::path> ChooseJobFile() override;
+    std::optional<std::filesystem::path> ChooseFileToSend(const std::string& kind) override;
     std::optional<std::filesystem::path> ChooseSaveFile(const std::string& what, const std::string& filter,
                                                         const std::string& suggested) override;
     bool AskYesNo(const std::string& text) override;
     void Warn(const std::string& text) override;
 
 private:
+    std::optional<std::filesystem::path> ChooseExisting(const std::string& filter, const std::string& title);
+
     HWND owner_ = nullptr;
     std::filesystem::path lastFolder_;
 };

@@ -33,13 +33,14 @@ struct Placed {
 // In the tab order. The ampersands mark each control's Alt key.
 constexpr Placed kButtonRow[] = {
     {JobWindow::kOpenButton, L"BUTTON", L"&Open\u2026", 84, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kStartButton, L"BUTTON", L"&Start", 76, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kStopButton, L"BUTTON", L"S&top", 76, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kRetryButton, L"BUTTON", L"Retry f&ailed", 104, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kFailedOnlyBox, L"BUTTON", L"&Failed only", 104, BS_AUTOCHECKBOX | WS_TABSTOP},
-    {JobWindow::kSaveReportButton, L"BUTTON", L"Save &report\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kSaveJunitButton, L"BUTTON", L"Save &JUnit\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
-    {JobWindow::kSavePageButton, L"BUTTON", L"Save pa&ge\u2026", 110, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kNewDraftButton, L"BUTTON", L"&New from found printers\u2026", 160, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kStartButton, L"BUTTON", L"&Start", 70, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kStopButton, L"BUTTON", L"S&top", 70, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kRetryButton, L"BUTTON", L"Retry f&ailed", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kFailedOnlyBox, L"BUTTON", L"&Failed only", 100, BS_AUTOCHECKBOX | WS_TABSTOP},
+    {JobWindow::kSaveReportButton, L"BUTTON", L"Save &report\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kSaveJunitButton, L"BUTTON", L"Save &JUnit\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
+    {JobWindow::kSavePageButton, L"BUTTON", L"Save pa&ge\u2026", 100, BS_PUSHBUTTON | WS_TABSTOP},
 };
 
 std::wstring Joined(const std::vector<std::string>& lines)
@@ -73,6 +74,7 @@ void JobWindow::Register(HINSTANCE instance)
 {
     RegisterTargetClass(instance, kClassName, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                         LoadIconW(instance, L"APPICON"));
+    DraftDialog::Register(instance);
 }
 
 JobWindow::JobWindow(JobWindowModel::Environment environment, std::unique_ptr<JobDialogs> dialogs) :
@@ -100,6 +102,7 @@ JobWindow::~JobWindow()
 {
     if (IsWindow(hwnd_)) {
         closed_ = nullptr;
+        draft_.reset();
         DestroyWindow(hwnd_);
     }
     list_.reset();
@@ -238,7 +241,8 @@ void JobWindow::Render()
 void JobWindow::RenderButtons()
 {
     const std::pair<Control, bool> states[] = {
-        {kOpenButton, model_.CanOpen()},       {kStartButton, model_.CanStart()},
+        {kOpenButton, model_.CanOpen()},       {kNewDraftButton, model_.CanOpen()},
+        {kStartButton, model_.CanStart()},
         {kStopButton, model_.CanStop()},       {kRetryButton, model_.CanRetryFailed()},
         {kSaveReportButton, model_.CanSave()}, {kSaveJunitButton, model_.CanSave()},
         {kSavePageButton, model_.CanSave()},
@@ -272,6 +276,8 @@ void JobWindow::OnTimer()
         ++redraws_;
         Render();
     }
+    if (draft_)
+        draft_->Refresh();
     if (!asking_ && model_.Question())
         AskQuestion();
     if (closeWhenEnded_ && !asking_ && model_.CurrentPhase() != Phase::Running &&
@@ -296,6 +302,26 @@ void JobWindow::ChooseJob()
     const auto chosen = dialogs_->ChooseJobFile();
     if (chosen)
         OpenJob(Utf8Path(*chosen));
+}
+
+void JobWindow::NewDraft()
+{
+    if (draft_ || !model_.CanOpen())
+        return;
+    draft_ = std::make_unique<DraftDialog>(hwnd_, model_, *dialogs_, [this](bool opened) {
+        draftOpened_ = opened;
+        PostMessageW(hwnd_, kDraftEnded, 0, 0);
+    });
+    draft_->Open();
+}
+
+void JobWindow::DraftEnded()
+{
+    draft_.reset();
+    // A job made is checked as one opened: the keyboard waits on "Open…"
+    // to move to "Start" once the check is done.
+    SetFocus(Item(draftOpened_ ? kOpenButton : kNewDraftButton));
+    Render();
 }
 
 void JobWindow::Save(JobWindowModel::Output output)
@@ -332,6 +358,9 @@ void JobWindow::OnCommand(int id, int code)
     switch (id) {
     case kOpenButton:
         ChooseJob();
+        break;
+    case kNewDraftButton:
+        NewDraft();
         break;
     case kStartButton:
         if (model_.CanStart())
@@ -384,6 +413,7 @@ void JobWindow::OnClose()
         Render();
         return;
     }
+    draft_.reset();
     DestroyWindow(hwnd_);
 }
 
@@ -409,7 +439,7 @@ LRESULT JobWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        limits->ptMinTrackSize = {Scaled(900, dpi_), Scaled(480, dpi_)};
+        limits->ptMinTrackSize = {Scaled(960, dpi_), Scaled(480, dpi_)};
         return 0;
     }
     case WM_DPICHANGED: {
@@ -431,6 +461,9 @@ LRESULT JobWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case kDraftEnded:
+        DraftEnded();
         return 0;
     case WM_DESTROY:
         KillTimer(hwnd, kPollTimer);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "draft_dialog.h"
 #include "job_dialogs.h"
 #include "job_list_view.h"
 #include "window/job_window_model.h"
@@ -36,9 +37,13 @@ public:
         kPrinterList,
         kCountStrip,
         kStatusLine,
+        kNewDraftButton,
     };
     static constexpr UINT_PTR kPollTimer = 1;
     static constexpr UINT kPollIntervalMs = 100;
+    // Posted once "New from found printers…" has ended, to destroy its
+    // dialog outside the dialog's own messages.
+    static constexpr UINT kDraftEnded = WM_APP + 2;
 
     JobWindow(window::JobWindowModel::Environment environment, std::unique_ptr<JobDialogs> dialogs);
     ~JobWindow();
@@ -58,6 +63,8 @@ public:
     window::JobWindowModel& Model() { return model_; }
     HWND hwnd() const { return hwnd_; }
     HWND Item(Control id) const { return GetDlgItem(hwnd_, id); }
+    // The dialog of "New from found printers…" while it is open.
+    DraftDialog* Draft() const { return draft_.get(); }
     // How often the window has redrawn for Poll, for the tests.
     int Redraws() const { return redraws_; }
 
@@ -77,10 +84,14 @@ private:
     void ChooseJob();
     void Save(window::JobWindowModel::Output output);
     void KeepKeyboard();
+    void NewDraft();
+    void DraftEnded();
 
     window::JobWindowModel model_;
     std::unique_ptr<JobDialogs> dialogs_;
     std::unique_ptr<JobListView> list_;
+    std::unique_ptr<DraftDialog> draft_;
+    bool draftOpened_ = false;  // the draft that ended was written and opened
     std::function<void()> closed_;
     HWND hwnd_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

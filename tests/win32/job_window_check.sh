@@ -6,6 +6,7 @@
 # every connection, and one more for the picture's run. What each printer
 # received is judged by the test program against the reports the window saved.
 #   job_window_check.sh WINE TESTS.exe LINUX_PRINTER_SIM [PICTURE.png]
+# (the new job dialog's picture is made beside PICTURE.png, as new-job-windows.png)
 # Exit 77 (skipped) without a display or a Linux test printer.
 wine=$1 tests=$2 sim=$3 picture=${4:-}
 [ -n "${DISPLAY:-}" ] || { echo "no display (scripts/test-windows.sh starts Xvfb)"; exit 77; }
@@ -72,5 +73,10 @@ cat "$out/tests.txt"
 [ "$rc" -ne 124 ] || { echo "the job window's tests did not end within 300 s"; exit 1; }
 if [ -n "$picture" ] && [ -f "$out/pictures/job-window-windows.bmp" ]; then
   convert "$out/pictures/job-window-windows.bmp" "$picture" && echo "picture in $picture"
+fi
+# The dialog of "New from found printers…", beside it.
+if [ -n "$picture" ] && [ -f "$out/pictures/new-job-windows.bmp" ]; then
+  convert "$out/pictures/new-job-windows.bmp" "$(dirname "$picture")/new-job-windows.png" &&
+    echo "picture in $(dirname "$picture")/new-job-windows.png"
 fi
 [ "$rc" -eq 0 ] || { for n in 1 2 3 4 5 6 7; do echo "--- p$n"; cat "$out/p$n.log"; done; exit 1; }

@@ -48,10 +48,19 @@ class ScriptedJobDialogs : public JobDialogs {
 public:
     std::vector<std::filesystem::path> jobFiles;   // handed out in order
     std::vector<std::filesystem::path> saveFiles;  // likewise
+    std::vector<std::filesystem::path> sentFiles;  // likewise
+    std::vector<std::string> sentKinds;            // each step's kind asked a file for
+    HWND owner = nullptr;
     std::vector<std::string> questions;
     std::vector<std::string> warnings;
 
+    void SetOwner(HWND window) override { owner = window; }
     std::optional<std::filesystem::path> ChooseJobFile() override { return Next(jobFiles); }
+    std::optional<std::filesystem::path> ChooseFileToSend(const std::string& kind) override
+    {
+        sentKinds.push_back(kind);
+        return Next(sentFiles);
+    }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::string&, const std::string&,
                                                         const std::string&) override
     {
@@ -99,11 +108,23 @@ protected:
         drill = DrillFolder();
         if (drill.empty())
             GTEST_SKIP() << "QUAV_JOB_DRILL names no folder (job_window_check.sh sets it)";
+        MakeWindow({});
+    }
+
+    // A window whose model finds printers with `browse`; empty: as this
+    // system does.
+    void MakeWindow(decltype(JobWindowModel::Environment::browsePrinters) browse)
+    {
+        window.reset();
+        PumpPendingMessages();
         Settings settings;
         settings.ports = DefaultPortMap();
         auto scripted = std::make_unique<ScriptedJobDialogs>();
         dialogs = scripted.get();
-        window = std::make_unique<JobWindow>(JobWindowModel::Environment{settings, "", {}}, std::move(scripted));
+        JobWindowModel::Environment environment{settings, "", {}};
+        if (browse)
+            environment.browsePrinters = std::move(browse);
+        window = std::make_unique<JobWindow>(std::move(environment), std::move(scripted));
         window->SetClosedHandler([this] { closed = true; });
         window->Show();
         SetForegroundWindow(window->hwnd());
@@ -242,8 +263,8 @@ TEST_F(Win32JobWindow, StartStopMidRunAndRetryFailedByKeyboard)
         EXPECT_EQ(Utf8FromWide(text), JobWindowModel::Heading(static_cast<Column>(column)));
     }
 
-    // Tab from "Open…" reaches "Start"; Alt+S presses it.
-    SetFocus(Item(JobWindow::kOpenButton));
+    // Tab from "New from found printers…" reaches "Start"; Alt+S presses it.
+    SetFocus(Item(JobWindow::kNewDraftButton));
     Key(VK_TAB);
     EXPECT_EQ(GetFocus(), Item(JobWindow::kStartButton));
     AltKey(L's');
@@ -376,6 +397,213 @@ TEST_F(Win32JobWindow, ClosingMidRunStopsEverySendFirst)
     EXPECT_EQ(report.value("finished", false), true);
     EXPECT_EQ(report["printers"][0]["name"], "p1");
     EXPECT_EQ(report["printers"][0]["outcome"], "cancelled");
+}
+
+// "New from found printers…": the dialog is driven where the window's own
+// controls are, through its messages and keys.
+class Win32NewJobDialog : public Win32JobWindow {
+protected:
+    DraftDialog& Open()
+    {
+        SetFocus(Item(JobWindow::kOpenButton));
+        Key(VK_TAB);
+        EXPECT_EQ(GetFocus(), Item(JobWindow::kNewDraftButton));
+        AltKey(L'n');
+        EXPECT_NE(window->Draft(), nullptr);
+        return *window->Draft();
+    }
+    HWND DraftItem(DraftDialog::Control id) const { return window->Draft()->Item(id); }
+    HWND Printers() const { return DraftItem(DraftDialog::kPrinterList); }
+    std::string PrinterCell(int row, int column) const
+    {
+        wchar_t text[256] = {};
+        ListView_GetItemText(Printers(), row, column, text, 256);
+        return Utf8FromWide(text);
+    }
+    std::vector<std::string> StepLines() const
+    {
+        const HWND list = DraftItem(DraftDialog::kStepList);
+        std::vector<std::string> lines;
+        for (int i = 0; i < static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i) {
+            std::wstring line(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            line.resize(static_cast<std::size_t>(
+                SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+            lines.push_back(Utf8FromWide(line));
+        }
+        return lines;
+    }
+    // Adds a step of the kind at `index` of the kind box, as Alt+K and
+    // Alt+A do; a file step takes the file the dialogs hand out next.
+    void AddStep(int index)
+    {
+        AltKey(L'k');
+        EXPECT_EQ(GetFocus(), DraftItem(DraftDialog::kKindBox));
+        SendMessageW(DraftItem(DraftDialog::kKindBox), CB_SETCURSEL, index, 0);
+        AltKey(L'a');
+    }
+    bool OkEnabled() const { return IsWindowEnabled(DraftItem(DraftDialog::kOkButton)) != FALSE; }
+    bool DraftEnded()
+    {
+        return PumpUntil([&] { return window->Draft() == nullptr; }, 5);
+    }
+};
+
+// Under Wine nothing can be browsed: the dialog says why, lists nobody and
+// cannot make a job; Esc leaves the window's job as it was.
+TEST_F(Win32NewJobDialog, WhereNothingCanBeBrowsedItSaysSoAndCannotMakeAJob)
+{
+    OpenJob("drill.toml");
+    const std::string job = window->Model().JobFile();
+    DraftDialog& draft = Open();
+    EXPECT_TRUE(IsWindowVisible(draft.hwnd()));
+    EXPECT_FALSE(IsWindowEnabled(window->hwnd())) << "the dialog is modal";
+    // A file dialog over the disabled window would enable it when it closes.
+    EXPECT_EQ(dialogs->owner, draft.hwnd());
+    ASSERT_TRUE(PumpUntil([&] { return !window->Model().FindingPrinters(); }, 30));
+    WaitPumping(std::chrono::milliseconds(300));
+    const std::string status = TextOf(draft.Item(DraftDialog::kFindStatus));
+    EXPECT_EQ(status, window->Model().FindStatus());
+    EXPECT_FALSE(status.empty());
+    EXPECT_EQ(status.find("Looking"), std::string::npos) << status;
+    EXPECT_EQ(ListView_GetItemCount(Printers()), 0);
+    EXPECT_NE(TextOf(draft.Item(DraftDialog::kNoneFound)).find("No printer"), std::string::npos);
+    EXPECT_EQ(TextOf(draft.Item(DraftDialog::kNameText)), "New job");
+
+    // A step does not make up for no printer.
+    AddStep(3);
+    EXPECT_EQ(StepLines(), (std::vector<std::string>{"1. init"}));
+    EXPECT_FALSE(OkEnabled());
+    EXPECT_TRUE(dialogs->sentKinds.empty()) << "init sends no file";
+
+    // Tab reaches every control that can be used, and comes round again.
+    std::vector<HWND> reached;
+    SetFocus(Printers());
+    for (int i = 0; i < 12; ++i) {
+        reached.push_back(GetFocus());
+        Key(VK_TAB);
+    }
+    for (const DraftDialog::Control id :
+         {DraftDialog::kPrinterList, DraftDialog::kLookAgainButton, DraftDialog::kStepList, DraftDialog::kKindBox,
+          DraftDialog::kAddStepButton, DraftDialog::kRemoveStepButton, DraftDialog::kNameText,
+          DraftDialog::kCancelButton})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), draft.Item(id)), reached.end()) << "control " << id;
+    EXPECT_EQ(std::find(reached.begin(), reached.end(), draft.Item(DraftDialog::kOkButton)), reached.end());
+    SetFocus(draft.Item(DraftDialog::kStepList));
+    PumpPendingMessages();
+    TakeWindowPicture("new-job-windows", {draft.hwnd()});
+
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(DraftEnded());
+    EXPECT_TRUE(IsWindowEnabled(window->hwnd()));
+    EXPECT_EQ(dialogs->owner, window->hwnd());
+    EXPECT_EQ(window->Model().JobFile(), job);
+    EXPECT_EQ(CurrentPhase(), Phase::Ready);
+    EXPECT_EQ(GetFocus(), Item(JobWindow::kNewDraftButton));
+    EXPECT_TRUE(dialogs->saveFiles.empty() && dialogs->warnings.empty());
+}
+
+// With printers announced (lent to the model as tests may): every one
+// listed and checked; those left checked and the steps as built make the
+// job file, which the window then checks. A job file that cannot be made,
+// or would replace a file a step sends, is refused and the dialog stays.
+TEST_F(Win32NewJobDialog, TheCheckedPrintersAndTheStepsMakeTheJobFile)
+{
+    const auto announced = [](const char* instance, const char* host, const char* address, const char* uuid) {
+        AnnouncedPrinter printer;
+        printer.instance = instance;
+        printer.host = host;
+        printer.addresses = {address, "::1"};
+        printer.port = 9100;
+        printer.txt = {{"UUID", uuid}};
+        return printer;
+    };
+    const std::vector<AnnouncedPrinter> found{
+        announced("Lager", "lager.local", "127.0.0.11", "6f1c2a3e-0000-4000-8000-00000000000a"),
+        announced("Halle 2.OG", "halle.local", "127.0.0.12", "6f1c2a3e-0000-4000-8000-00000000000b"),
+        announced("Kai", "kai.local", "127.0.0.13", "6f1c2a3e-0000-4000-8000-00000000000c"),
+    };
+    MakeWindow([found](std::chrono::milliseconds, const std::function<bool()>&,
+                       const std::function<bool(const std::vector<AnnouncedPrinter>&)>&) {
+        return BrowseResult{found, {}, std::chrono::milliseconds(3000)};
+    });
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return ListView_GetItemCount(Printers()) == 3; }, 10));
+    EXPECT_EQ(TextOf(DraftItem(DraftDialog::kFindStatus)), "3 network printers found");
+    EXPECT_EQ(TextOf(DraftItem(DraftDialog::kNoneFound)), "");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(ListView_GetCheckState(Printers(), row)) << row;
+    EXPECT_EQ(PrinterCell(1, 0), "Halle 2.OG");
+    EXPECT_EQ(PrinterCell(1, 1), "halle.local");
+    EXPECT_EQ(PrinterCell(1, 2), "127.0.0.12");
+    EXPECT_EQ(PrinterCell(1, 3), "6f1c2a3e-0000-4000-8000-00000000000b");
+    EXPECT_FALSE(OkEnabled()) << "no step yet";
+
+    // Space on the second row leaves it out.
+    AltKey(L'p');
+    EXPECT_EQ(GetFocus(), Printers());
+    Key(VK_DOWN);
+    Key(VK_SPACE);
+    EXPECT_FALSE(ListView_GetCheckState(Printers(), 1));
+
+    // firmware, binary, init; a file choice cancelled adds nothing; the
+    // binary step removed.
+    const std::filesystem::path firmware = drill / "fw.bin";
+    const std::string firmwareBytes = ReadAll(firmware);
+    dialogs->sentFiles = {firmware, firmware};
+    AddStep(0);
+    AddStep(2);
+    AddStep(1);
+    AddStep(3);
+    EXPECT_EQ(dialogs->sentKinds, (std::vector<std::string>{"firmware", "binary", "dl_firmware"}));
+    ASSERT_EQ(StepLines().size(), 3u);
+    EXPECT_EQ(StepLines()[1], "2. binary  " + Utf8Path(firmware));
+    AltKey(L't');
+    Key(VK_UP);
+    AltKey(L'r');
+    EXPECT_EQ(StepLines(), (std::vector<std::string>{"1. firmware  " + Utf8Path(firmware), "2. init"}));
+    AltKey(L'n');
+    EXPECT_EQ(GetFocus(), DraftItem(DraftDialog::kNameText));
+    SetWindowTextW(DraftItem(DraftDialog::kNameText), L"Line 3 refresh");
+    ASSERT_TRUE(OkEnabled());
+
+    struct Refused {
+        const char* what;
+        std::filesystem::path file;
+    };
+    for (const Refused& refused : {Refused{"a folder that does not exist", drill / "no such folder" / "new.toml"},
+                                   Refused{"the file a step sends", firmware}}) {
+        SCOPED_TRACE(refused.what);
+        dialogs->warnings.clear();
+        dialogs->saveFiles = {refused.file};
+        Key(VK_RETURN);
+        WaitPumping(std::chrono::milliseconds(200));
+        ASSERT_EQ(dialogs->warnings.size(), 1u);
+        EXPECT_NE(dialogs->warnings.front().find(Utf8Path(refused.file)), std::string::npos) << dialogs->warnings.front();
+        ASSERT_NE(window->Draft(), nullptr) << "the dialog stays";
+        EXPECT_TRUE(window->Model().JobFile().empty());
+    }
+    EXPECT_EQ(ReadAll(firmware), firmwareBytes);
+
+    const std::filesystem::path made = drill / "made from found.toml";
+    std::filesystem::remove(made);
+    dialogs->warnings.clear();
+    dialogs->saveFiles = {made};
+    SendMessageW(DraftItem(DraftDialog::kOkButton), BM_CLICK, 0, 0);
+    ASSERT_TRUE(DraftEnded());
+    EXPECT_TRUE(dialogs->warnings.empty()) << dialogs->warnings.front();
+    EXPECT_EQ(window->Model().JobFile(), Utf8Path(made));
+    const std::string toml = ReadAll(made);
+    EXPECT_NE(toml.find("name = \"Line 3 refresh\""), std::string::npos) << toml;
+    EXPECT_NE(toml.find("dnssd:Lager"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("dnssd:Kai"), std::string::npos) << toml;
+    EXPECT_NE(toml.find("6f1c2a3e-0000-4000-8000-00000000000c"), std::string::npos) << toml;
+    EXPECT_EQ(toml.find("Halle"), std::string::npos) << toml;
+    EXPECT_LT(toml.find("firmware = "), toml.find("init = true")) << toml;
+    EXPECT_EQ(toml.find("binary"), std::string::npos) << toml;
+    // The window checks it as a job opened.
+    ASSERT_TRUE(PumpUntil([&] { return CurrentPhase() != Phase::Checking; }, 30));
+    EXPECT_NE(CurrentPhase(), Phase::NoJob);
+    EXPECT_NE(TextOf(Item(JobWindow::kJobFileText)).find("made from found.toml"), std::string::npos);
 }
 
 // What a printer's log says: its items, and the bytes of its connections.
