@@ -54,12 +54,6 @@ QString OfferedJobFile(const QString& jobName, const std::vector<JobDraft::Step>
     return folder + QLatin1Char('/') + stem + QStringLiteral(".toml");
 }
 
-bool SameFile(const QString& a, const QString& b)
-{
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 }  // namespace
 
 const std::vector<StepKind>& NewJobStepKinds()
@@ -288,23 +282,10 @@ void NewJobDialog::accept()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".toml");
-    // The save dialog asks before replacing a file, but a file a step sends
-    // must never be replaced by the job that sends it.
-    for (std::size_t i = 0; i < steps_.size(); ++i) {
-        if (!steps_[i].file.empty() && SameFile(path, QString::fromStdString(steps_[i].file))) {
-            dialogs_.Message(path.toStdString() + ": step " + std::to_string(i + 1) +
-                                 " sends this file; save the job under another name",
-                             "");
-            return;
-        }
-    }
     const std::string chosen = path.toStdString();
     const std::string error = model_.OpenDraft(Draft(), chosen);
     if (!error.empty()) {
-        // A failed write names the temporary file beside the chosen one,
-        // which the user never saw.
-        dialogs_.Message(
-            error.find(chosen) == std::string::npos ? "Can't save the job as " + chosen + ": " + error : error, "");
+        dialogs_.Message(error, "");
         return;
     }
     QDialog::accept();

@@ -24,9 +24,4 @@ std::string StepLine(std::size_t index, const window::JobDraft::Step& step);
 window::JobDraft DraftOfChoice(const std::string& name, const std::vector<window::JobDraft::Step>& steps,
                                const std::vector<AnnouncedPrinter>& found, const std::vector<bool>& checked);
 
-// Why the job file may not be written at `jobFile`: it is a file one of the
-// steps sends, which the job would replace. Empty when it may.
-std::string RefuseJobFileOverAStep(const std::filesystem::path& jobFile,
-                                   const std::vector<window::JobDraft::Step>& steps);
-
 }  // namespace quav::win

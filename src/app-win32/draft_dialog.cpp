@@ -353,10 +353,6 @@ void DraftDialog::Finish()
         dialogs_.ChooseSaveFile("job file", "Job files (*.toml)|*.toml|All files (*.*)|*.*", "new-job.toml");
     if (!chosen || !open_)
         return;
-    if (const std::string refused = RefuseJobFileOverAStep(*chosen, steps_); !refused.empty()) {
-        dialogs_.Warn(refused);
-        return;
-    }
     const std::string name = Utf8FromWide(TextOf(Item(kNameText)));
     const window::JobDraft draft = DraftOfChoice(name, steps_, shown_, Checked());
     if (const std::string error = model_.OpenDraft(draft, Utf8Path(*chosen)); !error.empty()) {

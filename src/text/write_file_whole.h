@@ -10,7 +10,8 @@ namespace quav {
 // the same folder (TemporaryBeside), flushed to disk, then renamed over
 // `path`, the folder flushed too. A kill or a full disk leaves the last good
 // file in place, never a cut one. Empty when done; otherwise the system's
-// text, naming the file, and no temporary file is left.
+// text, naming `path` (the file the user chose, even where it was the
+// temporary file that failed) or its folder, and no temporary file is left.
 std::string WriteFileWhole(const std::filesystem::path& path, std::string_view text);
 
 // ".NAME.tmp-PID" beside NAME: plainly NAME's, and this process's.

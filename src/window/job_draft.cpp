@@ -16,11 +16,6 @@
 namespace quav::window {
 namespace {
 
-bool SendsAFile(job::StepKind kind)
-{
-    return kind == job::StepKind::Firmware || kind == job::StepKind::DlFirmware || kind == job::StepKind::Binary;
-}
-
 // The file's SHA-256 in hexadecimal, or why it cannot be read.
 struct Hashed {
     std::string hex;
@@ -76,7 +71,7 @@ JobDraft::Text JobDraft::Toml() const
         const Step& step = steps[i];
         const std::string key(job::StepKindKey(step.kind));
         stepTables += "\n[[step]]\n";
-        if (!SendsAFile(step.kind)) {
+        if (!JobDraft::SendsAFile(step.kind)) {
             if (step.kind != job::StepKind::Init && step.kind != job::StepKind::ChangeMode)
                 return {{}, "Step " + std::to_string(i + 1) + " (" + key + ") is not one a draft makes"};
             stepTables += key + " = true\n";
@@ -97,6 +92,26 @@ JobDraft::Text JobDraft::Toml() const
     if (!name.empty())
         toml += "name = " + session::TomlString(name) + "\n";
     return {toml + files + "\n" + session::PrinterBlocks(printers) + stepTables, {}};
+}
+
+bool JobDraft::SendsAFile(job::StepKind kind)
+{
+    return kind == job::StepKind::Firmware || kind == job::StepKind::DlFirmware || kind == job::StepKind::Binary;
+}
+
+std::string JobDraft::RefusedAsJobFile(const std::string& path) const
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].file.empty())
+            continue;
+        std::error_code ec;
+        // Only an existing job file can be a step's: a new one is no file yet.
+        if (std::filesystem::equivalent(PathFromUtf8(path), PathFromUtf8(steps[i].file), ec))
+            return path + ": this is the file step " + std::to_string(i + 1) + " (" +
+                   std::string(job::StepKindKey(steps[i].kind)) +
+                   ") sends; the job file would replace it. Choose another name for the job file.";
+    }
+    return {};
 }
 
 }  // namespace quav::window

@@ -30,6 +30,12 @@ struct JobDraft {
         std::string error;
     };
     Text Toml() const;
+
+    // Whether a step of this kind sends a file the user chooses.
+    static bool SendsAFile(job::StepKind kind);
+    // Why the job file may not be written at `path`: it is a file one of the
+    // steps sends, which the job would replace. Empty when it may.
+    std::string RefusedAsJobFile(const std::string& path) const;
 };
 
 }  // namespace quav::window

@@ -476,6 +476,10 @@ std::string JobWindowModel::OpenDraft(const JobDraft& draft, const std::string& 
 {
     if (!CanOpen())
         return "A job is being checked or run: open another once it has ended";
+    // The save dialog asks before replacing a file, but a file a step sends
+    // must never be replaced by the job that sends it.
+    if (std::string refused = draft.RefusedAsJobFile(path); !refused.empty())
+        return refused;
     const JobDraft::Text text = draft.Toml();
     if (!text.error.empty())
         return text.error;

@@ -100,5 +100,25 @@ TEST(JobDraftTest, ADraftThatCannotStandSaysWhyAndIsNotWritten)
     }
 }
 
+// The job file is never written over a file one of its steps sends, however
+// the path names it: the firmware stays as it was and nothing is opened.
+TEST(JobDraftTest, TheJobFileNeverReplacesAFileAStepSends)
+{
+    quav::testing::TempDir scratch;
+    const std::string firmware = scratch.Write("images/fw.bin", std::string(512, '\x5A'));
+    JobDraft draft;
+    draft.steps = {{job::StepKind::Init, {}}, {job::StepKind::Firmware, firmware}};
+    draft.printers = {Found("a")};
+    JobWindowModel model({Settings{}, (scratch / "settings.toml").string(), {}});
+    for (const std::string& path : {firmware, (scratch / "images" / "." / "fw.bin").string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(model.OpenDraft(draft, path),
+                  path + ": this is the file step 2 (firmware) sends; the job file would replace it. Choose another "
+                         "name for the job file.");
+        EXPECT_EQ(quav::testing::ReadWholeFile(firmware), std::string(512, '\x5A'));
+        EXPECT_EQ(model.CurrentPhase(), JobWindowModel::Phase::NoJob);
+    }
+}
+
 }  // namespace
 }  // namespace quav::window

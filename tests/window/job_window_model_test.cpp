@@ -519,7 +519,8 @@ TEST_F(JobWindowTest, SavedFilesAreWhatQuavJobRunWrites)
               session::ReportPage(Json::parse(windowReport)));
 
     const std::string unwritable = (scratch_ / "no-such-folder" / "r.json").string();
-    EXPECT_NE(model.Save(Model::Output::Report, unwritable).find("r.json"), std::string::npos);
+    // Named as the user chose it, not as the temporary file beside it.
+    EXPECT_EQ(model.Save(Model::Output::Report, unwritable).rfind(unwritable + ": ", 0), 0u);
 
     // A save pointed at what the job itself uses is refused, as --report is,
     // and leaves that file as it was.

@@ -45,13 +45,13 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view t
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
-        return Failed(temporary, errno);
+        return Failed(path, errno);
     const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
         const int error = written ? errno : writeError;
         ::unlink(temporary.c_str());
-        return Failed(temporary, error ? error : EIO);
+        return Failed(path, error ? error : EIO);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;

@@ -27,7 +27,7 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view t
     const std::filesystem::path temporary = TemporaryBeside(path);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return Failed(temporary, GetLastError());
+        return Failed(path, GetLastError());
     bool written = true;
     while (written && !text.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
@@ -43,7 +43,7 @@ std::string WriteFileWhole(const std::filesystem::path& path, std::string_view t
     }
     if (!written) {
         DeleteFileW(temporary.c_str());
-        return Failed(temporary, error);
+        return Failed(path, error);
     }
     if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
