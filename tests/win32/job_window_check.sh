@@ -67,10 +67,10 @@ write_job picture.toml p1 p2 p3 p4 p5 p7
 
 mkdir "$out/pictures"
 # Bounded, so that a window that hangs fails here, not at ctest's time-out.
-QUAV_JOB_DRILL=$out QUAV_WINDOW_PICTURES=$out/pictures timeout -k 5 300 "$wine" "$tests" >"$out/tests.txt" 2>&1
+QUAV_JOB_DRILL=$out QUAV_WINDOW_PICTURES=$out/pictures timeout -k 5 240 "$wine" "$tests" >"$out/tests.txt" 2>&1
 rc=$?
 cat "$out/tests.txt"
-[ "$rc" -ne 124 ] || { echo "the job window's tests did not end within 300 s"; exit 1; }
+[ "$rc" -ne 124 ] || { echo "the job window's tests did not end within 240 s"; exit 1; }
 if [ -n "$picture" ] && [ -f "$out/pictures/job-window-windows.bmp" ]; then
   convert "$out/pictures/job-window-windows.bmp" "$picture" && echo "picture in $picture"
 fi

@@ -271,9 +271,13 @@ TEST_F(Win32JobWindow, StartStopMidRunAndRetryFailedByKeyboard)
     // The canary's wave asks before the others start; Yes goes on.
     ASSERT_TRUE(PumpUntil([&] { return !dialogs->questions.empty(); })) << TextOf(Item(JobWindow::kStatusLine));
     EXPECT_NE(dialogs->questions.front().find("wave 1 of 2"), std::string::npos) << dialogs->questions.front();
+    // Mid-run: a paced printer of the second wave is being sent its
+    // firmware. How far the bar has got says little here: how much the
+    // system takes in at once is its own affair.
     ASSERT_TRUE(PumpUntil([&] {
         for (const char* name : {"p2", "p3", "p4"})
-            if (const int percent = Percent(name); percent >= 5 && percent <= 80)
+            if (const int row = RowNamed(name); row >= 0 && Cell(row, Column::Outcome) == "running" &&
+                                                Cell(row, Column::Step).rfind("1/", 0) == 0)
                 return true;
         return false;
     })) << TextOf(Item(JobWindow::kStatusLine));
