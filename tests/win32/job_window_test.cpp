@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,10 @@
 
 namespace quav::win {
 namespace {
+
+// The drill is killed from outside when it hangs: what ran up to then must
+// be in its log already, not in a buffer the kill throws away.
+const bool kOutputUnbuffered = [] { return std::setvbuf(stdout, nullptr, _IONBF, 0) == 0; }();
 
 using window::JobWindowModel;
 using Column = JobWindowModel::Column;
