@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "design_font.h"
+#include "dialog_navigation.h"
 #include "draft_choice.h"
 #include "text/utf8_path.h"
 #include "text/win32/wide_text.h"
@@ -424,15 +425,8 @@ LRESULT DraftDialog::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case DM_GETDEFID:
         return MAKELRESULT(kOkButton, DC_HASDEFID);
-    case WM_NEXTDLGCTL: {
-        // What the dialog navigation asks of a dialog: a label's Alt key
-        // gives the keyboard to the label, then to the control after it.
-        const HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                           : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-        if (target)
-            SetFocus(target);
-        return 0;
-    }
+    case WM_NEXTDLGCTL:
+        return MoveKeyboardAsDialogsDo(hwnd, wParam, lParam);
     case WM_CLOSE:
         End(false);
         return 0;

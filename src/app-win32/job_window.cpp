@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "design_font.h"
+#include "dialog_navigation.h"
 #include "job_window_title.h"
 #include "text/utf8_path.h"
 #include "text/win32/wide_text.h"
@@ -450,15 +451,8 @@ LRESULT JobWindow::OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         Layout();
         return 0;
     }
-    case WM_NEXTDLGCTL: {
-        // What the dialog navigation asks of a dialog: a label's Alt key
-        // gives the keyboard to the label, then to the control after it.
-        const HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                           : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-        if (target)
-            SetFocus(target);
-        return 0;
-    }
+    case WM_NEXTDLGCTL:
+        return MoveKeyboardAsDialogsDo(hwnd, wParam, lParam);
     case WM_CLOSE:
         OnClose();
         return 0;
